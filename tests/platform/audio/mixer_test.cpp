@@ -1,0 +1,273 @@
+#include "platform/audio/mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "platform/core/log.h"
+
+// Counts heap allocations made on the thread that armed the counter, to prove the mixing step
+// never allocates.
+namespace {
+thread_local bool countAllocations = false;
+std::atomic<int> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (countAllocations) ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+// The replaced operator new above takes its memory from malloc, so free is the matching release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace engine {
+namespace {
+
+constexpr int kRate = 48000;
+
+ClipPtr constantClip(const char* name, float value, float seconds, int rate = kRate, int channels = 1) {
+  const auto frames = static_cast<std::size_t>(seconds * static_cast<float>(rate));
+  return AudioClip::make(name, channels, rate, std::vector<float>(frames * static_cast<std::size_t>(channels), value));
+}
+
+class MutedMixer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    log::init(true);
+    log::clearCaptured();
+  }
+  // Mixes `frames` frames and returns them interleaved.
+  std::vector<float> mix(int frames) {
+    std::vector<float> out(static_cast<std::size_t>(2 * frames));
+    mixer.mixMuted(out);
+    return out;
+  }
+  Mixer mixer{{.useDevice = false}};
+};
+
+TEST_F(MutedMixer, PositionAdvancesWithTheTickAndPauseHoldsIt) {
+  auto out = mixer.createOutput({.clip = constantClip("a", 0.1f, 2.0f)});
+  EXPECT_FALSE(mixer.hasDevice());
+  EXPECT_TRUE(out->isPlaying());
+  for (int i = 0; i < 30; ++i) mixer.update(1.0f / 60.0f);
+  EXPECT_NEAR(out->time(), 0.5f, 1e-4f);
+
+  out->pause();
+  EXPECT_FALSE(out->isPlaying());
+  mixer.update(0.5f);
+  EXPECT_NEAR(out->time(), 0.5f, 1e-4f);
+
+  out->play();  // resumes where it paused
+  mixer.update(0.25f);
+  EXPECT_NEAR(out->time(), 0.75f, 1e-4f);
+  out->play();  // already playing: goes on
+  mixer.update(0.25f);
+  EXPECT_NEAR(out->time(), 1.0f, 1e-4f);
+}
+
+TEST_F(MutedMixer, ClipEndStopsAndRewindsUnlessLooping) {
+  auto once = mixer.createOutput({.clip = constantClip("once", 0.1f, 1.0f)});
+  auto looped = mixer.createOutput({.clip = constantClip("loop", 0.1f, 1.0f), .loop = true});
+  mixer.update(1.25f);
+  EXPECT_FALSE(once->isPlaying());
+  EXPECT_FLOAT_EQ(once->time(), 0.0f);
+  EXPECT_TRUE(looped->isPlaying());
+  EXPECT_NEAR(looped->time(), 0.25f, 1e-4f);
+
+  once->play();  // an ended clip plays again from its start
+  EXPECT_TRUE(once->isPlaying());
+  mixer.update(0.5f);
+  EXPECT_NEAR(once->time(), 0.5f, 1e-4f);
+}
+
+TEST_F(MutedMixer, OutputStateRulesWithoutAndWithClip) {
+  auto out = mixer.createOutput();
+  out->play();
+  EXPECT_FALSE(out->isPlaying());  // nothing to play
+  out->setTime(3.0f);
+  EXPECT_FLOAT_EQ(out->time(), 0.0f);
+
+  out->setVolume(1.5f);
+  EXPECT_FLOAT_EQ(out->volume(), 1.0f);
+  out->setVolume(-1.0f);
+  EXPECT_FLOAT_EQ(out->volume(), 0.0f);
+
+  auto clip = constantClip("c", 0.1f, 2.0f);
+  out->setClip(clip);
+  EXPECT_FALSE(out->isPlaying());  // a new clip waits for play
+  out->play();
+  mixer.update(1.0f);
+  out->setTime(0.25f);  // seeking while playing is seen at once
+  EXPECT_NEAR(out->time(), 0.25f, 1e-4f);
+  EXPECT_TRUE(out->isPlaying());
+  out->setTime(99.0f);  // clamped into the clip
+  EXPECT_NEAR(out->time(), 2.0f, 1e-3f);
+  out->setTime(0.5f);
+
+  out->setClip(clip);  // the same clip again rewinds it and stops
+  EXPECT_FLOAT_EQ(out->time(), 0.0f);
+  EXPECT_FALSE(out->isPlaying());
+}
+
+TEST_F(MutedMixer, PlayOnCreationNeedsTheFlagAndAClip) {
+  auto clip = constantClip("c", 0.1f, 1.0f);
+  EXPECT_TRUE(mixer.createOutput({.clip = clip})->isPlaying());
+  auto off = mixer.createOutput({.clip = clip, .playOnCreation = false});
+  EXPECT_FALSE(off->isPlaying());
+  EXPECT_FALSE(off->playOnCreation());
+  EXPECT_FALSE(mixer.createOutput()->isPlaying());
+}
+
+TEST_F(MutedMixer, MixesOutputsWithVolumesAndMasterWithinFullScale) {
+  auto a = mixer.createOutput({.clip = constantClip("a", 0.5f, 1.0f)});
+  auto b = mixer.createOutput({.clip = constantClip("b", 0.2f, 1.0f, kRate, 2), .volume = 0.5f});
+  mix(512);  // past the fade-in
+  auto steady = mix(64);
+  EXPECT_NEAR(steady[0], 0.6f, 1e-5f);
+  EXPECT_NEAR(steady[1], 0.6f, 1e-5f);
+
+  mixer.setMasterVolume(0.5f);
+  mix(512);
+  EXPECT_NEAR(mix(1)[0], 0.3f, 1e-5f);
+
+  mixer.setMasterVolume(1.0f);
+  a->setVolume(1.0f);
+  auto c = mixer.createOutput({.clip = constantClip("c", 0.9f, 1.0f)});
+  mix(512);
+  EXPECT_FLOAT_EQ(mix(1)[0], 1.0f);  // 0.5 + 0.1 + 0.9 is held at full scale
+}
+
+TEST_F(MutedMixer, CutsFadeOutInsteadOfClicking) {
+  auto out = mixer.createOutput({.clip = constantClip("a", 0.5f, 1.0f)});
+  auto start = mix(512);
+  EXPECT_LT(start[0], 0.01f);  // starts from silence
+  EXPECT_NEAR(start[2 * 511], 0.5f, 1e-5f);
+
+  out->pause();
+  auto cut = mix(512);
+  EXPECT_GT(cut[0], 0.45f);
+  EXPECT_LT(cut[2 * 128], 0.3f);
+  EXPECT_FLOAT_EQ(cut[2 * 300], 0.0f);
+}
+
+TEST_F(MutedMixer, PlaysClipsOfOtherRatesAtTheirOwnSpeed) {
+  auto ramp = std::vector<float>(24000);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / 24000.0f;
+  auto out = mixer.createOutput({.clip = AudioClip::make("ramp", 1, 24000, ramp)});
+  mixer.update(0.5f);
+  EXPECT_NEAR(out->time(), 0.5f, 1e-4f);
+  auto frames = mix(4);  // halfway between source frames comes out interpolated
+  EXPECT_NEAR(frames[2] - frames[0], 0.5f / 24000.0f, 1e-6f);
+}
+
+TEST_F(MutedMixer, ReplacedClipLivesUntilTheAudioSideLetGo) {
+  auto first = constantClip("first", 0.5f, 1.0f);
+  std::weak_ptr<const AudioClip> watch = first;
+  auto out = mixer.createOutput({.clip = std::move(first)});
+  mix(512);
+  out->setClip(constantClip("second", 0.1f, 1.0f));
+  EXPECT_FALSE(watch.expired());  // the audio side has not seen the change yet
+  mix(100);
+  EXPECT_FALSE(watch.expired());  // still fading out
+  mix(300);
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(MutedMixer, MixingDoesNotAllocate) {
+  auto a = mixer.createOutput({.clip = constantClip("a", 0.5f, 0.2f), .loop = true});
+  auto b = mixer.createOutput({.clip = constantClip("b", 0.1f, 0.05f, 22050, 2)});
+  std::vector<float> out(2048);
+  allocations = 0;
+  countAllocations = true;
+  for (int i = 0; i < 50; ++i) {
+    mixer.mixMuted(out);
+    if (i == 10) b->play();
+  }
+  countAllocations = false;
+  EXPECT_EQ(allocations.load(), 0);
+}
+
+TEST_F(MutedMixer, OutputsBeyondCapacityKeepStateSilently) {
+  std::vector<std::unique_ptr<AudioOutput>> outputs;
+  auto clip = constantClip("c", 0.01f, 1.0f);
+  for (int i = 0; i < 33; ++i) outputs.push_back(mixer.createOutput({.clip = clip}));
+  auto lines = log::recent();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, log::Level::Error);
+  auto& extra = outputs.back();
+  EXPECT_TRUE(extra->isPlaying());
+  extra->pause();
+  EXPECT_FALSE(extra->isPlaying());
+  outputs.erase(outputs.begin());  // frees a voice for the next one
+  auto fresh = mixer.createOutput({.clip = clip, .volume = 0.3f});
+  mixer.update(0.1f);
+  EXPECT_NEAR(fresh->time(), 0.1f, 1e-4f);
+}
+
+TEST(MixerLifetime, OutputsMayOutliveTheMixer) {
+  std::unique_ptr<AudioOutput> out;
+  {
+    Mixer mixer({.useDevice = false});
+    out = mixer.createOutput({.clip = constantClip("a", 0.1f, 1.0f)});
+  }
+  out->pause();
+  out->setClip(nullptr);
+  EXPECT_FALSE(out->isPlaying());
+}
+
+// ---- devices -----------------------------------------------------------------------------------
+
+TEST(MixerDevice, DummyDriverRunsTheCallback) {
+  log::init(true);
+  Mixer mixer({.driver = "dummy"});
+  ASSERT_TRUE(mixer.hasDevice());
+  EXPECT_EQ(mixer.driverName(), "dummy");
+  auto out = mixer.createOutput({.clip = constantClip("a", 0.1f, 1.0f), .loop = true});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (out->time() < 0.05f && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    mixer.update(0.0f);
+  }
+  EXPECT_GE(out->time(), 0.05f);
+  EXPECT_GT(mixer.framesMixed(), 0u);
+
+  out->pause();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the callback see the pause
+  const float held = out->time();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FLOAT_EQ(out->time(), held);
+  EXPECT_FALSE(out->isPlaying());
+}
+
+TEST(MixerDevice, FailingDriverWarnsOnceAndRunsMuted) {
+  log::init(true);
+  log::clearCaptured();
+  Mixer mixer({.driver = "no-such-driver"});
+  EXPECT_FALSE(mixer.hasDevice());
+  EXPECT_EQ(mixer.driverName(), "");
+  auto lines = log::recent();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, log::Level::Warning);
+  EXPECT_NE(lines[0].text.find("No sound device"), std::string::npos);
+
+  auto out = mixer.createOutput({.clip = constantClip("a", 0.1f, 1.0f)});
+  mixer.update(0.4f);
+  EXPECT_NEAR(out->time(), 0.4f, 1e-4f);
+  EXPECT_EQ(log::recent().size(), 1u);
+
+  Mixer again({.driver = "dummy"});  // a later mixer still gets the driver it asks for
+  EXPECT_TRUE(again.hasDevice());
+}
+
+}  // namespace
+}  // namespace engine
