@@ -1,0 +1,99 @@
+#include "app/application.h"
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+#include "platform/core/log.h"
+#include "platform/core/platform_info.h"
+#include "scene/game_scene.h"
+
+namespace app {
+
+Application::Application(Options options) : options_(std::move(options)) {
+  if (!options_.platform.empty()) {
+    if (auto p = engine::parsePlatform(options_.platform)) engine::setPlatform(*p);
+    else engine::log::warn("unknown platform '{}'; use android, ios or desktop", options_.platform);
+  }
+  const auto configFile = options_.configFile.empty() ? engine::defaultConfigFile() : options_.configFile;
+  settings_ = engine::Settings::load(configFile);
+  const auto dataDir = options_.dataDir.empty() ? engine::defaultDataDir() : options_.dataDir;
+  store_ = engine::KeyValueStore::open(dataDir / "store.sqlite3");
+
+  scene_ = std::make_unique<engine::Scene>();
+  if (options_.seedGiven) scene_->random().seed(options_.seed);
+  scene_->provide<engine::KeyValueStore>(store_.get());
+  scene_->provide<const engine::Settings>(&settings_);
+  console_ = std::make_unique<Console>(*scene_);
+  bindConsole();
+
+  scene::buildGameScene(*scene_);
+  scene_->start();
+}
+
+Application::~Application() {
+  // Components' destruction steps may still use the services.
+  console_.reset();
+  scene_.reset();
+  store_.reset();
+}
+
+void Application::frame() { scene_->frame(kHeadlessFrameTime); }
+
+void Application::runFrames(long count) {
+  for (long i = 0; i < count; ++i) frame();
+}
+
+void Application::bindConsole() {
+  auto frameAnswer = [this]() -> Console::Json {
+    return {{"frame", scene_->time().frameCount}, {"time", scene_->time().time}};
+  };
+  console_->addCommand("step", [this, frameAnswer](std::string_view args) -> Console::Json {
+    std::string_view rest = args;
+    const auto word = nextWord(rest);
+    long n = 1;
+    if (!word.empty()) {
+      auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), n);
+      if (ec != std::errc() || p != word.data() + word.size() || n < 0) return {{"error", "usage: step N"}};
+    }
+    runFrames(n);
+    return frameAnswer();
+  });
+  console_->addCommand("wait", [this, frameAnswer](std::string_view args) -> Console::Json {
+    std::string_view rest = args;
+    const std::string word(nextWord(rest));
+    double seconds = 0.0;
+    try {
+      std::size_t used = 0;
+      seconds = std::stod(word, &used);
+      if (used != word.size() || seconds < 0.0 || !std::isfinite(seconds)) throw std::invalid_argument(word);
+    } catch (const std::exception&) {
+      return {{"error", "usage: wait SECONDS"}};
+    }
+    runFrames(std::lround(seconds / kHeadlessFrameTime));
+    return frameAnswer();
+  });
+}
+
+int Application::run() {
+  if (options_.console) return runConsole(std::cin, std::cout);
+  return runHeadless();
+}
+
+int Application::runHeadless() {
+  if (options_.seconds < 0.0) {
+    for (;;) frame();
+  }
+  runFrames(std::lround(options_.seconds / kHeadlessFrameTime));
+  return 0;
+}
+
+int Application::runConsole(std::istream& in, std::ostream& out) {
+  std::string line;
+  while (!console_->quitRequested() && std::getline(in, line)) {
+    out << console_->execute(line) << '\n' << std::flush;
+  }
+  return 0;
+}
+
+}  // namespace app

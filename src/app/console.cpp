@@ -1,0 +1,119 @@
+#include "app/console.h"
+
+#include <charconv>
+
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/store/key_value_store.h"
+
+namespace app {
+
+std::string_view nextWord(std::string_view& text) {
+  auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::size_t i = 0;
+  while (i < text.size() && isBlank(text[i])) ++i;
+  std::size_t j = i;
+  while (j < text.size() && !isBlank(text[j])) ++j;
+  std::string_view word = text.substr(i, j - i);
+  while (j < text.size() && isBlank(text[j])) ++j;
+  text = text.substr(j);
+  return word;
+}
+
+Console::Json vec3Json(float x, float y, float z) { return Console::Json::array({x, y, z}); }
+
+Console::Console(engine::Scene& scene) : scene_(scene) {
+  addSnapshotField("frame", [this] { return Json(scene_.time().frameCount); });
+  addSnapshotField("time", [this] { return Json(scene_.time().time); });
+  addSnapshotField("realtime", [this] { return Json(scene_.time().unscaledTime); });
+  addSnapshotField("timeScale", [this] { return Json(scene_.time().timeScale); });
+
+  addCommand("snapshot", [this](std::string_view) { return snapshot(); });
+  addCommand("node", [this](std::string_view args) -> Json {
+    std::string_view rest = args;
+    const std::string_view path = nextWord(rest);
+    if (path.empty()) return {{"error", "usage: node PATH"}};
+    engine::Node* node = scene_.findNode(path);
+    if (!node) return {{"error", "no node at " + std::string(path)}};
+    return describeNode(*node);
+  });
+  addCommand("store", [this](std::string_view) -> Json {
+    Json out = Json::object();
+    auto* store = scene_.service<engine::KeyValueStore>();
+    if (!store) return out;
+    for (const auto& e : store->all())
+      std::visit([&](const auto& v) { out[e.key] = v; }, e.value);
+    return out;
+  });
+  addCommand("log", [](std::string_view args) -> Json {
+    std::size_t count = 50;
+    std::string_view rest = args;
+    const std::string_view n = nextWord(rest);
+    if (!n.empty()) {
+      auto [p, ec] = std::from_chars(n.data(), n.data() + n.size(), count);
+      if (ec != std::errc() || p != n.data() + n.size()) return {{"error", "usage: log [N]"}};
+    }
+    Json lines = Json::array();
+    for (const auto& l : engine::log::recent(count))
+      lines.push_back({{"level", engine::log::levelName(l.level)}, {"text", l.text}});
+    return {{"lines", lines}};
+  });
+  addCommand("quit", [this](std::string_view) -> Json {
+    quit_ = true;
+    return {{"ok", true}};
+  });
+}
+
+void Console::addCommand(std::string name, Command command) { commands_[std::move(name)] = std::move(command); }
+
+void Console::addSnapshotField(std::string name, SnapshotField field) {
+  for (auto& f : snapshotFields_)
+    if (f.first == name) {
+      f.second = std::move(field);
+      return;
+    }
+  snapshotFields_.emplace_back(std::move(name), std::move(field));
+}
+
+void Console::addNodeFields(NodeFields fields) { nodeFields_.push_back(std::move(fields)); }
+
+std::string Console::execute(std::string_view line) {
+  std::string_view rest = line;
+  const std::string_view word = nextWord(rest);
+  Json answer;
+  if (word.empty()) {
+    answer = {{"error", "empty command"}};
+  } else if (auto it = commands_.find(word); it == commands_.end()) {
+    answer = {{"error", "unknown command: " + std::string(word)}};
+  } else {
+    try {
+      answer = it->second(rest);
+    } catch (const std::exception& e) {
+      answer = {{"error", std::string(word) + " failed: " + e.what()}};
+    }
+  }
+  // Invalid UTF-8 from a node's text must not kill the console.
+  return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Console::Json Console::snapshot() const {
+  Json out = Json::object();
+  for (const auto& [name, field] : snapshotFields_) out[name] = field();
+  return out;
+}
+
+Console::Json Console::describeNode(engine::Node& node) const {
+  const auto p = node.localPosition();
+  const auto r = node.localEulerAngles();
+  const auto s = node.localScale();
+  Json out = {{"path", node.path()},
+              {"active", node.activeSelf()},
+              {"activeInHierarchy", node.activeInHierarchy()},
+              {"position", vec3Json(p.x, p.y, p.z)},
+              {"rotation", vec3Json(r.x, r.y, r.z)},
+              {"scale", vec3Json(s.x, s.y, s.z)}};
+  for (const auto& f : nodeFields_) f(node, out);
+  return out;
+}
+
+}  // namespace app

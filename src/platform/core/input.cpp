@@ -1,0 +1,45 @@
+#include "platform/core/input.h"
+
+#include <algorithm>
+
+namespace engine {
+
+void InputState::keyDown(int code) { next_.push_back({code, true}); }
+void InputState::keyUp(int code) { next_.push_back({code, false}); }
+void InputState::keyPress(int code) {
+  next_.push_back({code, true});
+  afterNext_.push_back({code, false});
+}
+
+void InputState::beginFrame() {
+  pressed_.clear();
+  released_.clear();
+  for (const Event& e : next_) {
+    if (e.down) {
+      if (held_.insert(e.code).second) pressed_.insert(e.code);
+    } else if (held_.erase(e.code) > 0) {
+      released_.insert(e.code);
+    }
+  }
+  next_.swap(afterNext_);
+  afterNext_.clear();
+}
+
+float InputState::getAxis(const std::string& name) const {
+  if (auto it = axisOverride_.find(name); it != axisOverride_.end()) return it->second;
+  if (name == "Horizontal") {
+    float v = 0.0f;
+    if (getKey(keys::kLeft) || getKey('a')) v -= 1.0f;
+    if (getKey(keys::kRight) || getKey('d')) v += 1.0f;
+    return std::clamp(v, -1.0f, 1.0f);
+  }
+  if (name == "Vertical") {
+    float v = 0.0f;
+    if (getKey(keys::kDown) || getKey('s')) v -= 1.0f;
+    if (getKey(keys::kUp) || getKey('w')) v += 1.0f;
+    return std::clamp(v, -1.0f, 1.0f);
+  }
+  return 0.0f;
+}
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+// This frame's input state, filled by the platform (window events, the console) between frames.
+#include <glm/glm.hpp>
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace engine {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  glm::vec2 position{0.0f};  // pixels, origin bottom left
+  TouchPhase phase = TouchPhase::Began;
+};
+
+// Key codes: printable keys use their ASCII value (space is 32), others the platform's codes.
+namespace keys {
+inline constexpr int kSpace = 32;
+inline constexpr int kEscape = 27;
+inline constexpr int kLeft = 0x40000050;
+inline constexpr int kRight = 0x4000004F;
+inline constexpr int kUp = 0x40000052;
+inline constexpr int kDown = 0x40000051;
+}  // namespace keys
+
+class InputState {
+ public:
+  // Queue events for the next frame; `keyPress` goes down next frame and up the one after.
+  void keyDown(int code);
+  void keyUp(int code);
+  void keyPress(int code);
+  void setAxis(const std::string& name, float value) { axisOverride_[name] = value; }
+  void clearAxis(const std::string& name) { axisOverride_.erase(name); }
+
+  // Applies queued events; called once at the start of a frame.
+  void beginFrame();
+
+  [[nodiscard]] bool getKey(int code) const { return held_.contains(code); }
+  [[nodiscard]] bool getKeyDown(int code) const { return pressed_.contains(code); }
+  [[nodiscard]] bool getKeyUp(int code) const { return released_.contains(code); }
+  // "Horizontal": an override (console, tests, gamepad) wins, else Left/Right and A/D.
+  [[nodiscard]] float getAxis(const std::string& name) const;
+
+  // Touches and the device, written directly by the platform before a frame.
+  std::vector<Touch> touches;
+  glm::vec3 acceleration{0.0f, 0.0f, -1.0f};
+  int screenWidth = 720;
+  int screenHeight = 1280;
+  bool hasAccelerometer = false;
+
+ private:
+  struct Event {
+    int code;
+    bool down;
+  };
+  std::vector<Event> next_;
+  std::vector<Event> afterNext_;
+  std::unordered_set<int> held_, pressed_, released_;
+  std::unordered_map<std::string, float> axisOverride_;
+};
+
+}  // namespace engine

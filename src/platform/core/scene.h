@@ -1,0 +1,161 @@
+#pragma once
+// The scene: owns the node tree and drives every component step in the frame order of the design.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/input.h"
+#include "platform/core/main_thread_queue.h"
+#include "platform/core/node.h"
+#include "platform/core/random.h"
+#include "platform/core/routine_runner.h"
+#include "platform/core/time.h"
+
+namespace engine {
+
+// An engine subsystem stepped by the scene at fixed points of the frame (physics sync, UI
+// animation, audio). Systems are owned elsewhere and must outlive their registration.
+class System {
+ public:
+  virtual ~System() = default;
+  virtual void beforeFixedStep(Scene&) {}
+  virtual void afterUpdate(Scene&) {}
+  virtual void afterLateUpdate(Scene&) {}
+};
+
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // Tree. Nodes made before `start()` wait for it to run their creation steps.
+  [[nodiscard]] Node& root() { return *root_; }
+  Node* createNode(std::string name, Node* parent = nullptr);
+  // Copies `original` and its subtree with every component under `parent` (null: the root).
+  Node* instantiate(const Node& original, Node* parent = nullptr);
+  // Removes the node and its subtree at the end of the frame; it stops receiving steps at once.
+  void destroy(Node* node);
+  void destroy(Component* component);
+  // Depth first from the root, inactive nodes included; `path` may continue as a child path.
+  [[nodiscard]] Node* findNode(std::string_view path) const;
+  template <typename T>
+  [[nodiscard]] T* findComponent(bool includeInactive = false) const {
+    for (Component* c : all_)
+      if (auto* t = dynamic_cast<T*>(c); t && c->alive() && (includeInactive || c->isActiveAndEnabled()))
+        return t;
+    return nullptr;
+  }
+  template <typename T>
+  [[nodiscard]] std::vector<T*> findComponents(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Component* c : all_)
+      if (auto* t = dynamic_cast<T*>(c); t && c->alive() && (includeInactive || c->isActiveAndEnabled()))
+        out.push_back(t);
+    return out;
+  }
+
+  // Runs the creation steps of every active component made so far, in creation order. The start
+  // steps follow at the beginning of the first frame.
+  void start();
+  [[nodiscard]] bool started() const { return started_; }
+  // One frame of `realDeltaSeconds` (steps 2 to 7 of the frame order; the caller feeds input
+  // before and renders in `onRender`).
+  void frame(float realDeltaSeconds);
+  std::function<void()> onRender;
+
+  // Clocks and the time scale.
+  [[nodiscard]] const Time& time() const { return time_; }
+  void setTimeScale(float scale) { time_.timeScale = scale < 0.0f ? 0.0f : scale; }
+  [[nodiscard]] float timeScale() const { return time_.timeScale; }
+
+  [[nodiscard]] InputState& input() { return input_; }
+  [[nodiscard]] Random& random() { return random_; }
+  [[nodiscard]] MainThreadQueue& mainThread() { return queue_; }
+
+  // Services owned by the application (store, audio, physics, host...), found by type.
+  template <typename T>
+  void provide(T* service) {
+    for (auto& s : services_)
+      if (s.type == std::type_index(typeid(T))) {
+        s.pointer = const_cast<void*>(static_cast<const void*>(service));
+        return;
+      }
+    services_.push_back({std::type_index(typeid(T)), const_cast<void*>(static_cast<const void*>(service))});
+  }
+  template <typename T>
+  [[nodiscard]] T* service() const {
+    for (const auto& s : services_)
+      if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.pointer);
+    return nullptr;
+  }
+  void addSystem(System* system) { systems_.push_back(system); }
+  void removeSystem(System* system) { std::erase(systems_, system); }
+
+  // Delayed calls by name.
+  void invoke(Component& target, std::string_view method, float delaySeconds);
+  void cancelInvoke(const Component& target, std::string_view method);
+  [[nodiscard]] bool isInvoking(const Component& target, std::string_view method) const;
+  // Calls `method` on the components of the node at `path`; false when nothing took it.
+  bool sendMessage(std::string_view path, std::string_view method, const std::string* arg = nullptr);
+
+  RoutineRunner& routines() { return routines_; }
+
+  // Runs one step of a component and keeps the game going when it throws.
+  template <typename F>
+  void guarded(Component& c, const char* step, F&& f);
+
+ private:
+  friend class Node;
+  friend class Component;
+  void registerComponent(Component& c);
+  void unregisterComponent(Component& c);
+  void awaken(Component& c);
+  void enableStep(Component& c);
+  void disableStep(Component& c);
+  void runDelayedCalls();
+  void flushDestroyed();
+  void sortSteppedIfNeeded();
+  Node* instantiateInto(const Node& original, Node* parent, CloneMap& map,
+                        std::vector<Component*>& copies);
+
+  struct DelayedCall {
+    Handle<Component> target;
+    const Component* targetRaw;
+    std::string method;
+    float due;
+    long scheduledFrame;
+  };
+  struct ServiceEntry {
+    std::type_index type;
+    void* pointer;
+  };
+
+  std::unique_ptr<Node> root_;
+  Time time_;
+  InputState input_;
+  Random random_;
+  MainThreadQueue queue_;
+  RoutineRunner routines_;
+  std::vector<ServiceEntry> services_;
+  std::vector<System*> systems_;
+  std::vector<Component*> all_;      // creation order
+  std::vector<Component*> stepped_;  // execution order, then creation order
+  std::vector<Component*> walk_;     // reused snapshot of stepped_ for one pass
+  bool steppedDirty_ = false;
+  std::vector<DelayedCall> delayed_;
+  std::vector<DelayedCall> dueNow_;
+  std::vector<Node*> destroyNodes_;
+  std::vector<Component*> destroyComponents_;
+  long nextSequence_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace engine
+
+#include "platform/core/scene_inl.h"

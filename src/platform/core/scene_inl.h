@@ -1,0 +1,19 @@
+#pragma once
+#include <exception>
+
+#include "platform/core/log.h"
+
+namespace engine {
+
+template <typename F>
+void Scene::guarded(Component& c, const char* step, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    log::error("{} on '{}' threw in {}: {}", c.typeName(), c.node().name(), step, e.what());
+  } catch (...) {
+    log::error("{} on '{}' threw a non-standard exception in {}", c.typeName(), c.node().name(), step);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+#pragma once
+// The device's key-value store: 32-bit integers, floats and strings on SQLite in WAL mode.
+// Every write is committed at once (safe from a killed process); checkpoints run on a
+// background thread so the main thread never stalls on one.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class KeyValueStore {
+ public:
+  using Value = std::variant<std::int32_t, float, std::string>;
+  struct Entry {
+    std::string key;
+    Value value;
+  };
+
+  // Opens (or creates) the store file. A file that cannot be opened or is corrupt is moved aside
+  // with a timestamped name, an error is logged, and a fresh store takes its place.
+  static std::unique_ptr<KeyValueStore> open(const std::filesystem::path& file);
+  ~KeyValueStore();
+  KeyValueStore(const KeyValueStore&) = delete;
+  KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+  // Reads return `fallback` when the key is missing or holds another type.
+  [[nodiscard]] std::int32_t getInt(std::string_view key, std::int32_t fallback = 0);
+  [[nodiscard]] float getFloat(std::string_view key, float fallback = 0.0f);
+  [[nodiscard]] std::string getString(std::string_view key, std::string_view fallback = {});
+  void setInt(std::string_view key, std::int32_t value);
+  void setFloat(std::string_view key, float value);
+  void setString(std::string_view key, std::string_view value);
+
+  [[nodiscard]] std::vector<Entry> all();
+  [[nodiscard]] const std::filesystem::path& file() const { return file_; }
+
+ private:
+  enum class Type : int { Int = 1, Float = 2, String = 3 };
+  explicit KeyValueStore(std::filesystem::path file);
+  bool openConnection();
+  void closeConnection();
+  bool prepare();
+  bool lookup(std::string_view key, Type type);
+  void write(std::string_view key, Type type, const Value& value);
+  void checkpointLoop();
+
+  std::filesystem::path file_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* select_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  bool broken_ = false;  // a failed write is logged once, not every frame
+
+  // Background checkpoints over a second connection.
+  std::thread checkpointer_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::atomic<int> commitsSinceCheckpoint_{0};
+};
+
+}  // namespace engine
