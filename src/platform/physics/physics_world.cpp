@@ -1,0 +1,433 @@
+#include "platform/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+
+namespace engine::physics {
+
+namespace {
+
+// Bullet keeps the low filter bits for its own default groups; our layers sit above them.
+constexpr int kLayerShift = 8;
+// The group our queries belong to. Colliders accept only it, so they never pair among
+// themselves in the broadphase, and a query left in Bullet's default group sees nothing.
+constexpr int kQueryGroup = 1 << 7;
+// Below this a cast radius would give the sweep's distance algorithm no margin to work with.
+constexpr float kMinCastRadius = 0.001f;
+// Keeps a scaled-flat box or sphere a valid convex shape.
+constexpr float kMinExtent = 1e-4f;
+// Bullet rounds a box's edges by its margin. The default (4 cm) visibly shaves obstacle corners;
+// the cast sphere brings margin enough for the distance algorithm, so boxes can keep theirs small.
+constexpr float kBoxMargin = 0.001f;
+
+int layerGroup(int layer) { return 1 << (layer + kLayerShift); }
+int maskGroups(LayerMask mask) { return static_cast<int>(mask.bits() << kLayerShift); }
+
+void checkLayer(int layer) {
+  if (!LayerMask::isValidLayer(layer)) {
+    throw std::out_of_range("collision layer " + std::to_string(layer) + " is outside 0.." +
+                            std::to_string(kMaxLayers - 1) +
+                            "; use a layer number from the world's LayerTable");
+  }
+}
+
+btVector3 toBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+glm::vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+
+bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+namespace detail {
+
+struct ColliderSlot {
+  btCollisionObject object;
+  std::variant<std::monostate, btBoxShape, btSphereShape> bulletShape;
+  ColliderShape shape;
+  // Frame coordinates: world coordinates for world colliders, world z plus the tunnel offset for
+  // tunnel colliders.
+  Pose framePose;
+  glm::vec3 builtScale{0.0f};
+  ColliderId id = 0;
+  int layer = 0;
+  ColliderFrame frame = ColliderFrame::World;
+  bool enabled = false;
+  bool inWorld = false;
+  ColliderOwner* owner = nullptr;
+  Collider* handle = nullptr;
+  WorldImpl* world = nullptr;
+};
+
+// One broadphase and its collision world; the tunnel frame and the world frame each have one.
+struct Space {
+  Space(btCollisionDispatcher* dispatcher, btCollisionConfiguration* config)
+      : world(dispatcher, &broadphase, config) {
+    // Queries run against the broadphase directly; nothing ever asks the world to refresh every
+    // bounding box, and we refresh the ones that move ourselves.
+    world.setForceUpdateAllAabbs(false);
+  }
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world;
+};
+
+// Keeps the deepest overlap an overlap test reports.
+struct DeepestContact : btCollisionWorld::ContactResultCallback {
+  DeepestContact(const btCollisionObject* probeObject, LayerMask mask) : probe(probeObject) {
+    m_collisionFilterGroup = kQueryGroup;
+    m_collisionFilterMask = maskGroups(mask);
+  }
+
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* wrap0, int, int,
+                           const btCollisionObjectWrapper* wrap1, int, int) override {
+    const float distance = cp.getDistance();
+    // Near misses inside the contact margin are reported too; only real overlaps count.
+    if (distance > 0.0f || (hit && distance >= depth)) return 0;
+    const bool probeIsA = wrap0->getCollisionObject() == probe;
+    hit = probeIsA ? wrap1->getCollisionObject() : wrap0->getCollisionObject();
+    point = probeIsA ? cp.getPositionWorldOnB() : cp.getPositionWorldOnA();
+    normal = probeIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+    depth = distance;
+    return 0;
+  }
+
+  const btCollisionObject* probe;
+  const btCollisionObject* hit = nullptr;
+  float depth = 0.0f;
+  btVector3 point{0, 0, 0};
+  btVector3 normal{0, 0, 0};
+};
+
+class WorldImpl {
+ public:
+  explicit WorldImpl(PhysicsSettings s)
+      : settings(std::move(s)),
+        dispatcher(&config),
+        tunnel(&dispatcher, &config),
+        world(&dispatcher, &config),
+        probeShape(1.0f) {
+    probe.setCollisionShape(&probeShape);
+  }
+
+  ~WorldImpl() {
+    for (auto& slot : slots) {
+      if (!slot->handle) continue;
+      removeFromSpace(*slot);
+      slot->handle->slot_ = nullptr;
+    }
+  }
+
+  Space& spaceOf(const ColliderSlot& slot) {
+    return slot.frame == ColliderFrame::Tunnel ? tunnel : world;
+  }
+
+  ColliderSlot& acquire() {
+    if (freeSlots.empty()) {
+      slots.push_back(std::make_unique<ColliderSlot>());
+      slots.back()->world = this;
+      slots.back()->object.setUserPointer(slots.back().get());
+      return *slots.back();
+    }
+    ColliderSlot& slot = *freeSlots.back();
+    freeSlots.pop_back();
+    return slot;
+  }
+
+  void release(ColliderSlot& slot) {
+    removeFromSpace(slot);
+    if (slot.frame == ColliderFrame::Tunnel) --tunnelColliders;
+    slot.handle = nullptr;
+    slot.owner = nullptr;
+    slot.id = 0;
+    --liveColliders;
+    freeSlots.push_back(&slot);
+  }
+
+  void addToSpace(ColliderSlot& slot) {
+    if (slot.inWorld || !slot.enabled) return;
+    spaceOf(slot).world.addCollisionObject(&slot.object, layerGroup(slot.layer), kQueryGroup);
+    slot.inWorld = true;
+  }
+
+  void removeFromSpace(ColliderSlot& slot) {
+    if (!slot.inWorld) return;
+    spaceOf(slot).world.removeCollisionObject(&slot.object);
+    slot.inWorld = false;
+  }
+
+  void buildShape(ColliderSlot& slot) {
+    const glm::vec3 scale = glm::abs(slot.framePose.scale);
+    if (const auto* box = std::get_if<BoxShape>(&slot.shape)) {
+      const glm::vec3 half = glm::max(box->halfExtents * scale, glm::vec3(kMinExtent));
+      auto& shape = slot.bulletShape.emplace<btBoxShape>(toBt(half));
+      // The margin is carved out of the box: on a very thin box it must shrink too.
+      shape.setMargin(std::min(kBoxMargin, 0.5f * std::min({half.x, half.y, half.z})));
+      slot.object.setCollisionShape(&shape);
+    } else {
+      const auto& sphere = std::get<SphereShape>(slot.shape);
+      const float radius = std::max(sphere.radius * std::max({scale.x, scale.y, scale.z}), kMinExtent);
+      slot.object.setCollisionShape(&slot.bulletShape.emplace<btSphereShape>(radius));
+    }
+    slot.builtScale = slot.framePose.scale;
+  }
+
+  // Pushes the frame pose into Bullet, rebuilding the shape when the scale changed.
+  void place(ColliderSlot& slot) {
+    if (slot.framePose.scale != slot.builtScale) buildShape(slot);
+    const Pose& p = slot.framePose;
+    const glm::vec3 center = std::visit([](const auto& s) { return s.center; }, slot.shape);
+    const glm::vec3 origin = p.position + p.rotation * (center * p.scale);
+    slot.object.setWorldTransform(
+        btTransform(btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w), toBt(origin)));
+    if (slot.inWorld) spaceOf(slot).world.updateSingleAabb(&slot.object);
+  }
+
+  Pose toFrame(Pose pose, ColliderFrame frame) const {
+    if (frame == ColliderFrame::Tunnel) {
+      pose.position.z = static_cast<float>(static_cast<double>(pose.position.z) + tunnelOffset);
+    }
+    return pose;
+  }
+
+  Pose toWorld(Pose pose, ColliderFrame frame) const {
+    if (frame == ColliderFrame::Tunnel) {
+      pose.position.z = static_cast<float>(static_cast<double>(pose.position.z) - tunnelOffset);
+    }
+    return pose;
+  }
+
+  void rebaseTunnel() {
+    const double shift = tunnelOffset;
+    tunnelOffset = 0.0;
+    for (auto& slot : slots) {
+      if (!slot->handle || slot->frame != ColliderFrame::Tunnel) continue;
+      slot->framePose.position.z =
+          static_cast<float>(static_cast<double>(slot->framePose.position.z) - shift);
+      place(*slot);
+    }
+  }
+
+  struct SpaceHit {
+    const btCollisionObject* object = nullptr;
+    float fraction = 1.0f;
+    btVector3 point{0, 0, 0};
+    btVector3 normal{0, 0, 0};
+  };
+
+  SpaceHit overlap(Space& space, const btVector3& origin, LayerMask mask) {
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), origin));
+    DeepestContact contact(&probe, mask);
+    space.world.contactTest(&probe, contact);
+    SpaceHit result;
+    if (contact.hit) {
+      result.object = contact.hit;
+      result.fraction = 0.0f;
+      result.point = contact.point;
+      result.normal = contact.normal;
+    }
+    return result;
+  }
+
+  SpaceHit sweep(Space& space, const btVector3& from, const btVector3& to, LayerMask mask) {
+    btCollisionWorld::ClosestConvexResultCallback callback(from, to);
+    // Without our group on the callback itself every collider's mask rejects it silently.
+    callback.m_collisionFilterGroup = kQueryGroup;
+    callback.m_collisionFilterMask = maskGroups(mask);
+    space.world.convexSweepTest(&probeShape, btTransform(btQuaternion::getIdentity(), from),
+                                btTransform(btQuaternion::getIdentity(), to), callback);
+    SpaceHit result;
+    if (callback.hasHit()) {
+      result.object = callback.m_hitCollisionObject;
+      result.fraction = callback.m_closestHitFraction;
+      result.point = callback.m_hitPointWorld;
+      result.normal = callback.m_hitNormalWorld;
+    }
+    return result;
+  }
+
+  std::optional<SphereHit> sphereCast(glm::vec3 origin, float radius, glm::vec3 direction,
+                                      float maxDistance, LayerMask mask) {
+    if (!finite(origin) || !finite(direction) || !std::isfinite(radius) ||
+        !std::isfinite(maxDistance) || mask.empty()) {
+      return std::nullopt;
+    }
+    probeShape.setUnscaledRadius(std::max(radius, kMinCastRadius));
+
+    const btVector3 worldFrom = toBt(origin);
+    btVector3 tunnelFrom = worldFrom;
+    tunnelFrom.setZ(static_cast<float>(static_cast<double>(origin.z) + tunnelOffset));
+
+    // Bullet's sweep reports a collider it starts inside only while moving into it, so overlaps
+    // at the origin are tested first; they are the nearest hits possible.
+    SpaceHit tunnelHit = overlap(tunnel, tunnelFrom, mask);
+    SpaceHit worldHit = overlap(world, worldFrom, mask);
+
+    const float length = glm::length(direction);
+    const float travel = std::max(maxDistance, 0.0f);
+    if (!tunnelHit.object && !worldHit.object && length > 0.0f && travel > 0.0f) {
+      const btVector3 delta = toBt(direction * (travel / length));
+      tunnelHit = sweep(tunnel, tunnelFrom, tunnelFrom + delta, mask);
+      worldHit = sweep(world, worldFrom, worldFrom + delta, mask);
+    }
+
+    const bool fromTunnel =
+        tunnelHit.object && (!worldHit.object || tunnelHit.fraction <= worldHit.fraction);
+    const SpaceHit& best = fromTunnel ? tunnelHit : worldHit;
+    if (!best.object) return std::nullopt;
+
+    const auto& slot = *static_cast<const ColliderSlot*>(best.object->getUserPointer());
+    SphereHit hit;
+    hit.collider = slot.id;
+    hit.owner = slot.owner;
+    hit.layer = slot.layer;
+    hit.distance = best.fraction * travel;
+    hit.point = toGlm(best.point);
+    if (fromTunnel) {
+      hit.point.z = static_cast<float>(static_cast<double>(hit.point.z) - tunnelOffset);
+    }
+    hit.normal = toGlm(best.normal);
+    return hit;
+  }
+
+  PhysicsSettings settings;
+  // Declared before the spaces that point at them, so they are destroyed after.
+  std::vector<std::unique_ptr<ColliderSlot>> slots;
+  std::vector<ColliderSlot*> freeSlots;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher;
+  Space tunnel;
+  Space world;
+  // The query sphere, reused so that a cast allocates nothing.
+  btSphereShape probeShape;
+  btCollisionObject probe;
+  double tunnelOffset = 0.0;
+  std::size_t liveColliders = 0;
+  std::size_t tunnelColliders = 0;
+  ColliderId nextId = 1;
+};
+
+}  // namespace detail
+
+// --- Collider --------------------------------------------------------------------------------
+
+Collider::Collider(detail::ColliderSlot* slot) : slot_(slot) { slot_->handle = this; }
+
+Collider::Collider(Collider&& other) noexcept : slot_(other.slot_) {
+  other.slot_ = nullptr;
+  if (slot_) slot_->handle = this;
+}
+
+Collider& Collider::operator=(Collider&& other) noexcept {
+  if (this != &other) {
+    reset();
+    slot_ = other.slot_;
+    other.slot_ = nullptr;
+    if (slot_) slot_->handle = this;
+  }
+  return *this;
+}
+
+Collider::~Collider() { reset(); }
+
+void Collider::reset() {
+  if (!slot_) return;
+  slot_->world->release(*slot_);
+  slot_ = nullptr;
+}
+
+ColliderId Collider::id() const { return slot_ ? slot_->id : 0; }
+
+void Collider::setPose(const Pose& worldPose) {
+  if (!slot_) return;
+  slot_->framePose = slot_->world->toFrame(worldPose, slot_->frame);
+  slot_->world->place(*slot_);
+}
+
+Pose Collider::pose() const {
+  return slot_ ? slot_->world->toWorld(slot_->framePose, slot_->frame) : Pose{};
+}
+
+void Collider::setLayer(int layer) {
+  checkLayer(layer);
+  if (!slot_ || slot_->layer == layer) return;
+  slot_->layer = layer;
+  if (slot_->inWorld) slot_->object.getBroadphaseHandle()->m_collisionFilterGroup = layerGroup(layer);
+}
+
+int Collider::layer() const { return slot_ ? slot_->layer : 0; }
+
+void Collider::setEnabled(bool enabled) {
+  if (!slot_ || slot_->enabled == enabled) return;
+  slot_->enabled = enabled;
+  if (enabled) {
+    slot_->world->addToSpace(*slot_);
+  } else {
+    slot_->world->removeFromSpace(*slot_);
+  }
+}
+
+bool Collider::enabled() const { return slot_ && slot_->enabled; }
+
+void Collider::setOwner(ColliderOwner* owner) {
+  if (slot_) slot_->owner = owner;
+}
+
+ColliderOwner* Collider::owner() const { return slot_ ? slot_->owner : nullptr; }
+
+ColliderFrame Collider::frame() const { return slot_ ? slot_->frame : ColliderFrame::World; }
+
+// --- PhysicsWorld ----------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(PhysicsSettings settings)
+    : impl_(std::make_unique<detail::WorldImpl>(std::move(settings))) {}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+LayerTable& PhysicsWorld::layers() { return impl_->settings.layers; }
+const LayerTable& PhysicsWorld::layers() const { return impl_->settings.layers; }
+
+Collider PhysicsWorld::createCollider(const ColliderDesc& desc) {
+  checkLayer(desc.layer);
+  detail::ColliderSlot& slot = impl_->acquire();
+  slot.shape = desc.shape;
+  slot.frame = desc.frame;
+  slot.framePose = impl_->toFrame(desc.pose, desc.frame);
+  slot.layer = desc.layer;
+  slot.enabled = desc.enabled;
+  slot.owner = desc.owner;
+  slot.id = impl_->nextId++;
+  impl_->buildShape(slot);
+  impl_->place(slot);
+  impl_->addToSpace(slot);
+  ++impl_->liveColliders;
+  if (slot.frame == ColliderFrame::Tunnel) ++impl_->tunnelColliders;
+  return Collider(&slot);
+}
+
+std::size_t PhysicsWorld::colliderCount() const { return impl_->liveColliders; }
+
+void PhysicsWorld::slideTunnel(float distance) {
+  impl_->tunnelOffset += distance;
+  // With nothing riding the tunnel the frame can start over for free.
+  if (impl_->tunnelColliders == 0) {
+    impl_->tunnelOffset = 0.0;
+  } else if (std::abs(impl_->tunnelOffset) > impl_->settings.rebaseDistance) {
+    impl_->rebaseTunnel();
+  }
+}
+
+double PhysicsWorld::tunnelOffset() const { return impl_->tunnelOffset; }
+
+std::optional<SphereHit> PhysicsWorld::sphereCast(glm::vec3 origin, float radius,
+                                                  glm::vec3 direction, float maxDistance,
+                                                  LayerMask mask) const {
+  return impl_->sphereCast(origin, radius, direction, maxDistance, mask);
+}
+
+}  // namespace engine::physics
