@@ -24,6 +24,8 @@ Application::Application(Options options) : options_(std::move(options)) {
   if (options_.seedGiven) scene_->random().seed(options_.seed);
   scene_->provide<engine::KeyValueStore>(store_.get());
   scene_->provide<const engine::Settings>(&settings_);
+  scene_->provide<engine::render::ShaderGlobals>(&shaderGlobals_);
+  scene_->provide<engine::render::FogSettings>(&fog_);
   console_ = std::make_unique<Console>(*scene_);
   bindConsole();
 

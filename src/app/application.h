@@ -9,6 +9,8 @@
 #include "app/console.h"
 #include "platform/config/settings.h"
 #include "platform/core/scene.h"
+#include "platform/render/fog_settings.h"
+#include "platform/render/shader_globals.h"
 #include "platform/store/key_value_store.h"
 
 namespace app {
@@ -55,6 +57,9 @@ class Application {
 
   Options options_;
   engine::Settings settings_;
+  // Scene-wide render state the game writes, headless too; the window draws with it.
+  engine::render::ShaderGlobals shaderGlobals_;
+  engine::render::FogSettings fog_;
   std::unique_ptr<engine::KeyValueStore> store_;
   std::unique_ptr<engine::Scene> scene_;
   std::unique_ptr<Console> console_;

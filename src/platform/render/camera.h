@@ -1,0 +1,44 @@
+#pragma once
+// The camera: a perspective view from its node, looking along the node's forward (+z) with the
+// node's up (+y) at the top of the picture.
+#include <glm/glm.hpp>
+
+#include <array>
+#include <string_view>
+
+#include "platform/core/component.h"
+#include "platform/render/bounds.h"
+
+namespace engine::render {
+
+// The six planes of a view volume, for culling boxes.
+class Frustum {
+ public:
+  explicit Frustum(const glm::mat4& viewProjection);
+  // False only when the box lies wholly outside one plane.
+  [[nodiscard]] bool intersects(const Bounds& box) const;
+
+ private:
+  std::array<glm::vec4, 6> planes_{};
+};
+
+class Camera : public ComponentOf<Camera> {
+ public:
+  float fieldOfView = 60.0f;  // vertical, degrees
+  float nearClip = 0.3f;
+  float farClip = 1000.0f;
+  glm::vec4 clearColour{0.0f, 0.0f, 0.0f, 1.0f};
+  int depth = 0;  // cameras draw in increasing depth; the lowest enabled one is the main camera
+
+  // World to view space (right-handed view space looking down −z, as GL expects).
+  [[nodiscard]] glm::mat4 viewMatrix() const;
+  [[nodiscard]] glm::mat4 projectionMatrix(float aspect) const;
+  [[nodiscard]] glm::vec3 position() const;
+
+  // The enabled camera of lowest depth, or null.
+  [[nodiscard]] static Camera* main(const Scene& scene);
+
+  [[nodiscard]] std::string_view typeName() const override { return "Camera"; }
+};
+
+}  // namespace engine::render

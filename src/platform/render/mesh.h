@@ -1,0 +1,69 @@
+#pragma once
+// Triangle meshes: vertices, indices and a bounding box the game may read, enlarge and write.
+// Meshes are shared between renderers by shared_ptr; the GL side uploads each one once and again
+// only when its revision changes.
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/render/bounds.h"
+
+namespace engine::render {
+
+struct Vertex {
+  glm::vec3 position{0.0f};
+  glm::vec3 normal{0.0f, 0.0f, 1.0f};
+  glm::vec2 uv{0.0f};
+  glm::vec4 colour{1.0f};
+};
+
+// Front faces wind counter-clockwise as the viewer sees them.
+class Mesh {
+ public:
+  Mesh();
+  explicit Mesh(std::string name);
+  // A copy is a new mesh (own id) with the same geometry and bounds.
+  Mesh(const Mesh& other);
+  Mesh& operator=(const Mesh& other);
+  Mesh(Mesh&&) noexcept = default;
+  Mesh& operator=(Mesh&&) noexcept = default;
+  ~Mesh() = default;
+
+  [[nodiscard]] const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+
+  [[nodiscard]] const std::vector<Vertex>& vertices() const { return vertices_; }
+  [[nodiscard]] const std::vector<std::uint32_t>& indices() const { return indices_; }
+  // Replaces the geometry and recomputes the bounds.
+  void setGeometry(std::vector<Vertex> vertices, std::vector<std::uint32_t> indices);
+  // Appends geometry (indices relative to the appended vertices) and grows the bounds.
+  void append(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices);
+  // Direct access for generators; call `markChanged()` afterwards.
+  [[nodiscard]] std::vector<Vertex>& editVertices() { return vertices_; }
+  [[nodiscard]] std::vector<std::uint32_t>& editIndices() { return indices_; }
+  void markChanged() { ++revision_; }
+
+  [[nodiscard]] std::size_t triangleCount() const { return indices_.size() / 3; }
+
+  // Bounding box in the mesh's own coordinates. Written bounds stay until the geometry changes
+  // through setGeometry/append or recalculateBounds is called.
+  [[nodiscard]] const Bounds& bounds() const { return bounds_; }
+  void setBounds(const Bounds& bounds) { bounds_ = bounds; }
+  void recalculateBounds();
+
+  // Identity and change counter for the GPU cache.
+  [[nodiscard]] std::uint64_t id() const { return id_; }
+  [[nodiscard]] std::uint64_t revision() const { return revision_; }
+
+ private:
+  std::string name_;
+  std::vector<Vertex> vertices_;
+  std::vector<std::uint32_t> indices_;
+  Bounds bounds_;
+  std::uint64_t id_;
+  std::uint64_t revision_ = 0;
+};
+
+}  // namespace engine::render

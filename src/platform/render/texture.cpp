@@ -1,0 +1,74 @@
+#include "platform/render/texture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace engine::render {
+namespace {
+std::uint64_t nextTextureId() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+}  // namespace
+
+Texture::Texture(std::string name, int width, int height)
+    : Texture(std::move(name), width, height,
+              std::vector<std::uint8_t>(static_cast<std::size_t>(std::max(width, 1) * std::max(height, 1)) * 4, 255)) {}
+
+Texture::Texture(std::string name, int width, int height, std::vector<std::uint8_t> rgba)
+    : name_(std::move(name)), width_(std::max(width, 1)), height_(std::max(height, 1)), pixels_(std::move(rgba)),
+      id_(nextTextureId()) {
+  pixels_.resize(static_cast<std::size_t>(width_ * height_) * 4, 255);
+}
+
+void Texture::setPixel(int x, int y, const glm::vec4& rgba) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4];
+  for (int i = 0; i < 4; ++i) p[i] = toByte(rgba[i]);
+}
+
+glm::vec4 Texture::pixel(int x, int y) const {
+  x = std::clamp(x, 0, width_ - 1);
+  y = std::clamp(y, 0, height_ - 1);
+  const std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4];
+  return glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f;
+}
+
+std::shared_ptr<Texture> makeSolidTexture(std::string name, const glm::vec4& rgba, int size) {
+  auto t = std::make_shared<Texture>(std::move(name), size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) t->setPixel(x, y, rgba);
+  t->markChanged();
+  return t;
+}
+
+std::shared_ptr<Texture> makeGridTexture(std::string name, const GridStyle& style) {
+  const int n = std::max(style.size, 8);
+  auto t = std::make_shared<Texture>(std::move(name), n, n);
+  const float cells = static_cast<float>(std::max(style.lines, 1));
+  // Distance (in cells) to the nearest grid line along one axis.
+  auto lineDistance = [&](int i) {
+    const float u = (static_cast<float>(i) + 0.5f) / static_cast<float>(n) * cells;
+    const float f = u - std::floor(u);
+    return std::min(f, 1.0f - f);
+  };
+  for (int y = 0; y < n; ++y) {
+    for (int x = 0; x < n; ++x) {
+      const float d = std::min(lineDistance(x), lineDistance(y));
+      const float halfLine = style.lineWidth * 0.5f;
+      const float core = std::clamp((halfLine - d) / std::max(halfLine * 0.5f, 1e-4f) + 1.0f, 0.0f, 1.0f);
+      const float g = std::max(d - halfLine, 0.0f) / std::max(style.glowWidth, 1e-4f);
+      const float glow = std::exp(-g * g * 6.0f) * (1.0f - core);
+      glm::vec4 c = style.fill;
+      c = glm::mix(c, style.glow, glow * 0.8f);
+      c = glm::mix(c, style.line, core);
+      t->setPixel(x, y, c);
+    }
+  }
+  t->markChanged();
+  return t;
+}
+
+}  // namespace engine::render

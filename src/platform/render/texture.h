@@ -1,0 +1,62 @@
+#pragma once
+// RGBA8 textures with a name (the game swaps textures by name) and the GPU sampling they want.
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine::render {
+
+enum class TextureWrap { Repeat, Clamp };
+enum class TextureFilter { Nearest, Linear, Trilinear };
+
+class Texture {
+ public:
+  Texture(std::string name, int width, int height);
+  Texture(std::string name, int width, int height, std::vector<std::uint8_t> rgba);
+
+  [[nodiscard]] const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+  [[nodiscard]] int width() const { return width_; }
+  [[nodiscard]] int height() const { return height_; }
+  [[nodiscard]] const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+
+  // Writes one pixel (components in [0, 1]); call `markChanged()` after a batch of writes.
+  void setPixel(int x, int y, const glm::vec4& rgba);
+  [[nodiscard]] glm::vec4 pixel(int x, int y) const;
+  void markChanged() { ++revision_; }
+
+  TextureWrap wrap = TextureWrap::Repeat;
+  TextureFilter filter = TextureFilter::Trilinear;
+
+  [[nodiscard]] std::uint64_t id() const { return id_; }
+  [[nodiscard]] std::uint64_t revision() const { return revision_; }
+
+ private:
+  std::string name_;
+  int width_;
+  int height_;
+  std::vector<std::uint8_t> pixels_;
+  std::uint64_t id_;
+  std::uint64_t revision_ = 0;
+};
+
+// One colour everywhere.
+[[nodiscard]] std::shared_ptr<Texture> makeSolidTexture(std::string name, const glm::vec4& rgba, int size = 4);
+
+// A square tile of glowing grid lines: `lines` lines across each axis, `lineWidth` as a fraction of
+// a cell, a soft glow around each line fading into `fill`. Tiles seamlessly with Repeat.
+struct GridStyle {
+  int size = 256;
+  int lines = 4;
+  float lineWidth = 0.04f;
+  float glowWidth = 0.18f;
+  glm::vec4 line{1.0f};
+  glm::vec4 glow{0.6f, 0.8f, 1.0f, 1.0f};
+  glm::vec4 fill{0.05f, 0.05f, 0.08f, 1.0f};
+};
+[[nodiscard]] std::shared_ptr<Texture> makeGridTexture(std::string name, const GridStyle& style = {});
+
+}  // namespace engine::render

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <vector>
+
+#include "platform/core/scene.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/primitives.h"
+#include "platform/render/shader_globals.h"
+
+namespace {
+
+using namespace engine::render;
+
+void expectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-3f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(Bounds, ExpandGrowsSizeByAmountHalfOnEachSide) {
+  Bounds b = Bounds::fromMinMax({0, 0, 12}, {2, 4, 62});
+  b.expand(2.0f * 10.0f);
+  expectNear(b.min(), {-10, -10, 2});
+  expectNear(b.max(), {12, 14, 72});
+}
+
+TEST(Bounds, TransformedHoldsTheRotatedBox) {
+  const Bounds b = Bounds::fromMinMax({-1, -2, 0}, {1, 2, 10});
+  const glm::mat4 m = glm::rotate(glm::translate(glm::mat4(1.0f), {0, 0, 5}), glm::radians(90.0f), {0, 0, 1});
+  const Bounds w = b.transformed(m);
+  expectNear(w.min(), {-2, -1, 5});
+  expectNear(w.max(), {2, 1, 15});
+}
+
+TEST(Mesh, CopyIsANewMeshWithTheSameGeometryAndBounds) {
+  auto m = makeBox({2, 2, 2});
+  Bounds big = m->bounds();
+  big.expand(4.0f);
+  m->setBounds(big);
+  const Mesh copy(*m);
+  EXPECT_NE(copy.id(), m->id());
+  EXPECT_EQ(copy.vertices().size(), m->vertices().size());
+  expectNear(copy.bounds().extents, {3, 3, 3});
+}
+
+// Every triangle's (b − a) × (c − a) must point away from the side it is seen from (left-handed
+// display), so GL's counter-clockwise front faces are the ones facing the viewer.
+void expectFacesToward(const Mesh& m, bool inward) {
+  const auto& v = m.vertices();
+  const auto& i = m.indices();
+  ASSERT_FALSE(i.empty());
+  for (std::size_t t = 0; t + 2 < i.size(); t += 3) {
+    const glm::vec3 a = v[i[t]].position, b = v[i[t + 1]].position, c = v[i[t + 2]].position;
+    const glm::vec3 e = glm::cross(b - a, c - a);
+    if (glm::length(e) < 1e-5f) continue;  // degenerate at the sphere poles
+    glm::vec3 n = v[i[t]].normal + v[i[t + 1]].normal + v[i[t + 2]].normal;
+    ASSERT_LT(glm::dot(e, n), 0.0f) << "triangle " << t / 3 << (inward ? " (inward)" : "");
+  }
+}
+
+TEST(Primitives, FrontFacesPointAlongTheirNormals) {
+  expectFacesToward(*makeSphere(1.0f, 12, 8), false);
+  expectFacesToward(*makeBox({1, 2, 3}), false);
+  expectFacesToward(*makeQuad({1, 1}), false);
+  expectFacesToward(*makeTube(8.0f, 50.0f, 16, 4, true), true);
+  expectFacesToward(*makeTube(8.0f, 50.0f, 16, 4, false), false);
+  const auto tube = makeTube(8.0f, 50.0f, 16, 4, true);
+  EXPECT_NEAR(tube->bounds().min().z, 0.0f, 1e-5f);
+  EXPECT_NEAR(tube->bounds().max().z, 50.0f, 1e-5f);
+}
+
+class RendererTest : public ::testing::Test {
+ protected:
+  engine::Scene scene;
+  std::shared_ptr<Texture> grid = makeGridTexture("Grid", {.size = 16});
+  std::shared_ptr<Material> tunnel = [this] {
+    auto m = std::make_shared<Material>(ShaderKind::Tunnel, "Tunnel");
+    m->mainTexture = grid;
+    return m;
+  }();
+};
+
+TEST_F(RendererTest, CopiesShareMeshAndMaterialUntilOneAsksForItsOwn) {
+  engine::Node* a = scene.createNode("Block");
+  auto* r = a->addComponent<MeshRenderer>(makeTube(8, 50, 8, 1, true), tunnel);
+  engine::Node* b = scene.instantiate(*a);
+  auto* rb = b->getComponent<MeshRenderer>();
+  ASSERT_NE(rb, nullptr);
+  EXPECT_EQ(rb->sharedMesh(), r->sharedMesh());
+  EXPECT_EQ(rb->sharedMaterial(), r->sharedMaterial());
+
+  // The template's own mesh with enlarged bounds; copies made after share that one.
+  Mesh* own = r->mesh();
+  Bounds enlarged = own->bounds();
+  enlarged.expand(20.0f);
+  own->setBounds(enlarged);
+  EXPECT_TRUE(r->ownsMesh());
+  EXPECT_EQ(r->mesh(), own);  // copied only once
+  EXPECT_NE(rb->sharedMesh().get(), own);
+  EXPECT_NEAR(rb->sharedMesh()->bounds().extents.x, 8.0f, 1e-4f);
+  engine::Node* c = scene.instantiate(*a);
+  EXPECT_EQ(c->getComponent<MeshRenderer>()->sharedMesh().get(), own);
+  EXPECT_FALSE(c->getComponent<MeshRenderer>()->ownsMesh());
+
+  // A per-renderer material with an override texture leaves the shared one alone.
+  auto stripes = makeSolidTexture("Stripes", glm::vec4(1, 0, 0, 1));
+  Material* mat = rb->material();
+  ASSERT_EQ(mat->mainTextureName(), "Grid");
+  mat->mainTexture = stripes;
+  EXPECT_EQ(r->sharedMaterial()->mainTextureName(), "Grid");
+  EXPECT_EQ(rb->sharedMaterial()->mainTextureName(), "Stripes");
+  EXPECT_NE(rb->sharedMaterial()->id(), tunnel->id());
+}
+
+TEST_F(RendererTest, WorldBoundsFollowTheNode) {
+  engine::Node* n = scene.createNode("Obstacle");
+  auto* r = n->addComponent<MeshRenderer>(makeBox({2, 2, 2}), tunnel);
+  n->setPosition({0, -7, 30});
+  const Bounds w = r->worldBounds();
+  expectNear(w.center, {0, -7, 30});
+  expectNear(w.extents, {1, 1, 1});
+}
+
+TEST(ShaderGlobals, StoresFloatsAndVectorsByName) {
+  ShaderGlobals g;
+  EXPECT_FLOAT_EQ(g.getFloat("_BendFreq", 1.0f), 1.0f);
+  g.setFloat("_Bend", 10.0f);
+  g.setVector("_CameraOffset", {1, 2, 3, 0});
+  g.setFloat("_Bend", 0.0f);
+  EXPECT_FLOAT_EQ(g.getFloat("_Bend"), 0.0f);
+  EXPECT_EQ(g.getVector("_CameraOffset"), glm::vec4(1, 2, 3, 0));
+  EXPECT_TRUE(g.has("_Bend"));
+  EXPECT_FALSE(g.has("_ZOffset"));
+}
+
+TEST(TunnelBend, MatchesTheLevelBendAtKnownDistances) {
+  struct Case {
+    float z;
+    glm::vec3 expected;
+  };
+  const Case cases[] = {{0, {10, 0, 0}},
+                        {100, {10.263f, 0.069f, 0}},
+                        {500, {11.239f, 1.436f, 0}},
+                        {1000, {12.961f, 2.723f, 0}},
+                        {5000, {21.256f, 11.150f, 0}}};
+  for (const Case& c : cases) expectNear(tunnelBend(10.0f, 0.1f, 0.0f, c.z), c.expected, 2e-3f);
+  // Only the absolute distance counts.
+  expectNear(tunnelBend(10.0f, 0.1f, 400.0f, 100.0f), tunnelBend(10.0f, 0.1f, 0.0f, 500.0f));
+  expectNear(tunnelBend(0.0f, 0.1f, 30.0f, 100.0f), {0, 0, 0});
+}
+
+TEST(Camera, ViewLooksAlongForwardAndCullsBehind) {
+  engine::Scene scene;
+  engine::Node* n = scene.createNode("Main Camera");
+  auto* cam = n->addComponent<Camera>();
+  n->setPosition({0, 2, -5});
+  const glm::vec4 ahead = cam->viewMatrix() * glm::vec4(0, 2, 10, 1);
+  EXPECT_NEAR(ahead.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(ahead.z, -15.0f, 1e-4f);  // in front of a GL camera
+  const glm::vec4 right = cam->viewMatrix() * glm::vec4(1, 2, 10, 1);
+  EXPECT_GT(right.x, 0.0f);  // +x stays on the right
+
+  const Frustum f(cam->projectionMatrix(9.0f / 16.0f) * cam->viewMatrix());
+  EXPECT_TRUE(f.intersects({{0, 2, 50}, {1, 1, 1}}));
+  EXPECT_FALSE(f.intersects({{0, 2, -20}, {1, 1, 1}}));     // behind
+  EXPECT_FALSE(f.intersects({{0, 2, 2000}, {1, 1, 1}}));    // past the far plane
+  EXPECT_FALSE(f.intersects({{80, 2, 20}, {1, 1, 1}}));     // off to the side
+  EXPECT_TRUE(f.intersects({{80, 2, 20}, {75, 1, 1}}));     // enlarged into view
+  EXPECT_EQ(Camera::main(scene), cam);
+}
+
+}  // namespace
