@@ -1,0 +1,84 @@
+#include "platform/net/reachability.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <string>
+
+namespace engine::net {
+namespace {
+
+bool routableIpv4(const sockaddr_in& address) {
+  const std::uint32_t host = ntohl(address.sin_addr.s_addr);
+  const bool loopback = (host >> 24) == 127;
+  const bool linkLocal = (host >> 16) == 0xA9FE;  // 169.254/16: no address was handed out
+  const bool unspecified = host == 0;
+  return !loopback && !linkLocal && !unspecified;
+}
+
+bool routableIpv6(const sockaddr_in6& address) {
+  const in6_addr& a = address.sin6_addr;
+  return !IN6_IS_ADDR_LOOPBACK(&a) && !IN6_IS_ADDR_LINKLOCAL(&a) && !IN6_IS_ADDR_UNSPECIFIED(&a);
+}
+
+}  // namespace
+
+std::optional<ReachabilitySetting> parseReachabilitySetting(std::string_view text) {
+  const auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  if (lower == "auto") return ReachabilitySetting::Auto;
+  if (lower == "yes") return ReachabilitySetting::Yes;
+  if (lower == "no") return ReachabilitySetting::No;
+  return std::nullopt;
+}
+
+bool anyRoutableInterface(const std::vector<InterfaceAddress>& interfaces) {
+  return std::any_of(interfaces.begin(), interfaces.end(), [](const InterfaceAddress& entry) {
+    const unsigned int needed = IFF_UP | IFF_RUNNING;
+    if ((entry.flags & needed) != needed || (entry.flags & IFF_LOOPBACK) != 0) return false;
+    if (entry.address == nullptr) return false;
+    switch (entry.address->sa_family) {
+      case AF_INET:
+        return routableIpv4(*reinterpret_cast<const sockaddr_in*>(entry.address));
+      case AF_INET6:
+        return routableIpv6(*reinterpret_cast<const sockaddr_in6*>(entry.address));
+      default:
+        return false;
+    }
+  });
+}
+
+bool interfacesReachable() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return false;
+  std::vector<InterfaceAddress> interfaces;
+  for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+    interfaces.push_back({entry->ifa_flags, entry->ifa_addr});
+  }
+  const bool reachable = anyRoutableInterface(interfaces);
+  freeifaddrs(list);
+  return reachable;
+}
+
+bool Reachability::reachable() const {
+  switch (setting_) {
+    case ReachabilitySetting::Yes:
+      return true;
+    case ReachabilitySetting::No:
+      return false;
+    case ReachabilitySetting::Auto:
+      break;
+  }
+  return interfacesReachable();
+}
+
+}  // namespace engine::net
