@@ -10,6 +10,8 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include "platform/physics/z_sorted_broadphase.h"
+
 namespace engine::physics {
 
 namespace {
@@ -42,6 +44,10 @@ btVector3 toBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
 glm::vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Pose& p) {
+  return finite(p.position) && finite(p.scale) && std::isfinite(p.rotation.w) &&
+         finite(glm::vec3(p.rotation.x, p.rotation.y, p.rotation.z));
+}
 
 }  // namespace
 
@@ -62,19 +68,7 @@ struct ColliderSlot {
   bool inWorld = false;
   ColliderOwner* owner = nullptr;
   Collider* handle = nullptr;
-  WorldImpl* world = nullptr;
-};
-
-// One broadphase and its collision world; the tunnel frame and the world frame each have one.
-struct Space {
-  Space(btCollisionDispatcher* dispatcher, btCollisionConfiguration* config)
-      : world(dispatcher, &broadphase, config) {
-    // Queries run against the broadphase directly; nothing ever asks the world to refresh every
-    // bounding box, and we refresh the ones that move ourselves.
-    world.setForceUpdateAllAabbs(false);
-  }
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world;
+  WorldImpl* impl = nullptr;
 };
 
 // Keeps the deepest overlap an overlap test reports.
@@ -109,9 +103,11 @@ class WorldImpl {
   explicit WorldImpl(PhysicsSettings s)
       : settings(std::move(s)),
         dispatcher(&config),
-        tunnel(&dispatcher, &config),
-        world(&dispatcher, &config),
+        tunnelSpace(&dispatcher, &tunnelBroadphase, &config),
+        worldSpace(&dispatcher, &worldBroadphase, &config),
         probeShape(1.0f) {
+    // Pairs are never wanted, so skip looking for them when a collider moves.
+    worldBroadphase.m_deferedcollide = true;
     probe.setCollisionShape(&probeShape);
   }
 
@@ -123,14 +119,14 @@ class WorldImpl {
     }
   }
 
-  Space& spaceOf(const ColliderSlot& slot) {
-    return slot.frame == ColliderFrame::Tunnel ? tunnel : world;
+  btCollisionWorld& spaceOf(const ColliderSlot& slot) {
+    return slot.frame == ColliderFrame::Tunnel ? tunnelSpace : worldSpace;
   }
 
   ColliderSlot& acquire() {
     if (freeSlots.empty()) {
       slots.push_back(std::make_unique<ColliderSlot>());
-      slots.back()->world = this;
+      slots.back()->impl = this;
       slots.back()->object.setUserPointer(slots.back().get());
       return *slots.back();
     }
@@ -149,15 +145,22 @@ class WorldImpl {
     freeSlots.push_back(&slot);
   }
 
-  void addToSpace(ColliderSlot& slot) {
-    if (slot.inWorld || !slot.enabled) return;
-    spaceOf(slot).world.addCollisionObject(&slot.object, layerGroup(slot.layer), kQueryGroup);
-    slot.inWorld = true;
+  // A collider is queried while it is enabled and has a pose it can be placed at: a NaN from a
+  // broken animation takes that collider out instead of corrupting the broadphase for all.
+  void updateMembership(ColliderSlot& slot) {
+    const bool wanted = slot.enabled && finite(slot.framePose);
+    if (wanted == slot.inWorld) return;
+    if (wanted) {
+      spaceOf(slot).addCollisionObject(&slot.object, layerGroup(slot.layer), kQueryGroup);
+    } else {
+      spaceOf(slot).removeCollisionObject(&slot.object);
+    }
+    slot.inWorld = wanted;
   }
 
   void removeFromSpace(ColliderSlot& slot) {
     if (!slot.inWorld) return;
-    spaceOf(slot).world.removeCollisionObject(&slot.object);
+    spaceOf(slot).removeCollisionObject(&slot.object);
     slot.inWorld = false;
   }
 
@@ -177,15 +180,27 @@ class WorldImpl {
     slot.builtScale = slot.framePose.scale;
   }
 
-  // Pushes the frame pose into Bullet, rebuilding the shape when the scale changed.
-  void place(ColliderSlot& slot) {
-    if (slot.framePose.scale != slot.builtScale) buildShape(slot);
+  void setTransform(ColliderSlot& slot) {
     const Pose& p = slot.framePose;
     const glm::vec3 center = std::visit([](const auto& s) { return s.center; }, slot.shape);
     const glm::vec3 origin = p.position + p.rotation * (center * p.scale);
     slot.object.setWorldTransform(
         btTransform(btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w), toBt(origin)));
-    if (slot.inWorld) spaceOf(slot).world.updateSingleAabb(&slot.object);
+  }
+
+  // Pushes the frame pose into Bullet, rebuilding the shape when the scale changed.
+  void place(ColliderSlot& slot) {
+    if (!finite(slot.framePose)) {
+      updateMembership(slot);
+      return;
+    }
+    if (slot.framePose.scale != slot.builtScale) buildShape(slot);
+    setTransform(slot);
+    if (slot.inWorld) {
+      spaceOf(slot).updateSingleAabb(&slot.object);
+    } else {
+      updateMembership(slot);
+    }
   }
 
   Pose toFrame(Pose pose, ColliderFrame frame) const {
@@ -202,6 +217,8 @@ class WorldImpl {
     return pose;
   }
 
+  // Every tunnel collider moves back by the offset at once; their bounds shift with them, in
+  // order, so nothing is re-sorted.
   void rebaseTunnel() {
     const double shift = tunnelOffset;
     tunnelOffset = 0.0;
@@ -209,38 +226,41 @@ class WorldImpl {
       if (!slot->handle || slot->frame != ColliderFrame::Tunnel) continue;
       slot->framePose.position.z =
           static_cast<float>(static_cast<double>(slot->framePose.position.z) - shift);
-      place(*slot);
+      setTransform(*slot);
     }
+    tunnelBroadphase.shiftZ(static_cast<float>(-shift));
   }
 
   struct SpaceHit {
     const btCollisionObject* object = nullptr;
     float fraction = 1.0f;
+    float overlapDistance = 0.0f;  // negative: how deep an overlap at the origin goes
     btVector3 point{0, 0, 0};
     btVector3 normal{0, 0, 0};
   };
 
-  SpaceHit overlap(Space& space, const btVector3& origin, LayerMask mask) {
+  SpaceHit overlap(btCollisionWorld& space, const btVector3& origin, LayerMask mask) {
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), origin));
     DeepestContact contact(&probe, mask);
-    space.world.contactTest(&probe, contact);
+    space.contactTest(&probe, contact);
     SpaceHit result;
     if (contact.hit) {
       result.object = contact.hit;
       result.fraction = 0.0f;
+      result.overlapDistance = contact.depth;
       result.point = contact.point;
       result.normal = contact.normal;
     }
     return result;
   }
 
-  SpaceHit sweep(Space& space, const btVector3& from, const btVector3& to, LayerMask mask) {
+  SpaceHit sweep(btCollisionWorld& space, const btVector3& from, const btVector3& to, LayerMask mask) {
     btCollisionWorld::ClosestConvexResultCallback callback(from, to);
     // Without our group on the callback itself every collider's mask rejects it silently.
     callback.m_collisionFilterGroup = kQueryGroup;
     callback.m_collisionFilterMask = maskGroups(mask);
-    space.world.convexSweepTest(&probeShape, btTransform(btQuaternion::getIdentity(), from),
-                                btTransform(btQuaternion::getIdentity(), to), callback);
+    space.convexSweepTest(&probeShape, btTransform(btQuaternion::getIdentity(), from),
+                          btTransform(btQuaternion::getIdentity(), to), callback);
     SpaceHit result;
     if (callback.hasHit()) {
       result.object = callback.m_hitCollisionObject;
@@ -265,19 +285,21 @@ class WorldImpl {
 
     // Bullet's sweep reports a collider it starts inside only while moving into it, so overlaps
     // at the origin are tested first; they are the nearest hits possible.
-    SpaceHit tunnelHit = overlap(tunnel, tunnelFrom, mask);
-    SpaceHit worldHit = overlap(world, worldFrom, mask);
+    SpaceHit tunnelHit = overlap(tunnelSpace, tunnelFrom, mask);
+    SpaceHit worldHit = overlap(worldSpace, worldFrom, mask);
 
     const float length = glm::length(direction);
     const float travel = std::max(maxDistance, 0.0f);
     if (!tunnelHit.object && !worldHit.object && length > 0.0f && travel > 0.0f) {
       const btVector3 delta = toBt(direction * (travel / length));
-      tunnelHit = sweep(tunnel, tunnelFrom, tunnelFrom + delta, mask);
-      worldHit = sweep(world, worldFrom, worldFrom + delta, mask);
+      tunnelHit = sweep(tunnelSpace, tunnelFrom, tunnelFrom + delta, mask);
+      worldHit = sweep(worldSpace, worldFrom, worldFrom + delta, mask);
     }
 
     const bool fromTunnel =
-        tunnelHit.object && (!worldHit.object || tunnelHit.fraction <= worldHit.fraction);
+        tunnelHit.object &&
+        (!worldHit.object || tunnelHit.fraction < worldHit.fraction ||
+         (tunnelHit.fraction == worldHit.fraction && tunnelHit.overlapDistance <= worldHit.overlapDistance));
     const SpaceHit& best = fromTunnel ? tunnelHit : worldHit;
     if (!best.object) return std::nullopt;
 
@@ -301,8 +323,11 @@ class WorldImpl {
   std::vector<ColliderSlot*> freeSlots;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
-  Space tunnel;
-  Space world;
+  // The tunnel frame and the world frame each have their own broadphase and collision world.
+  ZSortedBroadphase tunnelBroadphase;
+  btDbvtBroadphase worldBroadphase;
+  btCollisionWorld tunnelSpace;
+  btCollisionWorld worldSpace;
   // The query sphere, reused so that a cast allocates nothing.
   btSphereShape probeShape;
   btCollisionObject probe;
@@ -337,7 +362,7 @@ Collider::~Collider() { reset(); }
 
 void Collider::reset() {
   if (!slot_) return;
-  slot_->world->release(*slot_);
+  slot_->impl->release(*slot_);
   slot_ = nullptr;
 }
 
@@ -345,12 +370,12 @@ ColliderId Collider::id() const { return slot_ ? slot_->id : 0; }
 
 void Collider::setPose(const Pose& worldPose) {
   if (!slot_) return;
-  slot_->framePose = slot_->world->toFrame(worldPose, slot_->frame);
-  slot_->world->place(*slot_);
+  slot_->framePose = slot_->impl->toFrame(worldPose, slot_->frame);
+  slot_->impl->place(*slot_);
 }
 
 Pose Collider::pose() const {
-  return slot_ ? slot_->world->toWorld(slot_->framePose, slot_->frame) : Pose{};
+  return slot_ ? slot_->impl->toWorld(slot_->framePose, slot_->frame) : Pose{};
 }
 
 void Collider::setLayer(int layer) {
@@ -365,11 +390,7 @@ int Collider::layer() const { return slot_ ? slot_->layer : 0; }
 void Collider::setEnabled(bool enabled) {
   if (!slot_ || slot_->enabled == enabled) return;
   slot_->enabled = enabled;
-  if (enabled) {
-    slot_->world->addToSpace(*slot_);
-  } else {
-    slot_->world->removeFromSpace(*slot_);
-  }
+  slot_->impl->updateMembership(*slot_);
 }
 
 bool Collider::enabled() const { return slot_ && slot_->enabled; }
@@ -402,9 +423,9 @@ Collider PhysicsWorld::createCollider(const ColliderDesc& desc) {
   slot.enabled = desc.enabled;
   slot.owner = desc.owner;
   slot.id = impl_->nextId++;
-  impl_->buildShape(slot);
+  // A reused slot may hold another shape at the same scale: force a rebuild.
+  slot.builtScale = glm::vec3(std::numeric_limits<float>::quiet_NaN());
   impl_->place(slot);
-  impl_->addToSpace(slot);
   ++impl_->liveColliders;
   if (slot.frame == ColliderFrame::Tunnel) ++impl_->tunnelColliders;
   return Collider(&slot);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,28 @@ TEST(Collider, SetPoseMovesAndRescalesTheShape) {
   EXPECT_EQ(hitId(world), std::nullopt);
 }
 
+TEST(Collider, ANonFinitePoseTakesOnlyThatColliderOutOfQueries) {
+  for (ColliderFrame frame : {ColliderFrame::World, ColliderFrame::Tunnel}) {
+    PhysicsWorld world;
+    std::vector<Collider> colliders;
+    for (int i = 0; i < 8; ++i) colliders.push_back(world.createCollider(boxAt(5.0f + 3 * i, frame)));
+    Pose broken;
+    broken.position = {0, 0, std::numeric_limits<float>::quiet_NaN()};
+    colliders[0].setPose(broken);
+    EXPECT_EQ(hitId(world), colliders[1].id());
+
+    ColliderDesc desc = boxAt(2, frame);
+    desc.pose.scale.x = std::numeric_limits<float>::infinity();
+    Collider bornBroken = world.createCollider(desc);
+    EXPECT_EQ(hitId(world), colliders[1].id());
+
+    colliders[0].setPose(boxAt(4).pose);
+    EXPECT_EQ(hitId(world), colliders[0].id());
+    bornBroken.setPose(boxAt(3).pose);
+    EXPECT_EQ(hitId(world), bornBroken.id());
+  }
+}
+
 TEST(Collider, TunnelCollidersSlideWithTheTunnelAndTakeWorldPoses) {
   PhysicsWorld world;
   Collider riding = world.createCollider(boxAt(10, ColliderFrame::Tunnel));
@@ -148,6 +171,36 @@ TEST(Collider, TunnelCollidersSlideWithTheTunnelAndTakeWorldPoses) {
   Collider joined = world.createCollider(boxAt(4, ColliderFrame::Tunnel));
   EXPECT_FLOAT_EQ(joined.pose().position.z, 4.0f);
   EXPECT_EQ(hitId(world), joined.id());
+}
+
+TEST(Collider, LongAndReorderedTunnelCollidersAreFound) {
+  PhysicsWorld world;
+  std::vector<Collider> colliders;  // at z = -55, -45, ..., 135
+  for (int i = 0; i < 20; ++i) colliders.push_back(world.createCollider(boxAt(-55.0f + 10 * i, ColliderFrame::Tunnel)));
+  // A wall from z = -90 to 10: it starts far behind the query and still reaches it.
+  ColliderDesc wall;
+  wall.shape = BoxShape{{0.5f, 0.5f, 50.0f}, glm::vec3(0.0f)};
+  wall.pose.position = {3, 0, -40};
+  wall.frame = ColliderFrame::Tunnel;
+  Collider longWall = world.createCollider(wall);
+  auto sideways = [&](float z) { return world.sphereCast({0, 0, z}, 0.5f, {1, 0, 0}, 5.0f); };
+  ASSERT_TRUE(sideways(-20));
+  EXPECT_EQ(sideways(-20)->collider, longWall.id());
+
+  // The one ahead (z = 5) jumps far out and the last one comes nearest: both re-sort.
+  colliders[6].setPose(boxAt(500).pose);
+  colliders[19].setPose(boxAt(3).pose);
+  EXPECT_EQ(hitId(world), colliders[19].id());
+  colliders[19].setPose(boxAt(-300).pose);
+  EXPECT_EQ(hitId(world), colliders[7].id());
+  world.slideTunnel(485.0f);
+  EXPECT_EQ(hitId(world), colliders[6].id());
+
+  ASSERT_TRUE(sideways(-505));
+  EXPECT_EQ(sideways(-505)->collider, longWall.id());
+  longWall.reset();
+  EXPECT_FALSE(sideways(-505));
+  EXPECT_EQ(world.colliderCount(), 20u);
 }
 
 TEST(Collider, WorldCollidersIgnoreTheSlide) {

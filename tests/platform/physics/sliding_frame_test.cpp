@@ -35,6 +35,14 @@ class Tunnel {
     sliding_->slideTunnel(step);
     slid_ += step;
     while (!obstacles_.empty() && obstacles_.front().along - slid_ < -10.0) obstacles_.pop_front();
+    // Now and then an obstacle moves within the tunnel, as a rotating piece does.
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    if (!obstacles_.empty() && unit(random_) < 0.3f) {
+      Obstacle& o = obstacles_[static_cast<std::size_t>(unit(random_) * (obstacles_.size() - 1))];
+      o.along += 6.0 * (unit(random_) - 0.5f);
+      o.desc.pose.rotation = glm::angleAxis(unit(random_), glm::vec3(0, 0, 1)) * o.desc.pose.rotation;
+      o.riding.setPose(worldPose(o));
+    }
     for (auto& o : obstacles_) o.moved.setPose(worldPose(o));
     while (farEnd_ - slid_ < 120.0) spawn();
   }
