@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace engine::net {
 namespace {
@@ -69,8 +70,34 @@ bool interfacesReachable() {
   return reachable;
 }
 
+Reachability::Reachability(ReachabilitySetting setting, Probe probe,
+                           std::chrono::milliseconds refresh)
+    : setting_(setting),
+      interfacesUp_(probe()),
+      probe_(std::move(probe)),
+      refresh_(refresh),
+      thread_([this] { refreshLoop(); }) {}
+
+Reachability::~Reachability() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void Reachability::refreshLoop() {
+  std::unique_lock lock(mutex_);
+  while (!wake_.wait_for(lock, refresh_, [this] { return stopping_; })) {
+    lock.unlock();
+    interfacesUp_ = probe_();
+    lock.lock();
+  }
+}
+
 bool Reachability::reachable() const {
-  switch (setting_) {
+  switch (setting_.load()) {
     case ReachabilitySetting::Yes:
       return true;
     case ReachabilitySetting::No:
@@ -78,7 +105,7 @@ bool Reachability::reachable() const {
     case ReachabilitySetting::Auto:
       break;
   }
-  return interfacesReachable();
+  return interfacesUp_;
 }
 
 }  // namespace engine::net

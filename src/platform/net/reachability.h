@@ -1,8 +1,14 @@
 #pragma once
 // Whether the machine can reach a network at all: some interface other than loopback is up and
 // has a routable address. The settings can force the answer either way.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct sockaddr;
@@ -24,22 +30,41 @@ struct InterfaceAddress {
 // 169.254/16 or an IPv6 address outside loopback and fe80::/10.
 [[nodiscard]] bool anyRoutableInterface(const std::vector<InterfaceAddress>& interfaces);
 
-// The machine's interfaces as they are now.
+// The machine's interfaces as they are now. Costs tens of microseconds, sometimes far more, so a
+// frame should not call it: Reachability keeps its answer fresh on a thread of its own.
 [[nodiscard]] bool interfacesReachable();
 
 class Reachability {
  public:
-  explicit Reachability(ReachabilitySetting setting = ReachabilitySetting::Auto)
-      : setting_(setting) {}
+  using Probe = std::function<bool()>;
+  static constexpr std::chrono::milliseconds kRefreshInterval{2000};
+
+  // Probes once now, then again every `refresh` on a background thread.
+  explicit Reachability(ReachabilitySetting setting = ReachabilitySetting::Auto,
+                        Probe probe = interfacesReachable,
+                        std::chrono::milliseconds refresh = kRefreshInterval);
+  ~Reachability();  // joins the probing thread
+  Reachability(const Reachability&) = delete;
+  Reachability& operator=(const Reachability&) = delete;
 
   [[nodiscard]] ReachabilitySetting setting() const { return setting_; }
   void setSetting(ReachabilitySetting setting) { setting_ = setting; }
 
-  // Asks the operating system afresh under "auto", so a network that comes or goes is noticed.
+  // The override, or under "auto" the latest probe (at most one refresh interval old). Costs a
+  // load, so it may be asked in any frame.
   [[nodiscard]] bool reachable() const;
 
  private:
-  ReachabilitySetting setting_;
+  void refreshLoop();
+
+  std::atomic<ReachabilitySetting> setting_;
+  std::atomic<bool> interfacesUp_;
+  Probe probe_;
+  std::chrono::milliseconds refresh_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 }  // namespace engine::net

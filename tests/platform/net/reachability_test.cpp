@@ -6,7 +6,10 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -70,12 +73,27 @@ TEST(Reachability, SettingParsesItsThreeWords) {
 }
 
 TEST(Reachability, OverrideDecidesWhateverTheInterfaces) {
-  EXPECT_TRUE(Reachability(ReachabilitySetting::Yes).reachable());
-  EXPECT_FALSE(Reachability(ReachabilitySetting::No).reachable());
-  Reachability reachability;
-  EXPECT_EQ(reachability.setting(), ReachabilitySetting::Auto);
+  const auto down = [] { return false; };
+  const auto up = [] { return true; };
+  EXPECT_TRUE(Reachability(ReachabilitySetting::Yes, down).reachable());
+  EXPECT_FALSE(Reachability(ReachabilitySetting::No, up).reachable());
+  Reachability reachability(ReachabilitySetting::Auto, up);
+  EXPECT_TRUE(reachability.reachable());
   reachability.setSetting(ReachabilitySetting::No);
   EXPECT_FALSE(reachability.reachable());
+}
+
+TEST(Reachability, AutoFollowsTheInterfacesAsTheyChange) {
+  std::atomic<bool> cableIn{false};
+  Reachability reachability(ReachabilitySetting::Auto, [&] { return cableIn.load(); },
+                            std::chrono::milliseconds(5));
+  EXPECT_FALSE(reachability.reachable());
+  cableIn = true;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!reachability.reachable() && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(reachability.reachable());
 }
 
 }  // namespace
