@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  const bool keyRequired = !config.ipKey.empty();
+  const std::string certFile = config.certFile;
   standin::Services services(std::move(config));
   if (!services.start()) {
     std::cerr << "kestrune-services: " << services.error() << "\n";
@@ -102,7 +105,15 @@ int main(int argc, char** argv) {
   for (std::string_view region : standin::kRegions) {
     std::cout << region << " = \"" << services.regionUrl(region) << "\"\n";
   }
-  std::cout << "ip_location_url = \"" << services.ipLocationUrl() << "\"" << std::endl;
+  std::cout << "ip_location_url = \"" << services.ipLocationUrl() << "\"\n";
+  std::cout << (keyRequired ? "# ip_location_key: the key given with --ip-key\n"
+                            : "# ip_location_key: any value is accepted\n");
+  if (services.https()) {
+    std::error_code ignored;
+    const auto cert = std::filesystem::absolute(certFile, ignored);
+    std::cout << "ca_file = \"" << cert.string() << "\"\n";
+  }
+  std::cout << std::flush;
 
   int received = 0;
   sigwait(&signals, &received);
