@@ -4,10 +4,11 @@
 // outputs' state (position, playing) behaves the same everywhere.
 //
 //   engine::Mixer mixer({.masterVolume = settings.volume});
+//   scene.provide(&mixer);    // outputs are made through the scene's mixer
+//   scene.addSystem(&mixer);  // ticks it once per frame with the real frame time
 //   auto music = mixer.createOutput({.loop = true, .playOnCreation = false});
 //   music->setClip(clip);
 //   music->play();
-//   ... every frame: mixer.update(time.unscaledDeltaTime);
 //
 // Everything here is called on the main thread only.
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "platform/audio/audio_clip.h"
+#include "platform/core/scene.h"
 
 namespace engine {
 
@@ -88,11 +90,11 @@ class AudioOutput {
   bool playing_ = false;
 };
 
-class Mixer {
+class Mixer final : public System {
  public:
   // Opens the device unless told not to; when that fails, logs one warning and runs muted.
   explicit Mixer(const MixerSettings& settings = {});
-  ~Mixer();
+  ~Mixer() override;
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
 
@@ -109,6 +111,8 @@ class Mixer {
   // Once per frame with the real (unscaled) frame time: frees clips the audio side let go of, and
   // when muted advances every output by that much time.
   void update(float realDeltaSeconds);
+  // As a scene system: update() after the late frame steps, with the frame's unscaled time.
+  void afterLateUpdate(Scene& scene) override { update(scene.time().unscaledDeltaTime); }
 
   // Muted only: mixes exactly `stereo.size() / 2` frames into `stereo`, so tests can step the mixer
   // frame-exactly and look at what it produced. Does nothing when a device is open.

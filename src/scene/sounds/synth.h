@@ -139,7 +139,7 @@ class Envelope {
 
 // Soft saturation that stays close to linear for small signals (a cheap tanh stand-in).
 inline float softClip(float x) {
-  x = std::fmax(-3.0f, std::fmin(3.0f, x));
+  x = x < -3.0f ? -3.0f : (x > 3.0f ? 3.0f : x);
   return x * (27.0f + x * x) / (27.0f + 9.0f * x * x);
 }
 
@@ -151,18 +151,39 @@ struct Pan {
   float left, right;
 };
 
-// A stereo buffer that is one loop long: whatever is written past its end wraps to its start, so
-// notes ringing over the loop point carry on seamlessly when the clip loops.
+// A rendered note. Dark voices are rendered at a fraction of the output rate (`decimation`) and
+// interpolated up only as they are mixed, which saves both work and memory.
+struct Voice {
+  std::vector<float> samples;
+  int decimation = 1;
+  // Length at the output rate.
+  [[nodiscard]] std::size_t frames() const {
+    if (decimation == 1 || samples.size() < 2) return samples.size();
+    return (samples.size() - 1) * static_cast<std::size_t>(decimation);
+  }
+};
+
+// An interleaved stereo buffer that is one loop long: whatever is written past its end wraps to
+// its start, so notes ringing over the loop point carry on seamlessly when the clip loops.
 class LoopBuffer {
  public:
-  explicit LoopBuffer(std::size_t frames) : left(frames, 0.0f), right(frames, 0.0f) {}
-  [[nodiscard]] std::size_t frames() const { return left.size(); }
-  void add(const std::vector<float>& mono, std::size_t start, Pan pan, float gain);
-  void addStereo(const LoopBuffer& other, float gain);
-  [[nodiscard]] std::vector<float> interleaved() const;
+  explicit LoopBuffer(std::size_t frames) : samples(2 * frames, 0.0f) {}
+  [[nodiscard]] std::size_t frames() const { return samples.size() / 2; }
+  void add(const Voice& voice, std::size_t start, Pan pan, float gain);
+  // As add, times a gain curve that repeats every `curve.size()` frames from the loop start.
+  void addShaped(const Voice& voice, std::size_t start, Pan pan, float gain, const std::vector<float>& curve);
 
-  std::vector<float> left, right;
+  std::vector<float> samples;  // left, right, left, right, ...
 };
+
+// The voice at the full rate: worth it for a voice that is placed many times.
+Voice expanded(const Voice& voice);
+
+// The largest magnitude in the buffer.
+float peakOf(const std::vector<float>& samples);
+
+// Adds a voice into a mono buffer one loop long, wrapping past its end.
+void addWrapped(std::vector<float>& loop, const Voice& voice, std::size_t start, float gain);
 
 // Scales a buffer so its loudest sample sits at `peak`.
 void normalise(std::vector<float>& samples, float peak);

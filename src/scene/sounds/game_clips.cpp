@@ -1,0 +1,17 @@
+#include "scene/sounds/game_clips.h"
+
+#include <future>
+
+namespace scene {
+
+GameClips makeGameClips(int sampleRate) {
+  // The two songs take most of the time and share nothing: make them side by side.
+  auto intro = std::async(std::launch::async, makeIntroLoop, sampleRate);
+  auto game = std::async(std::launch::async, makeGameLoop, sampleRate);
+  GameClips clips;
+  clips.effects = {makeButtonPress(sampleRate), makePauseChime(sampleRate), makeExplosion(sampleRate)};
+  clips.music = {intro.get(), game.get()};
+  return clips;
+}
+
+}  // namespace scene

@@ -1,0 +1,327 @@
+// The two music loops. Each song is written as notes on a grid of sixteenth-note steps and
+// rendered into a buffer exactly one loop long, into which every note's tail wraps, so the clip
+// loops without a seam.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+#include "scene/sounds/game_clips.h"
+#include "scene/sounds/instruments.h"
+#include "scene/sounds/synth.h"
+
+namespace scene {
+namespace {
+
+using namespace synth;
+namespace ins = instruments;
+
+constexpr int kStepsPerBar = 16;
+constexpr int kBars = 8;
+constexpr float kMusicPeak = 0.5f;
+
+struct Note {
+  int step;    // start, in sixteenths from the loop start
+  int length;  // in sixteenths
+  int pitch;   // MIDI note
+};
+
+struct Chord {
+  int root;                   // bass note
+  std::array<int, 3> voicing;  // pad notes, close voicing
+};
+
+enum class Part : std::uint8_t { Kick, Snare, Hat, OpenHat, Crash, Bass, Lead, Piano, Pluck, Pad };
+
+// Places rendered notes on the step grid. Identical notes are rendered once and reused.
+class Arranger {
+  // Declared first: the buses' sizes are computed from them.
+  int rate_;
+  double stepFrames_;
+
+ public:
+  Arranger(int rate, float bpm)
+      : rate_(rate),
+        stepFrames_(static_cast<double>(rate) * 60.0 / bpm / 4.0),
+        dry(loopFrames()),
+        send(loopFrames(), 0.0f) {}
+
+  [[nodiscard]] std::size_t loopFrames() const {
+    return static_cast<std::size_t>(std::llround(kBars * kStepsPerBar * stepFrames_));
+  }
+  [[nodiscard]] std::size_t frameAt(double step) const { return static_cast<std::size_t>(std::llround(step * stepFrames_)); }
+  [[nodiscard]] float seconds(double steps) const { return static_cast<float>(steps * stepFrames_ / rate_); }
+  [[nodiscard]] float stepSeconds() const { return seconds(1.0); }
+  [[nodiscard]] int rate() const { return rate_; }
+
+  const Voice& sound(Part kind, int pitch, double steps, const std::function<Voice()>& render) {
+    const std::uint64_t key = (static_cast<std::uint64_t>(kind) << 40) | (static_cast<std::uint64_t>(pitch & 0xff) << 32) |
+                              static_cast<std::uint64_t>(std::llround(steps * 64.0));
+    auto [it, fresh] = cache_.try_emplace(key);
+    if (fresh) it->second = render();
+    return it->second;
+  }
+
+  void drum(Part kind, double step, float gain, float pan) {
+    const int r = rate_;
+    const auto& s = sound(kind, 0, 0.0, [&]() -> Voice {
+      switch (kind) {
+        case Part::Kick: return ins::kick(r);
+        case Part::Snare: return ins::snare(r, 0x5EEDu);
+        case Part::Hat: return ins::hat(r, 0.035f, 0x4A7u);
+        case Part::OpenHat: return ins::hat(r, 0.22f, 0x0BE4u);
+        default: return ins::crash(r, 0xC4A5u);
+      }
+    });
+    dry.add(s, frameAt(step), Pan(pan), gain);
+  }
+
+  // A pitched note into the mix; `echo` of its level also feeds the echo.
+  void note(Part kind, const Note& n, float gain, float pan, double gate = 0.9, float echo = 0.0f) {
+    place(render(kind, n, gate), n, gain, pan, echo);
+  }
+  // A note heard once (melodies): not kept, so its memory is reused by the next one.
+  void solo(Part kind, const Note& n, float gain, float pan, double gate, float echo) {
+    place(synthesise(kind, n, gate), n, gain, pan, echo);
+  }
+  // A pad note, ducked by the pumping curve when there is one.
+  void padNote(const Note& n, float gain, float pan, double gate) {
+    const auto& s = render(Part::Pad, n, gate);
+    if (pump.empty()) {
+      dry.add(s, frameAt(n.step), Pan(pan), gain);
+    } else {
+      dry.addShaped(s, frameAt(n.step), Pan(pan), gain, pump);
+    }
+  }
+
+  LoopBuffer dry;
+  std::vector<float> send;  // mono input of the echo
+  std::vector<float> pump;  // one beat of pad gain, or empty
+
+ private:
+  void place(const Voice& s, const Note& n, float gain, float pan, float echo) {
+    if (echo > 0.0f) addWrapped(send, s, frameAt(n.step), gain * echo);
+    dry.add(s, frameAt(n.step), Pan(pan), gain);
+  }
+  [[nodiscard]] Voice synthesise(Part kind, const Note& n, double gate) const {
+    const float held = seconds(n.length * gate);
+    const auto pitch = static_cast<float>(n.pitch);
+    switch (kind) {
+      case Part::Bass: return ins::bass(pitch, held, rate_);
+      case Part::Lead: return ins::lead(pitch, held, rate_);
+      case Part::Piano: return ins::electricPiano(pitch, held, rate_);
+      case Part::Pluck: return ins::pluck(pitch, held, rate_);
+      default: return ins::pad(pitch, held, rate_, static_cast<std::uint32_t>(n.pitch) * 2654435761u);
+    }
+  }
+  // Notes placed again and again are kept, at the full rate except the long pad notes.
+  const Voice& render(Part kind, const Note& n, double gate) {
+    return sound(kind, n.pitch, n.length * gate, [&] {
+      Voice v = synthesise(kind, n, gate);
+      return kind == Part::Pad ? v : expanded(v);
+    });
+  }
+
+  std::unordered_map<std::uint64_t, Voice> cache_;
+};
+
+// Ping-pong echo of the send, darkened on every repeat.
+void addEcho(Arranger& a, double delaySteps, float feedback, float gain) {
+  const std::size_t n = a.send.size();
+  const std::size_t delay = std::max<std::size_t>(1, a.frameAt(delaySteps));
+  std::vector<float> left(delay, 0.0f), right(delay, 0.0f);
+  float toneL = 0.0f, toneR = 0.0f;
+  constexpr float kDamp = 0.35f;  // one-pole low-pass in the feedback path
+  std::size_t at = 0;
+  float* out = a.dry.samples.data();
+  const auto step = [&](std::size_t i, bool write) {
+    const float outL = left[at], outR = right[at];
+    toneL += kDamp * (outL - toneL);
+    toneR += kDamp * (outR - toneR);
+    left[at] = a.send[i] + toneR * feedback;
+    right[at] = toneL * feedback;
+    if (++at == delay) at = 0;
+    if (write) {
+      out[2 * i] += outL * gain;
+      out[2 * i + 1] += outR * gain;
+    }
+  };
+  // Echoes still ringing at the loop point come from its last few seconds: running those first
+  // (until the repeats have died down by 80 dB) puts them at the start of the loop.
+  const auto repeats = static_cast<std::size_t>(std::ceil(std::log(1e-4f) / std::log(std::max(feedback, 0.01f))));
+  const std::size_t preRoll = std::min(n, 2 * repeats * delay);
+  for (std::size_t i = n - preRoll; i < n; ++i) step(i, false);
+  for (std::size_t i = 0; i < n; ++i) step(i, true);
+}
+
+// One beat of pad gain that ducks on every beat, the pumping of dance music that locks the pads
+// to the kick.
+std::vector<float> pumpCurve(const Arranger& a, float depth) {
+  std::vector<float> curve(a.frameAt(4.0));
+  const float dt = 1.0f / static_cast<float>(a.rate());
+  const std::size_t dip = std::max<std::size_t>(1, a.frameAt(0.03));
+  for (std::size_t p = 0; p < curve.size(); ++p) {
+    const float duck = p < dip ? static_cast<float>(p) / static_cast<float>(dip)
+                               : std::exp(-static_cast<float>(p - dip) * dt / 0.11f);
+    curve[p] = 1.0f - depth * duck;
+  }
+  return curve;
+}
+
+// Glues the mix with a soft saturation that lifts the quieter parts, then sets the level. One
+// pass: the saturation is monotonic, so the loudest sample stays the loudest.
+engine::ClipPtr master(Arranger& a, const char* name) {
+  auto& samples = a.dry.samples;
+  const float loudest = peakOf(samples);
+  constexpr float kDrive = 1.3f;
+  const float in = loudest > 0.0f ? kDrive / loudest : 0.0f;
+  const float out = kMusicPeak / softClip(kDrive);
+  for (float& s : samples) s = softClip(s * in) * out;
+  return engine::AudioClip::make(name, 2, a.rate(), std::move(samples));
+}
+
+void placePads(Arranger& a, const std::array<Chord, kBars>& chords, float gain) {
+  for (int bar = 0; bar < kBars; ++bar) {
+    const auto& v = chords[static_cast<std::size_t>(bar)].voicing;
+    const std::array<float, 3> pans{-0.45f, 0.0f, 0.45f};
+    for (std::size_t i = 0; i < 3; ++i)
+      a.padNote({bar * kStepsPerBar, kStepsPerBar, v[i]}, gain, pans[i], 0.94);
+  }
+}
+
+void placeMelody(Arranger& a, Part voice, const std::vector<Note>& melody, float gain, float echo) {
+  for (const Note& n : melody) a.solo(voice, n, gain, 0.05f, 0.9, echo);
+}
+
+// ---- IntroLoop: the menu ------------------------------------------------------------------------
+
+engine::ClipPtr introLoop(int rate) {
+  Arranger a(rate, 100.0f);
+  // Am F C G Am F C E: the E major of the last bar leads back into the A minor of the first.
+  const std::array<Chord, kBars> chords{{{45, {57, 60, 64}},
+                                         {41, {57, 60, 65}},
+                                         {48, {55, 60, 64}},
+                                         {43, {55, 59, 62}},
+                                         {45, {57, 60, 64}},
+                                         {41, {57, 60, 65}},
+                                         {48, {55, 60, 64}},
+                                         {40, {56, 59, 64}}}};
+  const std::vector<Note> melody{
+      {0, 2, 69},   {2, 2, 72},   {4, 6, 76},   {10, 2, 74},  {12, 4, 72},                 // Am
+      {16, 6, 77},  {22, 2, 76},  {24, 8, 72},                                             // F
+      {32, 2, 76},  {34, 4, 79},  {38, 2, 76},  {40, 4, 74},  {44, 4, 72},                 // C
+      {48, 6, 74},  {54, 2, 71},  {56, 8, 67},                                             // G
+      {64, 2, 69},  {66, 2, 72},  {68, 6, 76},  {74, 2, 79},  {76, 4, 81},                 // Am
+      {80, 4, 81},  {84, 2, 79},  {86, 2, 77},  {88, 4, 76},  {92, 4, 72},                 // F
+      {96, 4, 76},  {100, 2, 74}, {102, 2, 72}, {104, 4, 67}, {108, 4, 72},                // C
+      {112, 6, 71}, {118, 2, 68}, {120, 4, 71}, {124, 4, 76}};                             // E
+
+  placePads(a, chords, 0.11f);
+  placeMelody(a, Part::Piano, melody, 0.5f, 0.35f);
+
+  for (int bar = 0; bar < kBars; ++bar) {
+    const int base = bar * kStepsPerBar;
+    const Chord& c = chords[static_cast<std::size_t>(bar)];
+    // Bass: a long root, a push into the fifth, and an octave pickup.
+    const std::array<Note, 5> bass{{{base, 6, c.root},
+                                    {base + 6, 2, c.root},
+                                    {base + 8, 4, c.root + 7},
+                                    {base + 12, 2, c.root},
+                                    {base + 14, 2, c.root + 12}}};
+    for (const Note& n : bass) a.note(Part::Bass, n, 0.36f, 0.0f, 0.85);
+
+    // Arpeggio in eighths an octave above the pad, echoed.
+    const auto& v = c.voicing;
+    const std::array<int, 8> arp{v[0], v[2], v[1], v[2], v[0] + 12, v[2], v[1], v[2]};
+    for (int i = 0; i < 8; ++i)
+      a.note(Part::Pluck, {base + 2 * i, 2, arp[static_cast<std::size_t>(i)] + 12}, i % 2 ? 0.08f : 0.11f, -0.35f, 0.6, 0.6f);
+
+    // Drums: laid back, kick on one and three with a syncopated push.
+    a.drum(Part::Kick, base, 0.6f, 0.0f);
+    a.drum(Part::Kick, base + 8, 0.52f, 0.0f);
+    a.drum(Part::Kick, base + 11, 0.34f, 0.0f);
+    a.drum(Part::Snare, base + 4, 0.38f, 0.0f);
+    a.drum(Part::Snare, base + 12, 0.38f, 0.0f);
+    for (int i = 0; i < 8; ++i) {
+      const bool open = i == 7 && bar % 2 == 1;
+      a.drum(open ? Part::OpenHat : Part::Hat, base + 2 * i, open ? 0.12f : (i % 2 ? 0.16f : 0.1f), 0.3f);
+    }
+  }
+  a.drum(Part::Crash, 0, 0.14f, -0.2f);
+  // A short fill leads back to the top.
+  a.drum(Part::Snare, 7 * kStepsPerBar + 14, 0.22f, 0.0f);
+  a.drum(Part::Snare, 7 * kStepsPerBar + 15, 0.3f, 0.0f);
+
+  addEcho(a, 3.0, 0.4f, 0.55f);
+  return master(a, "IntroLoop");
+}
+
+// ---- GameLoop: the run --------------------------------------------------------------------------
+
+engine::ClipPtr gameLoop(int rate) {
+  Arranger a(rate, 140.0f);
+  // Dm Bb F C Dm Bb F A: the A major turns back to D minor at the loop point.
+  const std::array<Chord, kBars> chords{{{38, {57, 62, 65}},
+                                         {34, {58, 62, 65}},
+                                         {41, {57, 60, 65}},
+                                         {36, {55, 60, 64}},
+                                         {38, {57, 62, 65}},
+                                         {34, {58, 62, 65}},
+                                         {41, {57, 60, 65}},
+                                         {33, {57, 61, 64}}}};
+  const std::vector<Note> melody{
+      {0, 3, 74},   {3, 1, 69},   {4, 2, 74},   {6, 2, 77},   {8, 4, 81},   {12, 2, 79},  {14, 2, 77},  // Dm
+      {16, 3, 77},  {19, 3, 74},  {22, 2, 70},  {24, 8, 74},                                            // Bb
+      {32, 3, 72},  {35, 3, 77},  {38, 2, 81},  {40, 4, 84},  {44, 2, 81},  {46, 2, 79},                // F
+      {48, 4, 79},  {52, 4, 76},  {56, 8, 79},                                                          // C
+      {64, 3, 74},  {67, 1, 69},  {68, 2, 74},  {70, 2, 77},  {72, 4, 81},  {76, 2, 82},  {78, 2, 81},  // Dm
+      {80, 3, 79},  {83, 3, 77},  {86, 2, 74},  {88, 8, 77},                                            // Bb
+      {96, 3, 84},  {99, 3, 81},  {102, 2, 77}, {104, 2, 81}, {106, 2, 79}, {108, 2, 77}, {110, 2, 76}, // F
+      {112, 4, 76}, {116, 4, 73}, {120, 4, 76}, {124, 4, 69}};                                          // A
+
+  a.pump = pumpCurve(a, 0.45f);
+  placePads(a, chords, 0.09f);
+  placeMelody(a, Part::Lead, melody, 0.4f, 0.3f);
+
+  for (int bar = 0; bar < kBars; ++bar) {
+    const int base = bar * kStepsPerBar;
+    const Chord& c = chords[static_cast<std::size_t>(bar)];
+    // Bass: driving eighths with octave jumps.
+    const std::array<int, 8> octave{0, 0, 12, 0, 0, 12, 0, 12};
+    for (int i = 0; i < 8; ++i)
+      a.note(Part::Bass, {base + 2 * i, 2, c.root + octave[static_cast<std::size_t>(i)]}, i % 2 ? 0.3f : 0.36f, 0.0f, 0.7);
+
+    // Sixteenth arpeggio, echoed.
+    const auto& v = c.voicing;
+    const std::array<int, 4> arp{v[0], v[1], v[2], v[0] + 12};
+    for (int i = 0; i < 16; ++i)
+      a.note(Part::Pluck, {base + i, 1, arp[static_cast<std::size_t>(i % 4)] + 12}, i % 4 == 0 ? 0.09f : 0.06f, -0.4f, 0.7, 0.6f);
+
+    // Drums: four on the floor, backbeat, sixteenth hats with open hats on the off-beats.
+    for (int beat = 0; beat < 4; ++beat) a.drum(Part::Kick, base + 4 * beat, 0.65f, 0.0f);
+    a.drum(Part::Snare, base + 4, 0.5f, 0.0f);
+    a.drum(Part::Snare, base + 12, 0.5f, 0.0f);
+    for (int i = 0; i < 16; ++i) {
+      if (i % 4 == 2) {
+        a.drum(Part::OpenHat, base + i, 0.1f, 0.3f);
+      } else {
+        a.drum(Part::Hat, base + i, i % 2 ? 0.07f : 0.11f, 0.3f);
+      }
+    }
+  }
+  a.drum(Part::Crash, 0, 0.2f, -0.25f);
+  a.drum(Part::Crash, 4 * kStepsPerBar, 0.16f, 0.25f);
+  // Snare roll into the loop point.
+  for (int i = 0; i < 4; ++i) a.drum(Part::Snare, 7 * kStepsPerBar + 12 + i, 0.22f + 0.08f * static_cast<float>(i), 0.0f);
+
+  addEcho(a, 3.0, 0.3f, 0.45f);
+  return master(a, "GameLoop");
+}
+
+}  // namespace
+
+engine::ClipPtr makeIntroLoop(int rate) { return introLoop(rate); }
+engine::ClipPtr makeGameLoop(int rate) { return gameLoop(rate); }
+
+}  // namespace scene
