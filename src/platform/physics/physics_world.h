@@ -2,7 +2,7 @@
 // Collision queries for the game on a collision-only physics world (no dynamics): box and sphere
 // colliders on named layers, and sphere casts. Colliders inside the tunnel live in a frame that
 // slides with the tunnel, so a moving tunnel costs one number per step instead of a broadphase
-// update per collider.
+// update per collider. Main thread only: even a const query reuses the world's scratch shapes.
 #include <cstddef>
 #include <memory>
 #include <optional>
