@@ -1,0 +1,204 @@
+#include "scene/sounds/game_clips.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "scene/sounds/synth.h"
+
+namespace {
+
+using engine::ClipPtr;
+
+// One channel of a clip.
+std::vector<float> channel(const engine::AudioClip& clip, int which) {
+  std::vector<float> out(clip.frames());
+  const auto s = clip.samples();
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = s[i * static_cast<std::size_t>(clip.channels()) + static_cast<std::size_t>(which)];
+  return out;
+}
+
+float peak(const std::vector<float>& v, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+  float p = 0.0f;
+  for (std::size_t i = from; i < std::min(to, v.size()); ++i) p = std::max(p, std::fabs(v[i]));
+  return p;
+}
+
+double energy(const std::vector<float>& v, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+  double e = 0.0;
+  for (std::size_t i = from; i < std::min(to, v.size()); ++i) e += static_cast<double>(v[i]) * v[i];
+  return e;
+}
+
+float rms(const std::vector<float>& v) { return static_cast<float>(std::sqrt(energy(v) / static_cast<double>(v.size()))); }
+
+// Zero crossings per second over [from, to) seconds: twice the pitch of a clear tone, and a rough
+// measure of how bright a noise is.
+float crossingRate(const std::vector<float>& v, int rate, float from, float to) {
+  const auto a = static_cast<std::size_t>(from * static_cast<float>(rate));
+  const auto b = std::min(v.size(), static_cast<std::size_t>(to * static_cast<float>(rate)));
+  int crossings = 0;
+  for (std::size_t i = a + 1; i < b; ++i) crossings += (v[i - 1] < 0.0f) != (v[i] < 0.0f);
+  return static_cast<float>(crossings) / (to - from);
+}
+
+// The signal through a 12 dB/octave filter: low-pass, band (high-pass then low-pass) or high-pass.
+std::vector<float> band(const std::vector<float>& v, int rate, float lowCut, float highCut) {
+  scene::synth::Filter high, low;
+  high.set(lowCut > 0.0f ? lowCut : 1.0f, 0.0f, rate);
+  low.set(highCut, 0.0f, rate);
+  std::vector<float> out(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    high.process(v[i]);
+    const float x = lowCut > 0.0f ? high.high : v[i];
+    out[i] = low.process(x);
+  }
+  return out;
+}
+
+class GameClips : public ::testing::Test {
+ protected:
+  static constexpr int kRate = 48000;
+  static void SetUpTestSuite() {
+    clips = new scene::GameClips(scene::makeGameClips(kRate));
+    for (const auto* list : {&clips->effects, &clips->music})
+      for (const auto& c : *list) byName[c->name()] = c;
+  }
+  static void TearDownTestSuite() {
+    byName.clear();
+    delete clips;
+  }
+  static inline scene::GameClips* clips = nullptr;
+  static inline std::map<std::string, ClipPtr> byName;
+};
+
+TEST_F(GameClips, TheFiveNamesInTheirLists) {
+  auto names = [](const std::vector<ClipPtr>& list) {
+    std::vector<std::string> out;
+    for (const auto& c : list) out.push_back(c->name());
+    return out;
+  };
+  EXPECT_EQ(names(clips->effects), (std::vector<std::string>{"ButtonPress", "Pause", "Explosion"}));
+  EXPECT_EQ(names(clips->music), (std::vector<std::string>{"IntroLoop", "GameLoop"}));
+  for (const auto& [name, clip] : byName) EXPECT_EQ(clip->sampleRate(), kRate) << name;
+  for (const auto& clip : clips->music) {
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_GE(clip->lengthSeconds(), 8.0f) << clip->name();
+  }
+}
+
+TEST_F(GameClips, LevelsAreAudibleAndNeverClip) {
+  for (const auto& [name, clip] : byName)
+    for (int ch = 0; ch < clip->channels(); ++ch) {
+      const auto v = channel(*clip, ch);
+      EXPECT_GT(peak(v), 0.3f) << name;
+      EXPECT_LT(peak(v), 0.95f) << name;
+      EXPECT_GT(rms(v), 0.03f) << name;
+    }
+}
+
+TEST_F(GameClips, EffectsStartAndEndInSilence) {
+  for (const auto& clip : clips->effects)
+    for (int ch = 0; ch < clip->channels(); ++ch) {
+      const auto v = channel(*clip, ch);
+      EXPECT_LT(std::fabs(v.front()), 0.02f) << clip->name();
+      EXPECT_LT(peak(v, v.size() - kRate / 200), 0.01f) << clip->name() << " ends on a step";
+    }
+}
+
+TEST_F(GameClips, ClickIsShortAndFrontLoaded) {
+  const auto v = channel(*byName["ButtonPress"], 0);
+  EXPECT_LE(byName["ButtonPress"]->lengthSeconds(), 0.15f);
+  EXPECT_GT(energy(v, 0, kRate * 30 / 1000), 0.9 * energy(v));
+}
+
+TEST_F(GameClips, PauseChimeIsTwoDifferentSoftNotes) {
+  const auto v = channel(*byName["Pause"], 0);
+  const float first = crossingRate(v, kRate, 0.02f, 0.1f) / 2.0f;
+  const float second = crossingRate(v, kRate, 0.2f, 0.4f) / 2.0f;
+  for (float pitch : {first, second}) {
+    EXPECT_GT(pitch, 300.0f);
+    EXPECT_LT(pitch, 2000.0f);
+  }
+  EXPECT_GT(std::fabs(second / first - 1.0f), 0.05f) << first << " Hz then " << second << " Hz";
+  // The second note is struck, not just a continuation: energy rises again after the first.
+  EXPECT_GT(peak(v, kRate * 11 / 100, kRate * 16 / 100), peak(v, kRate * 8 / 100, kRate * 10 / 100));
+}
+
+TEST_F(GameClips, ExplosionFallsInPitch) {
+  const auto& clip = *byName["Explosion"];
+  EXPECT_GE(clip.lengthSeconds(), 1.0f);
+  for (int ch = 0; ch < 2; ++ch) {
+    const auto v = channel(clip, ch);
+    EXPECT_GT(crossingRate(v, kRate, 0.0f, 0.15f), 2.0f * crossingRate(v, kRate, 0.7f, 1.1f));
+  }
+}
+
+TEST_F(GameClips, MusicLoopsWithoutASeam) {
+  for (const auto& clip : clips->music)
+    for (int ch = 0; ch < 2; ++ch) {
+      const auto v = channel(*clip, ch);
+      std::vector<float> steps(v.size() - 1);
+      for (std::size_t i = 0; i + 1 < v.size(); ++i) steps[i] = std::fabs(v[i + 1] - v[i]);
+      std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() * 99 / 100), steps.end());
+      const float typical = steps[steps.size() * 99 / 100];
+      // The jump from the last sample back to the first is no larger than the music's own.
+      EXPECT_LT(std::fabs(v.front() - v.back()), typical) << clip->name();
+    }
+}
+
+TEST_F(GameClips, MusicHasBassMidsHighsAndAPulse) {
+  for (const auto& clip : clips->music) {
+    const auto v = channel(*clip, 0);
+    const double total = energy(v);
+    EXPECT_GT(energy(band(v, kRate, 0.0f, 150.0f)) / total, 0.1) << clip->name() << ": bass";
+    EXPECT_GT(energy(band(v, kRate, 300.0f, 3000.0f)) / total, 0.05) << clip->name() << ": melody and chords";
+    EXPECT_GT(energy(band(v, kRate, 6000.0f, 20000.0f)) / total, 0.0005) << clip->name() << ": cymbals";
+    // Drums make the level pulse: short-window loudness varies a lot over the loop.
+    std::vector<double> windows;
+    const std::size_t w = kRate / 50;
+    for (std::size_t i = 0; i + w <= v.size(); i += w) windows.push_back(std::sqrt(energy(v, i, i + w) / static_cast<double>(w)));
+    double mean = 0.0, var = 0.0;
+    for (double x : windows) mean += x;
+    mean /= static_cast<double>(windows.size());
+    for (double x : windows) var += (x - mean) * (x - mean);
+    EXPECT_GT(std::sqrt(var / static_cast<double>(windows.size())) / mean, 0.25) << clip->name() << ": no rhythm";
+  }
+}
+
+TEST(GameClipsAtOtherRates, FollowTheMixerRate) {
+  const auto click = scene::makeButtonPress(44100);
+  EXPECT_EQ(click->sampleRate(), 44100);
+  const auto loop = scene::makeGameLoop(44100);
+  EXPECT_EQ(loop->sampleRate(), 44100);
+  EXPECT_NEAR(loop->lengthSeconds(), 8 * 4 * 60.0f / 140.0f, 0.001f);
+}
+
+// What makes the loops seamless: a note placed near the end of the loop rings on at its start.
+TEST(LoopBuffer, NotesPastTheEndWrapToTheStart) {
+  using scene::synth::LoopBuffer;
+  using scene::synth::Pan;
+  using scene::synth::Voice;
+  LoopBuffer loop(1000);
+  Voice ramp;
+  for (int i = 0; i < 300; ++i) ramp.samples.push_back(static_cast<float>(i));
+  loop.add(ramp, 900, Pan(0.0f), 1.0f);
+  EXPECT_NEAR(loop.samples[2 * 950], 50.0f, 1e-4f);
+  EXPECT_NEAR(loop.samples[2 * 999 + 1], 99.0f, 1e-4f);
+  EXPECT_NEAR(loop.samples[0], 100.0f, 1e-4f);
+  EXPECT_NEAR(loop.samples[2 * 199], 299.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(loop.samples[2 * 200], 0.0f);
+
+  // A voice at half rate is interpolated as it is placed, across the wrap too.
+  LoopBuffer coarse(10);
+  Voice half{{0.0f, 2.0f, 4.0f, 6.0f, 8.0f}, 2};
+  coarse.add(half, 7, Pan(0.0f), 1.0f);  // eight frames, 0 to 7, from frame 7 on
+  const std::vector<float> expected{3, 4, 5, 6, 7, 0, 0, 0, 1, 2};
+  for (std::size_t i = 0; i < 10; ++i) EXPECT_NEAR(coarse.samples[2 * i], expected[i], 1e-5f) << i;
+}
+
+}  // namespace
