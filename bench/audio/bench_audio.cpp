@@ -3,7 +3,9 @@
 //   bench_audio --wav DIR       also write each clip as DIR/<name>.wav (16-bit) to listen to
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -77,21 +79,29 @@ int main(int argc, char** argv) {
       rest.push_back(argv[i]);
     }
   }
-  // One cold start-up, as the game sees it (first call pays for tables and page faults).
+  // One cold start-up, as the game sees it (first call pays for tables and page faults). CPU
+  // time counts both threads; wall time is what start-up waits.
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpuStart = std::clock();
   auto clips = scene::makeGameClips(kRate);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("cold start-up synthesis of all clips: %.1f ms\n", ms);
-  const auto timed = [](const char* what, auto make) {
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(make(kRate));
-    std::printf("  %-12s %6.1f ms\n", what, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  std::printf("cold start-up synthesis of all clips: %.1f ms wall, %.1f ms CPU\n", ms, cpuMs);
+  // Each clip on its own, warm: the best of a few runs, which other load on the machine disturbs least.
+  const auto timed = [](const char* what, auto make, int rate) {
+    double best = 1e9;
+    for (int run = 0; run < 7; ++run) {
+      const auto t0 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(make(rate));
+      best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::printf("  %-12s %6.1f ms (best of 7, one thread)\n", what, best);
   };
-  timed("ButtonPress", scene::makeButtonPress);
-  timed("Pause", scene::makePauseChime);
-  timed("Explosion", scene::makeExplosion);
-  timed("IntroLoop", scene::makeIntroLoop);
-  timed("GameLoop", scene::makeGameLoop);
+  timed("ButtonPress", scene::makeButtonPress, kRate);
+  timed("Pause", scene::makePauseChime, kRate);
+  timed("Explosion", scene::makeExplosion, kRate);
+  timed("IntroLoop", scene::makeIntroLoop, scene::musicRateFor(kRate));
+  timed("GameLoop", scene::makeGameLoop, scene::musicRateFor(kRate));
   for (const auto* list : {&clips.effects, &clips.music})
     for (const auto& clip : *list) {
       std::printf("  %-12s %d ch %6.2f s\n", clip->name().c_str(), clip->channels(), clip->lengthSeconds());

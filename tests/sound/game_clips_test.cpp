@@ -84,8 +84,9 @@ TEST_F(GameClips, TheFiveNamesInTheirLists) {
   };
   EXPECT_EQ(names(clips->effects), (std::vector<std::string>{"ButtonPress", "Pause", "Explosion"}));
   EXPECT_EQ(names(clips->music), (std::vector<std::string>{"IntroLoop", "GameLoop"}));
-  for (const auto& [name, clip] : byName) EXPECT_EQ(clip->sampleRate(), kRate) << name;
+  for (const auto& clip : clips->effects) EXPECT_EQ(clip->sampleRate(), kRate) << clip->name();
   for (const auto& clip : clips->music) {
+    EXPECT_EQ(clip->sampleRate(), scene::musicRateFor(kRate));
     EXPECT_EQ(clip->channels(), 2);
     EXPECT_GE(clip->lengthSeconds(), 8.0f) << clip->name();
   }
@@ -154,13 +155,14 @@ TEST_F(GameClips, MusicLoopsWithoutASeam) {
 TEST_F(GameClips, MusicHasBassMidsHighsAndAPulse) {
   for (const auto& clip : clips->music) {
     const auto v = channel(*clip, 0);
+    const int rate = clip->sampleRate();
     const double total = energy(v);
-    EXPECT_GT(energy(band(v, kRate, 0.0f, 150.0f)) / total, 0.1) << clip->name() << ": bass";
-    EXPECT_GT(energy(band(v, kRate, 300.0f, 3000.0f)) / total, 0.05) << clip->name() << ": melody and chords";
-    EXPECT_GT(energy(band(v, kRate, 6000.0f, 20000.0f)) / total, 0.0005) << clip->name() << ": cymbals";
+    EXPECT_GT(energy(band(v, rate, 0.0f, 150.0f)) / total, 0.1) << clip->name() << ": bass";
+    EXPECT_GT(energy(band(v, rate, 300.0f, 3000.0f)) / total, 0.05) << clip->name() << ": melody and chords";
+    EXPECT_GT(energy(band(v, rate, 6000.0f, 20000.0f)) / total, 0.0005) << clip->name() << ": cymbals";
     // Drums make the level pulse: short-window loudness varies a lot over the loop.
     std::vector<double> windows;
-    const std::size_t w = kRate / 50;
+    const std::size_t w = static_cast<std::size_t>(rate / 50);
     for (std::size_t i = 0; i + w <= v.size(); i += w) windows.push_back(std::sqrt(energy(v, i, i + w) / static_cast<double>(w)));
     double mean = 0.0, var = 0.0;
     for (double x : windows) mean += x;

@@ -101,18 +101,18 @@ engine::ClipPtr makeExplosion(int rate) {
     Filter rumble, crackle;
     crackle.set(2500.0f, 0.2f, rate);
     float sweep = 1.0f, amp = 1.0f, crackleAmp = 1.0f, spark = 0.0f;
-    const float sweepMul = std::exp(-dt * 16.0f / 0.2f), ampMul = std::exp(-dt / 0.5f),
+    const float sweepMul = std::exp(-dt * 16.0f / 0.3f), ampMul = std::exp(-dt / 0.5f),
                 crackleMul = std::exp(-dt / 0.35f), sparkMul = std::exp(-dt / 0.002f);
     for (std::size_t i = 0; i < frames; ++i) {
       if (i % 16 == 0) {
         // The falling pitch: a low-pass sweeping from a bright blast down to a low rumble.
-        rumble.set(110.0f + 3800.0f * sweep, 0.25f, rate);
+        rumble.set(180.0f + 3800.0f * sweep, 0.3f, rate);
         sweep *= sweepMul;
       }
       if (sparks.next() > 0.9985f) spark = 1.0f;
       const float body = rumble.process(noise.next()) * amp;
-      const float debris = crackle.process(noise.next() * spark) * crackleAmp * 0.8f;
-      dst[2 * i] = softClip(1.4f * (body + 0.9f * thump[i] + debris)) * onset(i, framesFor(0.004f, rate));
+      const float debris = crackle.process(noise.next() * spark) * crackleAmp * 1.2f;
+      dst[2 * i] = softClip(1.6f * (body + 0.45f * thump[i] + debris)) * onset(i, framesFor(0.004f, rate));
       amp *= ampMul;
       crackleAmp *= crackleMul;
       spark *= sparkMul;

@@ -6,8 +6,9 @@ namespace scene {
 
 GameClips makeGameClips(int sampleRate) {
   // The two songs take most of the time and share nothing: make them side by side.
-  auto intro = std::async(std::launch::async, makeIntroLoop, sampleRate);
-  auto game = std::async(std::launch::async, makeGameLoop, sampleRate);
+  const int musicRate = musicRateFor(sampleRate);
+  auto intro = std::async(std::launch::async, makeIntroLoop, musicRate);
+  auto game = std::async(std::launch::async, makeGameLoop, musicRate);
   GameClips clips;
   clips.effects = {makeButtonPress(sampleRate), makePauseChime(sampleRate), makeExplosion(sampleRate)};
   clips.music = {intro.get(), game.get()};

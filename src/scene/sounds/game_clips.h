@@ -1,6 +1,8 @@
 #pragma once
 // The game's sounds. There are no recordings: every clip is synthesised at start-up, the same
-// every time, at the mixer's rate.
+// every time. Effects are made at the mixer's rate; the music at two thirds of it (32 kHz for a
+// 48 kHz mixer, which still carries everything up to 16 kHz), which keeps start-up well within
+// its budget; the mixer plays it at its own speed.
 #include <vector>
 
 #include "platform/audio/audio_clip.h"
@@ -13,8 +15,9 @@ struct GameClips {
 };
 
 GameClips makeGameClips(int sampleRate);
+[[nodiscard]] inline int musicRateFor(int sampleRate) { return sampleRate * 2 / 3; }
 
-// Each clip on its own.
+// Each clip on its own, at the rate given.
 engine::ClipPtr makeButtonPress(int sampleRate);  // a short click
 engine::ClipPtr makePauseChime(int sampleRate);   // a soft two-note chime
 engine::ClipPtr makeExplosion(int sampleRate);    // noise with a falling pitch, stereo

@@ -168,7 +168,7 @@ std::vector<float> bassVoice(float note, float seconds, int rate) {
 
 namespace {
 std::vector<float> leadVoice(float note, float seconds, int rate) {
-  const float release = 0.12f;
+  const float release = 0.09f;
   std::vector<float> out(framesFor(seconds + release * kTailReleases, rate));
   const std::size_t held = framesFor(seconds, rate);
   const float hz = midiToHz(note);
@@ -203,7 +203,7 @@ std::vector<float> leadVoice(float note, float seconds, int rate) {
 
 namespace {
 std::vector<float> electricPianoVoice(float note, float seconds, int rate) {
-  const float release = 0.25f;
+  const float release = 0.16f;
   std::vector<float> out(framesFor(seconds + release * kTailReleases, rate));
   const std::size_t held = framesFor(seconds, rate);
   const float hz = midiToHz(note);
