@@ -48,6 +48,11 @@ class TweenerTest : public ::testing::Test {
 
 enum class Victim { Self, Older, Newer, OlderAndNewer };
 
+std::string victimName(const ::testing::TestParamInfo<Victim>& victim) {
+  static constexpr const char* kNames[] = {"Self", "Older", "Newer", "OlderAndNewer"};
+  return kNames[static_cast<int>(victim.param)];
+}
+
 class RemovalFromCallback : public TweenerTest, public ::testing::WithParamInterface<Victim> {};
 
 // Four tweens; the second completes on the first pass and its callback removes someone. The
@@ -80,7 +85,8 @@ TEST_P(RemovalFromCallback, NeverSkipsRepeatsOrDropsAnother) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Victims, RemovalFromCallback,
-                         ::testing::Values(Victim::Self, Victim::Older, Victim::Newer, Victim::OlderAndNewer));
+                         ::testing::Values(Victim::Self, Victim::Older, Victim::Newer, Victim::OlderAndNewer),
+                         victimName);
 
 TEST_F(TweenerTest, SeveralCompletionsInOnePassEachRunOnceInOrder) {
   std::array<Slot, 5> s;
@@ -179,6 +185,41 @@ TEST_F(TweenerTest, RemovingNothingAFinishedTweenOrBeforeAnyTweenIsHarmless) {
   pass(0.1f);
   EXPECT_EQ(running.writes, 3);
   EXPECT_EQ(SimpleTweener::Find(scene)->registeredCount(), 1u);
+}
+
+TEST_F(TweenerTest, ACallbackMayReplaceItsOwnCallbackWhileItRuns) {
+  Slot s;
+  add(s, 0.1f);
+  int firstRuns = 0;
+  bool replacementRan = false;
+  s.tween->OnCompleted([&] {
+    ++firstRuns;
+    s.tween->OnCompleted([&] { replacementRan = true; });
+  });
+  pass(0.1f);
+  EXPECT_EQ(firstRuns, 1);
+  EXPECT_FALSE(replacementRan) << "a callback runs only once, on completion";
+  ASSERT_TRUE(s.tween->callback());
+}
+
+TEST_F(TweenerTest, ACallbackThatDestroysTheHandlerEndsThePass) {
+  Slot first, later, replacement;
+  add(first, 0.1f);
+  add(later, 1.0f);
+  first.tween->OnCompleted([&] {
+    scene.destroy(scene.findNode("TweenHandler"));
+    SimpleTweener::RemoveTween(scene, later.tween);  // no live tweener: nothing happens
+    add(replacement, 1.0f);
+  });
+  SimpleTweener* old = SimpleTweener::Find(scene);
+  pass(0.1f);
+  EXPECT_EQ(later.writes, 1) << "a destroyed tweener steps nothing more";
+  EXPECT_TRUE(old->isRegistered(later.tween.get()));
+  ASSERT_NE(SimpleTweener::Find(scene), old);
+  EXPECT_EQ(SimpleTweener::Find(scene)->registeredCount(), 1u);
+  scene.frame(0.0625f);
+  EXPECT_EQ(later.writes, 1);
+  EXPECT_EQ(replacement.writes, 2);
 }
 
 // Records the value of a tweened property when its own frame step runs.
