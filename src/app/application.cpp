@@ -6,6 +6,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/platform_info.h"
+#include "app/window_console.h"
 #include "scene/game_scene.h"
 
 namespace app {
@@ -26,8 +27,10 @@ Application::Application(Options options) : options_(std::move(options)) {
   scene_->provide<const engine::Settings>(&settings_);
   scene_->provide<engine::render::ShaderGlobals>(&shaderGlobals_);
   scene_->provide<engine::render::FogSettings>(&fog_);
+  scene_->provide<engine::AppEvents>(&appEvents_);
   console_ = std::make_unique<Console>(*scene_);
   bindConsole();
+  bindAppEventCommands(*console_, appEvents_);
 
   scene::buildGameScene(*scene_);
   scene_->start();
@@ -40,7 +43,18 @@ Application::~Application() {
   store_.reset();
 }
 
-void Application::frame() { scene_->frame(kHeadlessFrameTime); }
+void Application::frame() {
+  if (frameDriver_) frameDriver_();
+  else scene_->frame(kHeadlessFrameTime);
+}
+
+void Application::runSeconds(double seconds) {
+  if (!frameDriver_) {
+    runFrames(std::lround(seconds / kHeadlessFrameTime));
+    return;
+  }
+  for (double spent = 0.0; spent < seconds && !console_->quitRequested();) spent += frameDriver_();
+}
 
 void Application::runFrames(long count) {
   for (long i = 0; i < count; ++i) frame();
@@ -72,7 +86,7 @@ void Application::bindConsole() {
     } catch (const std::exception&) {
       return {{"error", "usage: wait SECONDS"}};
     }
-    runFrames(std::lround(seconds / kHeadlessFrameTime));
+    runSeconds(seconds);
     return frameAnswer();
   });
 }

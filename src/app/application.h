@@ -2,6 +2,7 @@
 // Composition root: settings, store, scene and console, and the loop that drives them.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/render/fog_settings.h"
 #include "platform/render/shader_globals.h"
 #include "platform/store/key_value_store.h"
+#include "platform/window/app_events.h"
 
 namespace app {
 
@@ -41,14 +43,20 @@ class Application {
   // Runs until quit or the time limit; returns the process exit status.
   int run();
 
-  // One frame; headless frames last kHeadlessFrameTime.
+  // One frame; headless frames last kHeadlessFrameTime, windowed ones run through the driver.
   void frame();
   void runFrames(long count);
+  // Frames until `seconds` of frame time have passed.
+  void runSeconds(double seconds);
+  // The windowed game drives each frame in real time; returns the frame's real seconds.
+  void setFrameDriver(std::function<float()> driver) { frameDriver_ = std::move(driver); }
 
   [[nodiscard]] engine::Scene& scene() { return *scene_; }
   [[nodiscard]] Console& console() { return *console_; }
   [[nodiscard]] engine::KeyValueStore& store() { return *store_; }
   [[nodiscard]] const engine::Settings& settings() const { return settings_; }
+  [[nodiscard]] engine::AppEvents& appEvents() { return appEvents_; }
+  [[nodiscard]] const Options& options() const { return options_; }
 
  private:
   void bindConsole();
@@ -60,6 +68,8 @@ class Application {
   // Scene-wide render state the game writes, headless too; the window draws with it.
   engine::render::ShaderGlobals shaderGlobals_;
   engine::render::FogSettings fog_;
+  engine::AppEvents appEvents_;
+  std::function<float()> frameDriver_;
   std::unique_ptr<engine::KeyValueStore> store_;
   std::unique_ptr<engine::Scene> scene_;
   std::unique_ptr<Console> console_;

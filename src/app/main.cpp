@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "app/windowed_game.h"
 #include "platform/core/log.h"
 
 int main(int argc, char** argv) {
@@ -28,12 +29,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "--size takes WxH, for example 540x960\n");
     return 2;
   }
-  if (!o.headless) {
-    // The windowed game arrives with the window layer; until then only headless runs exist.
-    std::fprintf(stderr, "kestrune: no window layer in this build; run with --headless\n");
-    return 2;
-  }
   engine::log::init();
+  if (!o.headless) return app::runWindowed(std::move(o));
   app::Application application(std::move(o));
   return application.run();
 }

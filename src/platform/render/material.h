@@ -41,8 +41,12 @@ class Material {
   glm::vec4 colour{1.0f};
   glm::vec3 emission{0.0f};  // added light, not affected by lighting
   float shininess = 32.0f;   // Ball, Lit: specular exponent
+  float edgeWidth = 0.0f;    // Lit: width (in uv) of glowing face edges, drawn in the emission colour
+  float rimPower = 3.0f;     // Ball, Lit: sharpness of the glow around the silhouette (emission colour)
   bool doubleSided = false;
-  bool bend = false;  // displace vertices along the tunnel's bend (always on for Tunnel)
+  // Displace vertices along the tunnel's bend, like the tunnel itself (always on for Tunnel): set it
+  // on everything built into a tunnel block (obstacles, gates) so it stays on the bent wall.
+  bool bend = false;
   bool fog = true;
   int renderQueue = 0;  // draw order among transparent materials; opaque draws first
 

@@ -1,0 +1,254 @@
+#include "app/windowed_game.h"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/core/log.h"
+#include "platform/input/input_devices.h"
+#include "platform/render/gl/scene_renderer.h"
+#include "platform/render/gl/screenshot.h"
+#include "platform/render/gl/shader_library.h"
+#include "platform/window/event_pump.h"
+#include "platform/window/frame_pacer.h"
+#include "platform/window/window.h"
+
+namespace app {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+float secondsSince(Clock::time_point t) { return std::chrono::duration<float>(Clock::now() - t).count(); }
+
+// Lines typed on standard input, read on a thread of their own so frames keep running while
+// nobody types. The state is shared so the thread may outlive the game at exit.
+class LineReader {
+ public:
+  LineReader() : state_(std::make_shared<State>()) {
+    std::thread([s = state_] {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+        std::lock_guard lock(s->mutex);
+        s->lines.push_back(std::move(line));
+      }
+      std::lock_guard lock(s->mutex);
+      s->ended = true;
+    }).detach();
+  }
+  // The next line, if one is waiting.
+  std::optional<std::string> next() {
+    std::lock_guard lock(state_->mutex);
+    if (state_->lines.empty()) return std::nullopt;
+    std::string line = std::move(state_->lines.front());
+    state_->lines.pop_front();
+    return line;
+  }
+  [[nodiscard]] bool ended() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->ended && state_->lines.empty();
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::deque<std::string> lines;
+    bool ended = false;
+  };
+  std::shared_ptr<State> state_;
+};
+
+// Window keys handled before the game sees them, then the input devices.
+class WindowKeys final : public engine::window::EventListener {
+ public:
+  WindowKeys(engine::window::Window& w, engine::input::InputDevices& input) : window_(w), input_(input) {}
+  void onEvent(const SDL_Event& e) override {
+    if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+        (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+      window_.setFullscreen(!window_.fullscreen());
+      return;
+    }
+    input_.onEvent(e);
+  }
+
+ private:
+  engine::window::Window& window_;
+  engine::input::InputDevices& input_;
+};
+
+}  // namespace
+
+struct WindowedGame::Impl {
+  Options options;
+  // Declared in construction order; destroyed in reverse, so the scene goes before the GL objects
+  // and those before the context.
+  std::unique_ptr<engine::window::Window> window;
+  std::unique_ptr<engine::render::gl::ShaderLibrary> shaders;
+  std::unique_ptr<engine::render::gl::SceneRenderer> sceneRenderer;
+  std::unique_ptr<Application> application;
+  std::unique_ptr<engine::input::InputDevices> input;
+  std::unique_ptr<WindowKeys> keys;
+  std::unique_ptr<engine::window::EventPump> pump;
+  engine::window::FramePacer pacer;
+  bool quit = false;
+  std::optional<std::filesystem::path> pendingShot;
+  std::string shotError;
+  bool shotTaken = false;
+  Timings timings;
+
+  explicit Impl(Options o) : options(std::move(o)) {}
+
+  void render() {
+    if (application->appEvents().minimised() && !pendingShot) return;
+    const auto start = Clock::now();
+    const glm::ivec2 size = window->drawableSize();
+    sceneRenderer->render(application->scene(), size);
+    if (pendingShot) {
+      // Read before the swap: the back buffer is undefined after it.
+      const auto image = engine::render::gl::readFramebuffer(size);
+      shotError.clear();
+      shotTaken = engine::render::gl::writePng(*pendingShot, image, shotError);
+      pendingShot.reset();
+    }
+    timings.draw = secondsSince(start);
+  }
+
+  float frame() {
+    const auto result = pump->poll(keys.get());
+    if (result.quit) {
+      quit = true;
+      application->console().requestQuit();
+    }
+    if (result.resized) input->setScreen(window->drawableSize(), window->windowSize());
+    input->beginFrame();
+    const float dt = pacer.beginFrame();
+    const auto start = Clock::now();
+    application->scene().frame(dt);
+    timings.simulate = secondsSince(start) - timings.draw;
+    const auto swapStart = Clock::now();
+    window->swap();
+    timings.swap = secondsSince(swapStart);
+    if (application->appEvents().minimised()) {
+      // Nothing is shown; keep the loop alive without spinning a core.
+      SDL_Delay(30);
+      pacer.resetClock();
+    } else {
+      pacer.endFrame();
+    }
+    return dt;
+  }
+};
+
+WindowedGame::WindowedGame(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+WindowedGame::~WindowedGame() = default;
+
+std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& error) {
+  auto impl = std::make_unique<Impl>(std::move(options));
+  const Options& o = impl->options;
+  const auto configFile = o.configFile.empty() ? engine::defaultConfigFile() : o.configFile;
+  const engine::Settings settings = engine::Settings::load(configFile);
+  engine::window::WindowConfig config;
+  config.width = o.width > 0 ? o.width : settings.window.width;
+  config.height = o.height > 0 ? o.height : settings.window.height;
+  config.fullscreen = o.fullscreen || settings.window.fullscreen;
+  impl->window = engine::window::Window::open(config, error);
+  if (!impl->window) return nullptr;
+  impl->pacer.setLimit(!impl->window->vsyncActive());
+
+  try {
+    impl->shaders = std::make_unique<engine::render::gl::ShaderLibrary>(
+        impl->window->flavour() == engine::window::GlFlavour::DesktopCore);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return nullptr;
+  }
+  impl->sceneRenderer = std::make_unique<engine::render::gl::SceneRenderer>(*impl->shaders);
+  impl->application = std::make_unique<Application>(impl->options);
+  Application& app = *impl->application;
+  impl->input = std::make_unique<engine::input::InputDevices>(app.scene().input());
+  impl->input->setScreen(impl->window->drawableSize(), impl->window->windowSize());
+  impl->keys = std::make_unique<WindowKeys>(*impl->window, *impl->input);
+  impl->pump = std::make_unique<engine::window::EventPump>(app.appEvents());
+
+  Impl* self = impl.get();
+  app.scene().onRender = [self] { self->render(); };
+  app.setFrameDriver([self] { return self->frame(); });
+
+  std::unique_ptr<WindowedGame> game(new WindowedGame(std::move(impl)));
+  WindowedGame* g = game.get();
+  app.console().addCommand("screenshot", [g](std::string_view args) -> Console::Json {
+    std::string_view rest = args;
+    if (rest.empty()) return {{"error", "usage: screenshot FILE"}};
+    std::string failure;
+    if (!g->screenshot(std::filesystem::path(std::string(rest)), failure)) return {{"error", failure}};
+    return {{"ok", true}};
+  });
+  return game;
+}
+
+float WindowedGame::frame() { return impl_->frame(); }
+bool WindowedGame::quitRequested() const { return impl_->quit || impl_->application->console().quitRequested(); }
+Application& WindowedGame::application() { return *impl_->application; }
+engine::window::Window& WindowedGame::window() { return *impl_->window; }
+const engine::render::gl::FrameStats& WindowedGame::stats() const { return impl_->sceneRenderer->stats(); }
+const WindowedGame::Timings& WindowedGame::timings() const { return impl_->timings; }
+
+bool WindowedGame::screenshot(const std::filesystem::path& file, std::string& error) {
+  impl_->pendingShot = file;
+  impl_->shotTaken = false;
+  frame();
+  if (impl_->pendingShot) {  // the frame did not draw (no render step ran)
+    impl_->pendingShot.reset();
+    error = "no frame was drawn";
+    return false;
+  }
+  if (!impl_->shotTaken) error = impl_->shotError;
+  return impl_->shotTaken;
+}
+
+int WindowedGame::run() {
+  const Options& o = impl_->options;
+  Console& console = impl_->application->console();
+  if (o.console) {
+    LineReader reader;
+    while (!quitRequested()) {
+      if (auto line = reader.next()) {
+        std::cout << console.execute(*line) << '\n' << std::flush;
+        continue;
+      }
+      if (reader.ended()) break;
+      frame();
+    }
+    return 0;
+  }
+  double spent = 0.0;
+  while (!quitRequested() && (o.seconds < 0.0 || spent < o.seconds)) spent += frame();
+  if (!o.screenshot.empty() && !impl_->quit) {
+    std::string error;
+    if (!screenshot(o.screenshot, error)) {
+      engine::log::error("screenshot: {}", error);
+      return 1;
+    }
+    engine::log::info("screenshot written to {}", o.screenshot.string());
+  }
+  return 0;
+}
+
+int runWindowed(Options options) {
+  std::string error;
+  auto game = WindowedGame::open(std::move(options), error);
+  if (!game) {
+    std::fprintf(stderr, "kestrune: cannot open a window (%s); to play without a display run: kestrune --headless\n",
+                 error.c_str());
+    return 2;
+  }
+  return game->run();
+}
+
+}  // namespace app

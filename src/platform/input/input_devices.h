@@ -1,0 +1,80 @@
+#pragma once
+// The platform's input devices: keys by key code (space is 32), the "Horizontal" axis from a game
+// controller's left stick and d-pad (the keyboard's comes from the input state itself), touches
+// from fingers with the mouse as one more touch, the accelerometer where one exists, the screen
+// size, and pointer events for the UI.
+#include <glm/glm.hpp>
+
+#include <array>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/input.h"
+#include "platform/input/pointer_event.h"
+#include "platform/window/event_pump.h"
+
+struct _SDL_GameController;
+struct _SDL_Sensor;
+
+namespace engine::input {
+
+class InputDevices final : public window::EventListener {
+ public:
+  // `drawableSize`/`windowSize` map window coordinates to drawable pixels.
+  explicit InputDevices(InputState& state);
+  ~InputDevices() override;
+  InputDevices(const InputDevices&) = delete;
+  InputDevices& operator=(const InputDevices&) = delete;
+
+  void onEvent(const SDL_Event& event) override;
+  // Writes this frame's touches, screen size and acceleration into the input state. Call once per
+  // frame after the events were pumped and before the scene's frame.
+  void beginFrame();
+
+  void setScreen(glm::ivec2 drawableSize, glm::ivec2 windowSize);
+  void setPointerSink(PointerSink sink) { pointerSink_ = std::move(sink); }
+  void setTextSink(std::function<void(std::string_view)> sink) { textSink_ = std::move(sink); }
+
+  static constexpr float kStickDeadZone = 0.2f;
+  static constexpr int kMaxTouches = 10;
+
+ private:
+  struct TrackedTouch {
+    bool used = false;
+    long long sdlId = 0;
+    int fingerId = 0;
+    glm::vec2 position{0.0f};
+    bool began = false;  // went down since the last frame
+    bool moved = false;
+    bool ended = false;  // lifted since the last frame
+  };
+  TrackedTouch* findTouch(long long sdlId);
+  TrackedTouch* addTouch(long long sdlId, glm::vec2 position);
+  void touchDown(long long sdlId, glm::vec2 position);
+  void touchMove(long long sdlId, glm::vec2 position);
+  void touchUp(long long sdlId, glm::vec2 position, bool cancelled);
+  [[nodiscard]] glm::vec2 fromWindow(int x, int y) const;
+  [[nodiscard]] glm::vec2 fromNormalised(float x, float y) const;
+  void openController(int joystickIndex);
+  void closeController(int instanceId);
+  void updateStickAxis();
+  void openAccelerometer();
+  void emitPointer(PointerEvent::Kind kind, int id, glm::vec2 position);
+
+  InputState& state_;
+  glm::ivec2 drawable_{720, 1280};
+  glm::ivec2 window_{720, 1280};
+  std::array<TrackedTouch, kMaxTouches> touches_{};
+  int nextFingerId_ = 1;
+  std::vector<_SDL_GameController*> controllers_;
+  float stickX_ = 0.0f;
+  int dpad_ = 0;  // −1, 0 or 1
+  bool axisFromController_ = false;
+  _SDL_Sensor* accelerometer_ = nullptr;
+  glm::vec3 acceleration_{0.0f, 0.0f, -1.0f};
+  PointerSink pointerSink_;
+  std::function<void(std::string_view)> textSink_;
+};
+
+}  // namespace engine::input

@@ -1,0 +1,50 @@
+#pragma once
+// A linked GLSL program with its uniform locations looked up once, at link time.
+#include <epoxy/gl.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/render/gl/shader_sources.h"
+
+namespace engine::render::gl {
+
+enum class Uniform {
+  Model,
+  BendOn,
+  MainTex,
+  Colour,
+  Emission,
+  TexST,
+  Surface,
+  Textured,
+  Transform,
+  UiParams,
+  Count
+};
+
+class GlProgram {
+ public:
+  // Null when compiling or linking fails; the info log goes to `error`. `desktop` rewrites the
+  // version line for a desktop core context.
+  [[nodiscard]] static std::unique_ptr<GlProgram> build(const ShaderSource& source, bool desktop, std::string& error);
+  ~GlProgram();
+  GlProgram(const GlProgram&) = delete;
+  GlProgram& operator=(const GlProgram&) = delete;
+
+  [[nodiscard]] GLuint id() const { return id_; }
+  [[nodiscard]] GLint location(Uniform u) const { return locations_[static_cast<std::size_t>(u)]; }
+  [[nodiscard]] const std::string& name() const { return name_; }
+
+  static constexpr GLuint kFrameBinding = 0;
+
+ private:
+  GlProgram() = default;
+  GLuint id_ = 0;
+  std::string name_;
+  std::array<GLint, static_cast<std::size_t>(Uniform::Count)> locations_{};
+};
+
+}  // namespace engine::render::gl

@@ -1,0 +1,126 @@
+#include "platform/render/gl/gpu_cache.h"
+
+#include <cstddef>
+
+namespace engine::render::gl {
+
+GpuCache::GpuCache() {
+  const std::uint8_t px[4] = {255, 255, 255, 255};
+  glGenTextures(1, &white_);
+  glBindTexture(GL_TEXTURE_2D, white_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  meshes_.reserve(256);
+  textures_.reserve(64);
+}
+
+GpuCache::~GpuCache() {
+  for (auto& [id, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [id, t] : textures_) glDeleteTextures(1, &t.id);
+  glDeleteTextures(1, &white_);
+}
+
+const GpuMesh& GpuCache::mesh(const std::shared_ptr<Mesh>& mesh) {
+  auto [it, added] = meshes_.try_emplace(mesh->id());
+  GpuMesh& gpu = it->second;
+  if (added) {
+    gpu.source = mesh;
+    glGenVertexArrays(1, &gpu.vao);
+    glGenBuffers(1, &gpu.vbo);
+    glGenBuffers(1, &gpu.ibo);
+    upload(gpu, *mesh);
+  } else if (gpu.revision != mesh->revision()) {
+    upload(gpu, *mesh);
+  }
+  return gpu;
+}
+
+void GpuCache::upload(GpuMesh& gpu, const Mesh& mesh) {
+  glBindVertexArray(gpu.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices().size() * sizeof(Vertex)),
+               mesh.vertices().data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices().size() * sizeof(std::uint32_t)),
+               mesh.indices().data(), GL_STATIC_DRAW);
+  const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, colour)));
+  glBindVertexArray(0);
+  gpu.indexCount = static_cast<GLsizei>(mesh.indices().size());
+  gpu.revision = mesh.revision();
+}
+
+GLuint GpuCache::texture(const std::shared_ptr<Texture>& texture) {
+  if (!texture) return white_;
+  auto [it, added] = textures_.try_emplace(texture->id());
+  GpuTexture& gpu = it->second;
+  if (added) {
+    gpu.source = texture;
+    glGenTextures(1, &gpu.id);
+    upload(gpu, *texture);
+  } else if (gpu.revision != texture->revision()) {
+    upload(gpu, *texture);
+  }
+  return gpu.id;
+}
+
+void GpuCache::upload(GpuTexture& gpu, const Texture& t) {
+  glBindTexture(GL_TEXTURE_2D, gpu.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
+  const GLint wrap = t.wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  switch (t.filter) {
+    case TextureFilter::Nearest:
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      break;
+    case TextureFilter::Linear:
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      break;
+    case TextureFilter::Trilinear:
+      glGenerateMipmap(GL_TEXTURE_2D);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      break;
+  }
+  gpu.revision = t.revision();
+}
+
+void GpuCache::collect() {
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    GpuMesh& m = it->second;
+    if (!m.source.expired()) {
+      ++it;
+      continue;
+    }
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+    it = meshes_.erase(it);
+  }
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (!it->second.source.expired()) {
+      ++it;
+      continue;
+    }
+    glDeleteTextures(1, &it->second.id);
+    it = textures_.erase(it);
+  }
+}
+
+}  // namespace engine::render::gl

@@ -1,0 +1,54 @@
+#pragma once
+// GPU copies of meshes and textures, uploaded on first use and again when their revision changes;
+// entries whose source is gone are released by `collect()`.
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/render/mesh.h"
+#include "platform/render/texture.h"
+
+namespace engine::render::gl {
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+  std::uint64_t revision = 0;
+  std::weak_ptr<const Mesh> source;
+};
+
+struct GpuTexture {
+  GLuint id = 0;
+  std::uint64_t revision = 0;
+  std::weak_ptr<const Texture> source;
+};
+
+class GpuCache {
+ public:
+  GpuCache();
+  ~GpuCache();
+  GpuCache(const GpuCache&) = delete;
+  GpuCache& operator=(const GpuCache&) = delete;
+
+  const GpuMesh& mesh(const std::shared_ptr<Mesh>& mesh);
+  // Null texture: plain white.
+  GLuint texture(const std::shared_ptr<Texture>& texture);
+  [[nodiscard]] GLuint white() const { return white_; }
+  // Releases the GPU copies of meshes and textures nobody holds any more.
+  void collect();
+
+  [[nodiscard]] std::size_t meshCount() const { return meshes_.size(); }
+  [[nodiscard]] std::size_t textureCount() const { return textures_.size(); }
+
+ private:
+  static void upload(GpuMesh& gpu, const Mesh& mesh);
+  static void upload(GpuTexture& gpu, const Texture& texture);
+
+  std::unordered_map<std::uint64_t, GpuMesh> meshes_;
+  std::unordered_map<std::uint64_t, GpuTexture> textures_;
+  GLuint white_ = 0;
+};
+
+}  // namespace engine::render::gl

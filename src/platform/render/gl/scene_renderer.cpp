@@ -1,0 +1,343 @@
+#include "platform/render/gl/scene_renderer.h"
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <typeinfo>
+
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/render/camera.h"
+#include "platform/render/fog_settings.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/shader_globals.h"
+
+namespace engine::render::gl {
+namespace {
+
+// The per-frame uniform block, laid out as std140 (every member a vec4 or a mat4).
+struct FrameBlock {
+  glm::mat4 viewProj;
+  glm::mat4 view;
+  glm::vec4 cameraPos;
+  glm::vec4 fogColour;
+  glm::vec4 fogParams;
+  glm::vec4 bendParams;
+  glm::vec4 cameraOffset;
+  glm::vec4 lightDir;
+  glm::vec4 lightColour;
+  glm::vec4 ambient;
+  glm::vec4 pointLight;
+  glm::vec4 pointColour;
+};
+
+std::uint64_t sortKey(const MeshRenderer& r) {
+  const Material& m = *r.sharedMaterial();
+  const auto queue = static_cast<std::uint64_t>(std::clamp(m.renderQueue + 128, 0, 255));
+  return queue << 56 | (static_cast<std::uint64_t>(m.shader) & 0xF) << 52 | (m.id() & 0xFFFFFFF) << 24 |
+         (r.sharedMesh()->id() & 0xFFFFFF);
+}
+
+void applyBlend(BlendMode mode) {
+  switch (mode) {
+    case BlendMode::Opaque: glDisable(GL_BLEND); break;
+    case BlendMode::Alpha:
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case BlendMode::Additive:
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      break;
+  }
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(ShaderLibrary& shaders) : shaders_(shaders) {
+  glGenBuffers(1, &frameUbo_);
+  glBindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+  glBindBuffer(GL_UNIFORM_BUFFER, 0);
+
+  glGenVertexArrays(1, &particleVao_);
+  glGenBuffers(1, &particleVbo_);
+  glGenBuffers(1, &particleIbo_);
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  const auto stride = static_cast<GLsizei>(sizeof(ParticleVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ParticleVertex, centre)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ParticleVertex, corner)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ParticleVertex, colour)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, particleIbo_);
+  glBindVertexArray(0);
+  ensureQuadIndices(2048);
+
+  defaultParticleMaterial_ = std::make_shared<Material>(ShaderKind::Particle, "Default-Particle");
+  cameras_.reserve(4);
+  renderers_.reserve(1024);
+  particleSystems_.reserve(16);
+  opaque_.reserve(1024);
+  transparent_.reserve(256);
+  particleVertices_.reserve(2048 * 4);
+  particleBatches_.reserve(16);
+}
+
+SceneRenderer::~SceneRenderer() {
+  glDeleteBuffers(1, &frameUbo_);
+  glDeleteVertexArrays(1, &particleVao_);
+  glDeleteBuffers(1, &particleVbo_);
+  glDeleteBuffers(1, &particleIbo_);
+}
+
+void SceneRenderer::ensureQuadIndices(std::size_t quads) {
+  if (quads <= particleQuadCapacity_) return;
+  quads = std::max(quads, particleQuadCapacity_ * 2);
+  std::vector<std::uint32_t> idx(quads * 6);
+  for (std::size_t q = 0; q < quads; ++q) {
+    const auto b = static_cast<std::uint32_t>(q * 4);
+    const std::uint32_t quad[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+    std::copy(std::begin(quad), std::end(quad), idx.begin() + static_cast<std::ptrdiff_t>(q * 6));
+  }
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, particleIbo_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+               GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  particleQuadCapacity_ = quads;
+}
+
+void SceneRenderer::collect(Node& node) {
+  if (!node.activeSelf()) return;
+  for (const auto& owned : node.components()) {
+    Component* c = owned.get();
+    if (!c->alive() || !c->enabled()) continue;
+    // Exact type checks: far cheaper than a dynamic_cast per component per frame.
+    const std::type_info& type = typeid(*c);
+    if (type == typeid(MeshRenderer)) renderers_.push_back(static_cast<MeshRenderer*>(c));
+    else if (type == typeid(ParticleSystem)) particleSystems_.push_back(static_cast<ParticleSystem*>(c));
+    else if (type == typeid(Camera)) cameras_.push_back(static_cast<Camera*>(c));
+    else if (type == typeid(Light)) {
+      const auto* l = static_cast<const Light*>(c);
+      if (l->kind == Light::Kind::Directional && !keyLight_) keyLight_ = l;
+      if (l->kind == Light::Kind::Point && !pointLight_) pointLight_ = l;
+    }
+  }
+  for (const auto& child : node.children()) collect(*child);
+}
+
+void SceneRenderer::render(Scene& scene, glm::ivec2 viewport) {
+  stats_ = {};
+  cameras_.clear();
+  renderers_.clear();
+  particleSystems_.clear();
+  keyLight_ = nullptr;
+  pointLight_ = nullptr;
+  time_ = scene.time().time;
+  collect(scene.root());
+  std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+
+  const auto* fog = scene.service<FogSettings>();
+  const auto* globals = scene.service<ShaderGlobals>();
+  glViewport(0, 0, viewport.x, viewport.y);
+  glDepthMask(GL_TRUE);
+  glm::vec4 clear{0.0f, 0.0f, 0.0f, 1.0f};
+  if (!cameras_.empty()) clear = fog && fog->enabled ? fog->colour : cameras_.front()->clearColour;
+  glClearColor(clear.r, clear.g, clear.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  for (const Camera* cam : cameras_) {
+    if (cam != cameras_.front()) glClear(GL_DEPTH_BUFFER_BIT);
+    drawCamera(*cam, viewport, fog, globals);
+  }
+  // Release GPU copies of meshes nobody holds now and then, not every frame.
+  if (++frames_ % 120 == 0) cache_.collect();
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+}
+
+void SceneRenderer::updateFrameBlock(const Camera& cam, float aspect, const FogSettings* fog,
+                                     const ShaderGlobals* globals) {
+  FrameBlock b{};
+  b.view = cam.viewMatrix();
+  b.viewProj = cam.projectionMatrix(aspect) * b.view;
+  b.cameraPos = glm::vec4(cam.position(), time_);
+  if (fog && fog->enabled) {
+    b.fogColour = fog->colour;
+    const float mode = fog->mode == FogMode::Linear ? 1.0f : fog->mode == FogMode::Exponential ? 2.0f : 3.0f;
+    b.fogParams = {fog->start, fog->end, fog->density, mode};
+  }
+  // With no level publishing the bend the tunnel is straight.
+  const float bend = globals ? globals->getFloat(globals::kBend, 0.0f) : 0.0f;
+  const float freq = globals ? globals->getFloat(globals::kBendFreq, 1.0f) : 1.0f;
+  const float zOffset = globals ? globals->getFloat(globals::kZOffset, 0.0f) : 0.0f;
+  b.bendParams = {bend, freq, zOffset, 0.0f};
+  b.cameraOffset = globals ? globals->getVector(globals::kCameraOffset) : glm::vec4(0.0f);
+  if (keyLight_) {
+    b.lightDir = glm::vec4(-keyLight_->node().forward(), 0.0f);
+    b.lightColour = glm::vec4(keyLight_->colour * keyLight_->intensity, 1.0f);
+    b.ambient = glm::vec4(keyLight_->ambient, 1.0f);
+  } else {
+    b.lightDir = glm::vec4(glm::normalize(glm::vec3(0.3f, 0.8f, -0.5f)), 0.0f);
+    b.lightColour = glm::vec4(0.8f);
+    b.ambient = glm::vec4(0.25f);
+  }
+  if (pointLight_) {
+    b.pointLight = glm::vec4(pointLight_->node().position(), std::max(pointLight_->range, 0.01f));
+    b.pointColour = glm::vec4(pointLight_->colour * pointLight_->intensity, 1.0f);
+  }
+  glBindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &b);
+  glBindBuffer(GL_UNIFORM_BUFFER, 0);
+  glBindBufferBase(GL_UNIFORM_BUFFER, GlProgram::kFrameBinding, frameUbo_);
+}
+
+void SceneRenderer::drawCamera(const Camera& cam, glm::ivec2 viewport, const FogSettings* fog,
+                               const ShaderGlobals* globals) {
+  const float aspect = static_cast<float>(viewport.x) / static_cast<float>(std::max(viewport.y, 1));
+  updateFrameBlock(cam, aspect, fog, globals);
+  drawMeshes(cam.projectionMatrix(aspect) * cam.viewMatrix(), cam.position());
+  drawParticles();
+}
+
+void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos) {
+  const Frustum frustum(viewProjection);
+  opaque_.clear();
+  transparent_.clear();
+  for (MeshRenderer* r : renderers_) {
+    if (!r->sharedMesh() || !r->sharedMaterial() || r->sharedMesh()->indices().empty()) continue;
+    const Bounds world = r->worldBounds();
+    if (!r->alwaysVisible && !frustum.intersects(world)) {
+      ++stats_.culled;
+      continue;
+    }
+    DrawItem item{sortKey(*r), glm::distance(world.center, cameraPos), r, r->node().localToWorld()};
+    (r->sharedMaterial()->transparent() ? transparent_ : opaque_).push_back(item);
+  }
+  std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
+  std::sort(transparent_.begin(), transparent_.end(), [](const DrawItem& a, const DrawItem& b) {
+    const int qa = a.renderer->sharedMaterial()->renderQueue, qb = b.renderer->sharedMaterial()->renderQueue;
+    return qa != qb ? qa < qb : a.depth > b.depth;
+  });
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  drawItems(opaque_);
+  glDepthMask(GL_FALSE);
+  drawItems(transparent_);
+  glDepthMask(GL_TRUE);
+}
+
+void SceneRenderer::bindMaterial(const Material& m, const GlProgram& p) {
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, cache_.texture(m.mainTexture));
+  glUniform4fv(p.location(Uniform::Colour), 1, glm::value_ptr(m.colour));
+  glUniform4f(p.location(Uniform::Emission), m.emission.r, m.emission.g, m.emission.b, m.edgeWidth);
+  glUniform4f(p.location(Uniform::TexST), m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
+  glUniform4f(p.location(Uniform::Surface), m.shininess, m.rimPower, m.fog ? 1.0f : 0.0f, 0.0f);
+  glUniform1f(p.location(Uniform::BendOn), m.bends() ? 1.0f : 0.0f);
+  applyBlend(m.blend);
+  if (m.doubleSided) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+  }
+}
+
+void SceneRenderer::drawItems(std::vector<DrawItem>& items) {
+  const GlProgram* program = nullptr;
+  const Material* material = nullptr;
+  const Mesh* mesh = nullptr;
+  GLsizei indexCount = 0;
+  for (const DrawItem& item : items) {
+    const Material& m = *item.renderer->sharedMaterial();
+    const GlProgram& p = shaders_.program(m.shader);
+    if (&p != program) {
+      program = &p;
+      glUseProgram(p.id());
+      material = nullptr;
+      ++stats_.programSwitches;
+    }
+    if (&m != material) {
+      material = &m;
+      bindMaterial(m, p);
+      ++stats_.materialSwitches;
+    }
+    const auto& meshPtr = item.renderer->sharedMesh();
+    if (meshPtr.get() != mesh) {
+      const GpuMesh& gpu = cache_.mesh(meshPtr);
+      glBindVertexArray(gpu.vao);
+      mesh = meshPtr.get();
+      indexCount = gpu.indexCount;
+    }
+    glUniformMatrix4fv(p.location(Uniform::Model), 1, GL_FALSE, glm::value_ptr(item.model));
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+    stats_.triangles += indexCount / 3;
+  }
+}
+
+void SceneRenderer::drawParticles() {
+  particleVertices_.clear();
+  particleBatches_.clear();
+  std::size_t quads = 0;
+  for (ParticleSystem* ps : particleSystems_) {
+    if (ps->particleCount() == 0) continue;
+    const glm::mat4 toWorld = ps->simulationToWorld();
+    const auto first = static_cast<GLint>(quads * 6);
+    for (const Particle& p : ps->particles()) {
+      const glm::vec3 c = glm::vec3(toWorld * glm::vec4(p.position, 1.0f));
+      const float size = ps->sizeOf(p);
+      const float rot = glm::radians(p.rotation);
+      const glm::vec4 colour(glm::vec3(p.colour), ps->alphaOf(p));
+      particleVertices_.push_back({c, {-1, -1, size, rot}, colour});
+      particleVertices_.push_back({c, {1, -1, size, rot}, colour});
+      particleVertices_.push_back({c, {1, 1, size, rot}, colour});
+      particleVertices_.push_back({c, {-1, 1, size, rot}, colour});
+      ++quads;
+    }
+    particleBatches_.push_back({ps, first, static_cast<GLsizei>(ps->particleCount() * 6)});
+  }
+  if (particleBatches_.empty()) return;
+  stats_.particles = static_cast<int>(quads);
+  ensureQuadIndices(quads);
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  const std::size_t bytes = particleVertices_.size() * sizeof(ParticleVertex);
+  // Orphan the buffer each frame so the driver need not wait for last frame's draw.
+  if (bytes > particleVboBytes_) particleVboBytes_ = std::max(bytes, particleVboBytes_ * 2);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleVboBytes_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), particleVertices_.data());
+
+  const GlProgram& p = shaders_.program(ShaderKind::Particle);
+  glUseProgram(p.id());
+  ++stats_.programSwitches;
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  for (const ParticleBatch& b : particleBatches_) {
+    const Material& m = b.system->material ? *b.system->material : *defaultParticleMaterial_;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, cache_.texture(m.mainTexture));
+    glUniform1f(p.location(Uniform::Textured), m.mainTexture ? 1.0f : 0.0f);
+    glUniform4fv(p.location(Uniform::Colour), 1, glm::value_ptr(m.colour));
+    glUniform1f(p.location(Uniform::BendOn), m.bends() ? 1.0f : 0.0f);
+    applyBlend(m.blend == BlendMode::Opaque ? BlendMode::Additive : m.blend);
+    glDrawElements(GL_TRIANGLES, b.count, GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.first) * sizeof(std::uint32_t)));
+    ++stats_.drawCalls;
+    stats_.triangles += b.count / 3;
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+}  // namespace engine::render::gl

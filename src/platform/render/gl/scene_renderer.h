@@ -1,0 +1,101 @@
+#pragma once
+// Draws the scene's 3D content from each camera: mesh renderers culled by their (enlarged) world
+// bounds and sorted into batches by shader, material and mesh, then the particle systems as
+// camera-facing quads. Reuses its buffers, so a steady frame does not allocate.
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+#include <memory>
+#include <vector>
+
+#include "platform/render/gl/gpu_cache.h"
+#include "platform/render/gl/shader_library.h"
+
+namespace engine {
+class Node;
+class Scene;
+}  // namespace engine
+
+namespace engine::render {
+class Camera;
+class Light;
+class MeshRenderer;
+class ParticleSystem;
+struct FogSettings;
+class ShaderGlobals;
+}  // namespace engine::render
+
+namespace engine::render::gl {
+
+struct FrameStats {
+  int drawCalls = 0;
+  int triangles = 0;
+  int culled = 0;
+  int particles = 0;
+  int programSwitches = 0;
+  int materialSwitches = 0;
+};
+
+class SceneRenderer {
+ public:
+  explicit SceneRenderer(ShaderLibrary& shaders);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Clears the viewport and draws every enabled camera's view (lowest depth first).
+  void render(Scene& scene, glm::ivec2 viewport);
+  [[nodiscard]] const FrameStats& stats() const { return stats_; }
+  [[nodiscard]] GpuCache& cache() { return cache_; }
+
+ private:
+  struct DrawItem {
+    std::uint64_t key;
+    float depth;
+    MeshRenderer* renderer;
+    glm::mat4 model;
+  };
+  struct ParticleVertex {
+    glm::vec3 centre;
+    glm::vec4 corner;  // x, y in [-1, 1], size, rotation (radians)
+    glm::vec4 colour;
+  };
+  struct ParticleBatch {
+    ParticleSystem* system;
+    GLint first;  // index offset
+    GLsizei count;
+  };
+
+  void collect(Node& node);
+  void drawCamera(const Camera& camera, glm::ivec2 viewport, const FogSettings* fog, const ShaderGlobals* globals);
+  void updateFrameBlock(const Camera& camera, float aspect, const FogSettings* fog, const ShaderGlobals* globals);
+  void drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos);
+  void drawItems(std::vector<DrawItem>& items);
+  void drawParticles();
+  void bindMaterial(const Material& material, const GlProgram& program);
+  void ensureQuadIndices(std::size_t quads);
+
+  ShaderLibrary& shaders_;
+  GpuCache cache_;
+  GLuint frameUbo_ = 0;
+  GLuint particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
+  std::size_t particleQuadCapacity_ = 0;
+  std::size_t particleVboBytes_ = 0;
+
+  // Per-frame lists, kept to reuse their storage.
+  std::vector<Camera*> cameras_;
+  std::vector<MeshRenderer*> renderers_;
+  std::vector<ParticleSystem*> particleSystems_;
+  const Light* keyLight_ = nullptr;
+  const Light* pointLight_ = nullptr;
+  std::vector<DrawItem> opaque_;
+  std::vector<DrawItem> transparent_;
+  std::vector<ParticleVertex> particleVertices_;
+  std::vector<ParticleBatch> particleBatches_;
+  std::shared_ptr<Material> defaultParticleMaterial_;
+  FrameStats stats_;
+  long frames_ = 0;
+  float time_ = 0.0f;
+};
+
+}  // namespace engine::render::gl

@@ -1,0 +1,298 @@
+#include "platform/render/gl/shader_sources.h"
+
+namespace engine::render::gl {
+namespace {
+
+// Shared by every scene shader: the per-frame block (one uniform buffer, bound once per frame),
+// the tunnel's bend, and distance fog.
+#define KR_FRAME_BLOCK                                                                   \
+  "layout(std140) uniform Frame {\n"                                                    \
+  "  mat4 uViewProj;\n"                                                                 \
+  "  mat4 uView;\n"                                                                     \
+  "  vec4 uCameraPos;\n"     /* xyz; w: time in seconds */                              \
+  "  vec4 uFogColour;\n"                                                                \
+  "  vec4 uFogParams;\n"     /* start, end, density, mode (0 off, 1 linear, 2 exp, 3 exp2) */ \
+  "  vec4 uBendParams;\n"    /* _Bend, _BendFreq, _ZOffset, 0 */                         \
+  "  vec4 uCameraOffset;\n"  /* _CameraOffset */                                         \
+  "  vec4 uLightDir;\n"      /* towards the key light */                                \
+  "  vec4 uLightColour;\n"   /* rgb × intensity */                                      \
+  "  vec4 uAmbient;\n"                                                                  \
+  "  vec4 uPointLight;\n"    /* xyz; w: range (0: none) */                               \
+  "  vec4 uPointColour;\n"                                                              \
+  "};\n"
+
+#define KR_BEND                                                                  \
+  "vec3 tunnelBend(float z) {\n"                                                \
+  "  float t = uBendParams.y * 0.01 * (uBendParams.z + z);\n"                   \
+  "  float s1 = sin(t), s2 = sin(1.77 * t), s3 = sin(0.57 * t), s4 = sin(0.31 * t);\n" \
+  "  float x = ((s3 * (s1 * s2) + 1.0) - s1 * s3) + s4;\n"                      \
+  "  float y = s2 * s3 - s1 * s4;\n"                                            \
+  "  return vec3(uBendParams.x * x, uBendParams.x * y, 0.0) - uCameraOffset.xyz;\n" \
+  "}\n"
+
+#define KR_FOG                                                                        \
+  "float fogVisibility(float d) {\n"                                                 \
+  "  if (uFogParams.w < 0.5) return 1.0;\n"                                          \
+  "  if (uFogParams.w < 1.5) return clamp((uFogParams.y - d) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);\n" \
+  "  if (uFogParams.w < 2.5) return clamp(exp(-uFogParams.z * d), 0.0, 1.0);\n"      \
+  "  float e = uFogParams.z * d; return clamp(exp(-e * e), 0.0, 1.0);\n"             \
+  "}\n"
+
+#define KR_VS_HEADER                                  \
+  "#version 300 es\n"                                 \
+  "precision highp float;\n" KR_FRAME_BLOCK KR_BEND   \
+  "layout(location = 0) in vec3 aPosition;\n"         \
+  "layout(location = 1) in vec3 aNormal;\n"           \
+  "layout(location = 2) in vec2 aUv;\n"               \
+  "layout(location = 3) in vec4 aColour;\n"           \
+  "uniform mat4 uModel;\n"                            \
+  "uniform float uBendOn;\n"
+
+#define KR_FS_HEADER                                                      \
+  "#version 300 es\n"                                                     \
+  "precision highp float;\n"                                              \
+  "precision mediump sampler2D;\n" KR_FRAME_BLOCK KR_FOG                  \
+  "uniform sampler2D uMainTex;\n"                                         \
+  "uniform vec4 uColour;\n"                                               \
+  "uniform vec4 uEmission;\n"  /* rgb; w: edge width */                   \
+  "uniform vec4 uTexST;\n"                                                \
+  "uniform vec4 uSurface;\n"   /* shininess, rim power, fog on, 0 */      \
+  "out vec4 fragColour;\n"
+
+// Moves a model-space vertex to the world, bent onto the tunnel where asked.
+#define KR_VS_WORLD                                                         \
+  "  vec4 world = uModel * vec4(aPosition, 1.0);\n"                         \
+  "  if (uBendOn > 0.5) world.xyz += tunnelBend(world.z);\n"                \
+  "  vWorld = world.xyz;\n"                                                 \
+  "  vNormal = normalize(mat3(uModel) * aNormal);\n"                        \
+  "  vUv = aUv;\n"                                                          \
+  "  vColour = aColour;\n"                                                  \
+  "  vec4 viewPos = uView * world;\n"                                       \
+  "  vViewDepth = -viewPos.z;\n"                                            \
+  "  gl_Position = uViewProj * world;\n"
+
+#define KR_VARYINGS(q)        \
+  q " vec3 vWorld;\n"         \
+  q " vec3 vNormal;\n"        \
+  q " vec2 vUv;\n"            \
+  q " vec4 vColour;\n"        \
+  q " float vViewDepth;\n"
+
+constexpr std::string_view kSceneVertex = KR_VS_HEADER KR_VARYINGS("out")
+    "void main() {\n" KR_VS_WORLD "}\n";
+
+// The tunnel: the grid texture lit by the key light and the player's light, its bright lines
+// glowing in the emission colour, a soft shimmer travelling along the tunnel, fading into the fog.
+constexpr std::string_view kTunnelFragment = KR_FS_HEADER KR_VARYINGS("in")
+    "void main() {\n"
+    "  vec4 tex = texture(uMainTex, vUv * uTexST.xy + uTexST.zw);\n"
+    "  vec3 base = tex.rgb * uColour.rgb * vColour.rgb;\n"
+    "  vec3 n = normalize(vNormal);\n"
+    "  vec3 light = uAmbient.rgb + uLightColour.rgb * max(dot(n, uLightDir.xyz), 0.0);\n"
+    "  if (uPointLight.w > 0.0) {\n"
+    "    vec3 l = uPointLight.xyz - vWorld;\n"
+    "    float d = length(l);\n"
+    "    float att = 1.0 / (1.0 + 4.0 * (d * d) / (uPointLight.w * uPointLight.w));\n"
+    "    light += uPointColour.rgb * att * (0.35 + 0.65 * max(dot(n, l / max(d, 1e-4)), 0.0));\n"
+    "  }\n"
+    "  float lum = max(max(tex.r, tex.g), tex.b);\n"
+    "  float along = vWorld.z + uBendParams.z;\n"
+    "  float pulse = 0.75 + 0.25 * sin(along * 0.08 - uCameraPos.w * 2.0);\n"
+    "  vec3 colour = base * light + uEmission.rgb * lum * lum * pulse;\n"
+    "  float fog = uSurface.z > 0.5 ? fogVisibility(vViewDepth) : 1.0;\n"
+    "  fragColour = vec4(mix(uFogColour.rgb, colour, fog), uColour.a * tex.a);\n"
+    "}\n";
+
+// Unlit: texture × colour + emission.
+constexpr std::string_view kUnlitFragment = KR_FS_HEADER KR_VARYINGS("in")
+    "void main() {\n"
+    "  vec4 tex = texture(uMainTex, vUv * uTexST.xy + uTexST.zw);\n"
+    "  vec4 c = tex * uColour * vColour;\n"
+    "  vec3 colour = c.rgb + uEmission.rgb * tex.rgb;\n"
+    "  float fog = uSurface.z > 0.5 ? fogVisibility(vViewDepth) : 1.0;\n"
+    "  fragColour = vec4(mix(uFogColour.rgb, colour, fog), c.a);\n"
+    "}\n";
+
+// Lit solids (obstacles, gates): diffuse and specular from both lights, a rim glow, and glowing
+// face edges so shapes read clearly against the wall.
+constexpr std::string_view kLitFragment = KR_FS_HEADER KR_VARYINGS("in")
+    "void main() {\n"
+    "  vec4 tex = texture(uMainTex, vUv * uTexST.xy + uTexST.zw);\n"
+    "  vec4 c = tex * uColour * vColour;\n"
+    "  vec3 n = normalize(vNormal);\n"
+    "  vec3 v = normalize(uCameraPos.xyz - vWorld);\n"
+    "  if (dot(n, v) < 0.0) n = -n;\n"
+    "  vec3 h = normalize(uLightDir.xyz + v);\n"
+    "  vec3 light = uAmbient.rgb + uLightColour.rgb * max(dot(n, uLightDir.xyz), 0.0);\n"
+    "  float spec = pow(max(dot(n, h), 0.0), uSurface.x) * 0.5;\n"
+    "  if (uPointLight.w > 0.0) {\n"
+    "    vec3 l = uPointLight.xyz - vWorld;\n"
+    "    float d = length(l);\n"
+    "    float att = 1.0 / (1.0 + 4.0 * (d * d) / (uPointLight.w * uPointLight.w));\n"
+    "    light += uPointColour.rgb * att * max(dot(n, l / max(d, 1e-4)), 0.0);\n"
+    "  }\n"
+    "  float rim = pow(1.0 - max(dot(n, v), 0.0), uSurface.y);\n"
+    "  vec2 e = min(vUv, 1.0 - vUv);\n"
+    "  float edge = uEmission.w > 0.0 ? 1.0 - smoothstep(uEmission.w * 0.5, uEmission.w, min(e.x, e.y)) : 0.0;\n"
+    "  vec3 colour = c.rgb * light + uLightColour.rgb * spec + uEmission.rgb * (0.35 + rim * 0.6 + edge * 2.0);\n"
+    "  float fog = uSurface.z > 0.5 ? fogVisibility(vViewDepth) : 1.0;\n"
+    "  fragColour = vec4(mix(uFogColour.rgb, colour, fog), c.a);\n"
+    "}\n";
+
+// The ball: a glossy sphere with a sharp shine, a reflection of the tunnel's glow, and a rim.
+constexpr std::string_view kBallFragment = KR_FS_HEADER KR_VARYINGS("in")
+    "void main() {\n"
+    "  vec4 tex = texture(uMainTex, vUv * uTexST.xy + uTexST.zw);\n"
+    "  vec3 base = tex.rgb * uColour.rgb;\n"
+    "  vec3 n = normalize(vNormal);\n"
+    "  vec3 v = normalize(uCameraPos.xyz - vWorld);\n"
+    "  vec3 h = normalize(uLightDir.xyz + v);\n"
+    "  float ndl = max(dot(n, uLightDir.xyz), 0.0);\n"
+    "  vec3 light = uAmbient.rgb + uLightColour.rgb * ndl;\n"
+    "  float spec = pow(max(dot(n, h), 0.0), uSurface.x);\n"
+    "  float fres = pow(1.0 - max(dot(n, v), 0.0), uSurface.y);\n"
+    "  vec3 r = reflect(-v, n);\n"
+    "  vec3 env = mix(uFogColour.rgb, uEmission.rgb * 1.5 + 0.2, smoothstep(-0.4, 0.8, abs(r.x) + abs(r.y)));\n"
+    "  vec3 colour = base * light + env * (0.15 + 0.6 * fres) + vec3(1.0) * spec * 1.4 + uEmission.rgb * (0.25 + fres);\n"
+    "  fragColour = vec4(colour, uColour.a);\n"
+    "}\n";
+
+constexpr std::string_view kFallbackVertex =
+    "#version 300 es\n"
+    "precision highp float;\n" KR_FRAME_BLOCK
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 2) in vec2 aUv;\n"
+    "uniform mat4 uModel;\n"
+    "out vec2 vUv;\n"
+    "void main() { vUv = aUv; gl_Position = uViewProj * (uModel * vec4(aPosition, 1.0)); }\n";
+
+constexpr std::string_view kFallbackFragment =
+    "#version 300 es\n"
+    "precision mediump float;\n"
+    "uniform sampler2D uMainTex;\n"
+    "uniform vec4 uColour;\n"
+    "in vec2 vUv;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = texture(uMainTex, vUv) * uColour; }\n";
+
+// Particles: camera-facing quads built in the vertex shader from the particle's centre, corner and
+// size; a soft round sprite. Bent onto the tunnel where asked.
+constexpr std::string_view kParticleVertex =
+    "#version 300 es\n"
+    "precision highp float;\n" KR_FRAME_BLOCK KR_BEND
+    "layout(location = 0) in vec3 aCentre;\n"
+    "layout(location = 1) in vec4 aCorner;\n"  // corner xy in [-1, 1], size, rotation (radians)
+    "layout(location = 2) in vec4 aColour;\n"
+    "uniform float uBendOn;\n"
+    "out vec2 vCorner;\n"
+    "out vec4 vColour;\n"
+    "out float vViewDepth;\n"
+    "void main() {\n"
+    "  vec3 centre = aCentre;\n"
+    "  if (uBendOn > 0.5) centre += tunnelBend(centre.z);\n"
+    "  vec3 right = vec3(uView[0][0], uView[1][0], uView[2][0]);\n"
+    "  vec3 up = vec3(uView[0][1], uView[1][1], uView[2][1]);\n"
+    "  float c = cos(aCorner.w), s = sin(aCorner.w);\n"
+    "  vec2 k = vec2(c * aCorner.x - s * aCorner.y, s * aCorner.x + c * aCorner.y) * 0.5 * aCorner.z;\n"
+    "  vec3 world = centre + right * k.x + up * k.y;\n"
+    "  vCorner = aCorner.xy;\n"
+    "  vColour = aColour;\n"
+    "  vViewDepth = -(uView * vec4(world, 1.0)).z;\n"
+    "  gl_Position = uViewProj * vec4(world, 1.0);\n"
+    "}\n";
+
+constexpr std::string_view kParticleFragment =
+    "#version 300 es\n"
+    "precision mediump float;\n" KR_FRAME_BLOCK KR_FOG
+    "uniform sampler2D uMainTex;\n"
+    "uniform vec4 uColour;\n"
+    "uniform float uTextured;\n"
+    "in vec2 vCorner;\n"
+    "in vec4 vColour;\n"
+    "in float vViewDepth;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "  float r2 = dot(vCorner, vCorner);\n"
+    "  float a = uTextured > 0.5 ? texture(uMainTex, vCorner * 0.5 + 0.5).a : exp(-r2 * 3.5) * (1.0 - smoothstep(0.8, 1.0, r2));\n"
+    "  vec4 c = vColour * uColour;\n"
+    "  float fog = fogVisibility(vViewDepth);\n"
+    "  fragColour = vec4(c.rgb * a * c.a * fog, c.a * a * fog);\n"
+    "}\n";
+
+// UI: screen-space quads in pixels with a texture (white, an image or the glyph atlas's one
+// channel), a colour, rounded corners by signed distance, and an optional 3D swing (uTransform).
+constexpr std::string_view kUiVertex =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "layout(location = 0) in vec2 aPosition;\n"  // pixels, origin bottom left
+    "layout(location = 1) in vec2 aUv;\n"
+    "layout(location = 2) in vec4 aColour;\n"
+    "layout(location = 3) in vec4 aRect;\n"      // local position in the rectangle, half size
+    "uniform mat4 uTransform;\n"                 // pixels to clip space, swings included
+    "out vec2 vUv;\n"
+    "out vec4 vColour;\n"
+    "out vec4 vRect;\n"
+    "void main() {\n"
+    "  vUv = aUv;\n"
+    "  vColour = aColour;\n"
+    "  vRect = aRect;\n"
+    "  gl_Position = uTransform * vec4(aPosition, 0.0, 1.0);\n"
+    "}\n";
+
+constexpr std::string_view kUiFragment =
+    "#version 300 es\n"
+    "precision mediump float;\n"
+    "uniform sampler2D uMainTex;\n"
+    "uniform vec4 uUiParams;\n"  // x: 1 for the one-channel glyph atlas; y: corner radius (px); z: softness
+    "in vec2 vUv;\n"
+    "in vec4 vColour;\n"
+    "in vec4 vRect;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "  vec4 tex = texture(uMainTex, vUv);\n"
+    "  if (uUiParams.x > 0.5) tex = vec4(1.0, 1.0, 1.0, tex.r);\n"
+    "  float a = 1.0;\n"
+    "  if (uUiParams.y > 0.0) {\n"
+    "    vec2 q = abs(vRect.xy) - vRect.zw + uUiParams.y;\n"
+    "    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - uUiParams.y;\n"
+    "    a = 1.0 - smoothstep(-max(uUiParams.z, 0.75), 0.0, d);\n"
+    "  }\n"
+    "  fragColour = tex * vColour * vec4(1.0, 1.0, 1.0, a);\n"
+    "}\n";
+
+constexpr std::string_view kBlitVertex =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "layout(location = 0) in vec2 aPosition;\n"
+    "out vec2 vUv;\n"
+    "void main() { vUv = aPosition * 0.5 + 0.5; gl_Position = vec4(aPosition, 0.0, 1.0); }\n";
+
+constexpr std::string_view kBlitFragment =
+    "#version 300 es\n"
+    "precision mediump float;\n"
+    "uniform sampler2D uMainTex;\n"
+    "uniform vec4 uColour;\n"
+    "in vec2 vUv;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = texture(uMainTex, vUv) * uColour; }\n";
+
+}  // namespace
+
+ShaderSource shaderSource(ShaderKind kind) {
+  switch (kind) {
+    case ShaderKind::Tunnel: return {"tunnel", kSceneVertex, kTunnelFragment};
+    case ShaderKind::Lit: return {"lit", kSceneVertex, kLitFragment};
+    case ShaderKind::Ball: return {"ball", kSceneVertex, kBallFragment};
+    case ShaderKind::Particle: return particleShaderSource();
+    case ShaderKind::UI: return uiShaderSource();
+    case ShaderKind::Unlit: break;
+  }
+  return {"unlit", kSceneVertex, kUnlitFragment};
+}
+
+ShaderSource fallbackShaderSource() { return {"fallback", kFallbackVertex, kFallbackFragment}; }
+ShaderSource particleShaderSource() { return {"particle", kParticleVertex, kParticleFragment}; }
+ShaderSource uiShaderSource() { return {"ui", kUiVertex, kUiFragment}; }
+ShaderSource blitShaderSource() { return {"blit", kBlitVertex, kBlitFragment}; }
+
+}  // namespace engine::render::gl
