@@ -242,7 +242,10 @@ TEST(MixerDevice, DummyDriverRunsTheCallback) {
   EXPECT_GT(mixer.framesMixed(), 0u);
 
   out->pause();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the callback see the pause
+  // Two whole callbacks after the pause: the second surely started after it and stopped the output.
+  const auto mixed = mixer.framesMixed();
+  while (mixer.framesMixed() < mixed + 2 * 512 + 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   const float held = out->time();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FLOAT_EQ(out->time(), held);
