@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/platform_info.h"
 #include "app/window_console.h"
+#include "app/sound_console.h"
 #include "scene/game_scene.h"
 
 namespace app {
@@ -25,11 +26,17 @@ Application::Application(Options options) : options_(std::move(options)) {
   if (options_.seedGiven) scene_->random().seed(options_.seed);
   scene_->provide<engine::KeyValueStore>(store_.get());
   scene_->provide<const engine::Settings>(&settings_);
+  // Headless runs mix without a device, on the simulated clock, so they repeat exactly.
+  mixer_ = std::make_unique<engine::Mixer>(
+      engine::MixerSettings{.masterVolume = settings_.audio.volume, .useDevice = !options_.headless});
+  scene_->provide<engine::Mixer>(mixer_.get());
+  scene_->addSystem(mixer_.get());
   scene_->provide<engine::render::ShaderGlobals>(&shaderGlobals_);
   scene_->provide<engine::render::FogSettings>(&fog_);
   scene_->provide<engine::AppEvents>(&appEvents_);
   console_ = std::make_unique<Console>(*scene_);
   bindConsole();
+  bindSoundConsole(*console_);
   bindAppEventCommands(*console_, appEvents_);
 
   scene::buildGameScene(*scene_);
@@ -40,6 +47,7 @@ Application::~Application() {
   // Components' destruction steps may still use the services.
   console_.reset();
   scene_.reset();
+  mixer_.reset();
   store_.reset();
 }
 

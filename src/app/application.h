@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/console.h"
+#include "platform/audio/mixer.h"
 #include "platform/config/settings.h"
 #include "platform/core/scene.h"
 #include "platform/render/fog_settings.h"
@@ -71,6 +72,7 @@ class Application {
   engine::AppEvents appEvents_;
   std::function<float()> frameDriver_;
   std::unique_ptr<engine::KeyValueStore> store_;
+  std::unique_ptr<engine::Mixer> mixer_;
   std::unique_ptr<engine::Scene> scene_;
   std::unique_ptr<Console> console_;
 };

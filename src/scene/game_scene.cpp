@@ -1,12 +1,14 @@
 #include "scene/game_scene.h"
 
 #include "platform/core/scene.h"
+#include "scene/sound_content.h"
 
 namespace scene {
 
 void buildGameScene(engine::Scene& scene) {
   // The game's objects are added here as their subsystems land.
   scene.createNode("Scene");
+  buildSoundContent(scene);
 }
 
 }  // namespace scene

@@ -1,0 +1,11 @@
+#pragma once
+namespace engine {
+class Scene;
+}
+
+namespace scene {
+
+// The "SoundManager" object with the game's five synthesised clips.
+void buildSoundContent(engine::Scene& scene);
+
+}  // namespace scene
