@@ -1,0 +1,58 @@
+#include "platform/ui/selectable.h"
+
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/ui_group.h"
+
+namespace engine::ui {
+
+bool Selectable::isInteractable() const {
+  return interactable && isActiveAndEnabled() && groupsInteractable(node());
+}
+
+void Selectable::applyTint() {
+  glm::vec4 t = normalColor;
+  if (!isInteractable()) t = disabledColor;
+  else if (pressed_) t = pressedColor;
+  for (const auto& c : node().components())
+    if (auto* g = dynamic_cast<Graphic*>(c.get())) {
+      g->tint = t;
+      break;
+    }
+}
+
+void Selectable::onPointerDown(const PointerEvent&) {
+  if (!isInteractable()) return;
+  pressed_ = true;
+  if (auto* es = EventSystem::current(scene())) es->setSelected(&node());
+  applyTint();
+}
+
+void Selectable::onPointerUp(const PointerEvent&) {
+  pressed_ = false;
+  applyTint();
+}
+
+void Selectable::OnDisable() {
+  pressed_ = false;
+  applyTint();
+}
+
+void Button::bindMessage(std::string path, std::string method) {
+  messages_.push_back({std::move(path), std::move(method)});
+}
+
+void Button::onPointerClick(const PointerEvent&) { press(); }
+
+void Button::press() {
+  if (!isInteractable()) return;
+  // Copies: a listener may rebind this button.
+  const auto listeners = listeners_;
+  const auto messages = messages_;
+  for (const auto& l : listeners) l();
+  for (const auto& m : messages) scene().sendMessage(m.path, m.method);
+}
+
+}  // namespace engine::ui

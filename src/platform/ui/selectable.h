@@ -1,0 +1,70 @@
+#pragma once
+// Controls that take input: the shared interactable state and colour transition, and buttons.
+#include <glm/glm.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/ui/pointer.h"
+
+namespace engine::ui {
+
+class Graphic;
+
+class Selectable : public Component, public PointerDownHandler, public PointerUpHandler {
+ public:
+  bool interactable = true;
+  // Tints of the node's own graphic.
+  glm::vec4 normalColor{1.0f};
+  glm::vec4 pressedColor{0.78f, 0.78f, 0.78f, 1.0f};
+  glm::vec4 disabledColor{0.6f, 0.6f, 0.6f, 0.55f};
+
+  // Interactable itself and not switched off by a group above it.
+  [[nodiscard]] bool isInteractable() const;
+  [[nodiscard]] bool isPressed() const { return pressed_; }
+
+  void onPointerDown(const PointerEvent& event) override;
+  void onPointerUp(const PointerEvent& event) override;
+  // Called by the event system when selection moves to or away from this node.
+  virtual void onSelect() {}
+  virtual void onDeselect() {}
+
+  void Update() override { applyTint(); }
+  void OnDisable() override;
+
+ protected:
+  void applyTint();
+
+ private:
+  bool pressed_ = false;
+};
+
+class Button : public ComponentOf<Button, Selectable>, public PointerClickHandler {
+ public:
+  [[nodiscard]] std::string_view typeName() const override { return "Button"; }
+
+  // Runs on a click of an interactable button, in the order added.
+  void addListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+  // A click sends `method` by name to the node at `path` (the scene's own binding of a button to
+  // a command, resolved at click time so the target may come later).
+  void bindMessage(std::string path, std::string method);
+  void clearListeners() {
+    listeners_.clear();
+    messages_.clear();
+  }
+
+  void onPointerClick(const PointerEvent& event) override;
+  // Runs the click as if tapped (interactability respected).
+  void press();
+
+ private:
+  struct Message {
+    std::string path, method;
+  };
+  std::vector<std::function<void()>> listeners_;
+  std::vector<Message> messages_;
+};
+
+}  // namespace engine::ui
