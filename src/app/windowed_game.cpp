@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,9 @@
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/gl/shader_library.h"
+#include "platform/render/gl_ui/ui_renderer.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
 #include "platform/window/event_pump.h"
 #include "platform/window/frame_pacer.h"
 #include "platform/window/window.h"
@@ -67,8 +71,11 @@ class LineReader {
 // Window keys handled before the game sees them, then the input devices.
 class WindowKeys final : public engine::window::EventListener {
  public:
-  WindowKeys(engine::window::Window& w, engine::input::InputDevices& input) : window_(w), input_(input) {}
+  // `editKey` takes editing keys for a focused text entry; true when it used the key.
+  WindowKeys(engine::window::Window& w, engine::input::InputDevices& input, std::function<bool(int)> editKey)
+      : window_(w), input_(input), editKey_(std::move(editKey)) {}
   void onEvent(const SDL_Event& e) override {
+    if (e.type == SDL_KEYDOWN && SDL_IsTextInputActive() && editKey_(e.key.keysym.sym)) return;
     if (e.type == SDL_KEYDOWN && !e.key.repeat &&
         (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
       window_.setFullscreen(!window_.fullscreen());
@@ -80,6 +87,7 @@ class WindowKeys final : public engine::window::EventListener {
  private:
   engine::window::Window& window_;
   engine::input::InputDevices& input_;
+  std::function<bool(int)> editKey_;
 };
 
 }  // namespace
@@ -91,6 +99,7 @@ struct WindowedGame::Impl {
   std::unique_ptr<engine::window::Window> window;
   std::unique_ptr<engine::render::gl::ShaderLibrary> shaders;
   std::unique_ptr<engine::render::gl::SceneRenderer> sceneRenderer;
+  std::unique_ptr<engine::render::gl::UiRenderer> uiRenderer;
   std::unique_ptr<Application> application;
   std::unique_ptr<engine::input::InputDevices> input;
   std::unique_ptr<WindowKeys> keys;
@@ -104,11 +113,54 @@ struct WindowedGame::Impl {
 
   explicit Impl(Options o) : options(std::move(o)) {}
 
+  // Pointer and text events go to the scene's UI event system, in canvas units.
+  void bindUi() {
+    engine::Scene& scene = application->scene();
+    input->setPointerSink([this, &scene](const engine::input::PointerEvent& e) {
+      auto* events = engine::ui::EventSystem::current(scene);
+      auto* canvas = scene.findComponent<engine::ui::Canvas>();
+      if (!events || !canvas) return;
+      const glm::ivec2 size = window->drawableSize();
+      const glm::vec2 point = canvas->screenToCanvas({e.position.x, static_cast<float>(size.y) - e.position.y});
+      switch (e.kind) {
+        case engine::input::PointerEvent::Kind::Down: events->pointerDown(point, e.pointerId); break;
+        case engine::input::PointerEvent::Kind::Up:
+        case engine::input::PointerEvent::Kind::Cancel: events->pointerUp(point, e.pointerId); break;
+        case engine::input::PointerEvent::Kind::Move: break;
+      }
+    });
+    input->setTextSink([&scene](std::string_view text) {
+      if (auto* events = engine::ui::EventSystem::current(scene)) events->textInput(text);
+    });
+    input->setEditingSink([&scene](std::string_view text, int cursor) {
+      if (auto* events = engine::ui::EventSystem::current(scene)) events->textEditing(text, cursor);
+    });
+  }
+
+  // Text input (and the IME) is on only while a text entry has the focus.
+  void updateTextInput() {
+    auto* events = engine::ui::EventSystem::current(application->scene());
+    const bool want = events && events->wantsTextInput();
+    if (want == (SDL_IsTextInputActive() == SDL_TRUE)) return;
+    if (want) {
+      glm::vec2 topLeft, size;
+      if (events->textInputArea(topLeft, size)) {
+        SDL_Rect r{static_cast<int>(topLeft.x), static_cast<int>(topLeft.y), static_cast<int>(size.x),
+                   static_cast<int>(size.y)};
+        SDL_SetTextInputRect(&r);
+      }
+      SDL_StartTextInput();
+    } else {
+      SDL_StopTextInput();
+    }
+  }
+
   void render() {
     if (application->appEvents().minimised() && !pendingShot) return;
     const auto start = Clock::now();
     const glm::ivec2 size = window->drawableSize();
     sceneRenderer->render(application->scene(), size);
+    uiRenderer->render(application->scene(), size);
     if (pendingShot) {
       // Read before the swap: the back buffer is undefined after it.
       const auto image = engine::render::gl::readFramebuffer(size);
@@ -130,6 +182,7 @@ struct WindowedGame::Impl {
     const float dt = pacer.beginFrame();
     const auto start = Clock::now();
     application->scene().frame(dt);
+    updateTextInput();
     timings.simulate = secondsSince(start) - timings.draw;
     const auto swapStart = Clock::now();
     window->swap();
@@ -169,11 +222,30 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& e
     return nullptr;
   }
   impl->sceneRenderer = std::make_unique<engine::render::gl::SceneRenderer>(*impl->shaders);
+  impl->uiRenderer = std::make_unique<engine::render::gl::UiRenderer>(*impl->shaders, impl->sceneRenderer->cache());
   impl->application = std::make_unique<Application>(impl->options);
   Application& app = *impl->application;
   impl->input = std::make_unique<engine::input::InputDevices>(app.scene().input());
   impl->input->setScreen(impl->window->drawableSize(), impl->window->windowSize());
-  impl->keys = std::make_unique<WindowKeys>(*impl->window, *impl->input);
+  impl->bindUi();
+  auto editKey = [&scene = app.scene()](int sym) {
+    auto* events = engine::ui::EventSystem::current(scene);
+    if (!events || !events->wantsTextInput()) return false;
+    using engine::ui::EditKey;
+    switch (sym) {
+      case SDLK_BACKSPACE: events->editKey(EditKey::Backspace); return true;
+      case SDLK_DELETE: events->editKey(EditKey::Delete); return true;
+      case SDLK_LEFT: events->editKey(EditKey::Left); return true;
+      case SDLK_RIGHT: events->editKey(EditKey::Right); return true;
+      case SDLK_HOME: events->editKey(EditKey::Home); return true;
+      case SDLK_END: events->editKey(EditKey::End); return true;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER: events->editKey(EditKey::Submit); return true;
+      case SDLK_ESCAPE: events->editKey(EditKey::Cancel); return true;
+      default: return false;
+    }
+  };
+  impl->keys = std::make_unique<WindowKeys>(*impl->window, *impl->input, editKey);
   impl->pump = std::make_unique<engine::window::EventPump>(app.appEvents());
 
   Impl* self = impl.get();

@@ -54,6 +54,9 @@ void InputDevices::onEvent(const SDL_Event& e) {
     case SDL_TEXTINPUT:
       if (textSink_) textSink_(e.text.text);
       break;
+    case SDL_TEXTEDITING:
+      if (editingSink_) editingSink_(e.edit.text, e.edit.start);
+      break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
         touchDown(kMouseId, fromWindow(e.button.x, e.button.y));

@@ -35,6 +35,8 @@ class InputDevices final : public window::EventListener {
   void setScreen(glm::ivec2 drawableSize, glm::ivec2 windowSize);
   void setPointerSink(PointerSink sink) { pointerSink_ = std::move(sink); }
   void setTextSink(std::function<void(std::string_view)> sink) { textSink_ = std::move(sink); }
+  // The IME's composition in progress and the cursor within it.
+  void setEditingSink(std::function<void(std::string_view, int)> sink) { editingSink_ = std::move(sink); }
 
   static constexpr float kStickDeadZone = 0.2f;
   static constexpr int kMaxTouches = 10;
@@ -75,6 +77,7 @@ class InputDevices final : public window::EventListener {
   glm::vec3 acceleration_{0.0f, 0.0f, -1.0f};
   PointerSink pointerSink_;
   std::function<void(std::string_view)> textSink_;
+  std::function<void(std::string_view, int)> editingSink_;
 };
 
 }  // namespace engine::input

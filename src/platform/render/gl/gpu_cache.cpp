@@ -66,8 +66,25 @@ GLuint GpuCache::texture(const std::shared_ptr<Texture>& texture) {
   if (!texture) return white_;
   auto [it, added] = textures_.try_emplace(texture->id());
   GpuTexture& gpu = it->second;
-  if (added) {
+  if (added || !gpu.tracked) {
     gpu.source = texture;
+    gpu.tracked = true;
+  }
+  if (added) {
+    glGenTextures(1, &gpu.id);
+    upload(gpu, *texture);
+  } else if (gpu.revision != texture->revision()) {
+    upload(gpu, *texture);
+  }
+  return gpu.id;
+}
+
+GLuint GpuCache::texture(const Texture* texture) {
+  if (!texture) return white_;
+  auto [it, added] = textures_.try_emplace(texture->id());
+  GpuTexture& gpu = it->second;
+  gpu.used = true;
+  if (added) {
     glGenTextures(1, &gpu.id);
     upload(gpu, *texture);
   } else if (gpu.revision != texture->revision()) {
@@ -114,7 +131,10 @@ void GpuCache::collect() {
     it = meshes_.erase(it);
   }
   for (auto it = textures_.begin(); it != textures_.end();) {
-    if (!it->second.source.expired()) {
+    GpuTexture& t = it->second;
+    const bool gone = t.tracked ? t.source.expired() : !t.used;
+    t.used = false;
+    if (!gone) {
       ++it;
       continue;
     }

@@ -23,6 +23,8 @@ struct GpuTexture {
   GLuint id = 0;
   std::uint64_t revision = 0;
   std::weak_ptr<const Texture> source;
+  bool tracked = false;  // `source` says when it is gone; otherwise it lives while it is used
+  bool used = false;
 };
 
 class GpuCache {
@@ -35,6 +37,8 @@ class GpuCache {
   const GpuMesh& mesh(const std::shared_ptr<Mesh>& mesh);
   // Null texture: plain white.
   GLuint texture(const std::shared_ptr<Texture>& texture);
+  // A texture someone else keeps alive while it is drawn (UI images); released once unused.
+  GLuint texture(const Texture* texture);
   [[nodiscard]] GLuint white() const { return white_; }
   // Releases the GPU copies of meshes and textures nobody holds any more.
   void collect();

@@ -219,45 +219,57 @@ constexpr std::string_view kParticleFragment =
     "  fragColour = vec4(c.rgb * a * c.a * fog, c.a * a * fog);\n"
     "}\n";
 
-// UI: screen-space quads in pixels with a texture (white, an image or the glyph atlas's one
-// channel), a colour, rounded corners by signed distance, and an optional 3D swing (uTransform).
+// UI: quads already in canvas space, seen through the canvas's camera. Rounded corners, inner
+// borders and one-pixel edge antialiasing come from the rectangle's distance field.
 constexpr std::string_view kUiVertex =
     "#version 300 es\n"
     "precision highp float;\n"
-    "layout(location = 0) in vec2 aPosition;\n"  // pixels, origin bottom left
+    "layout(location = 0) in vec3 aPosition;\n"
     "layout(location = 1) in vec2 aUv;\n"
     "layout(location = 2) in vec4 aColour;\n"
-    "layout(location = 3) in vec4 aRect;\n"      // local position in the rectangle, half size
-    "uniform mat4 uTransform;\n"                 // pixels to clip space, swings included
+    "layout(location = 3) in vec4 aRect;\n"     // offset from the rectangle's centre, half size
+    "layout(location = 4) in vec4 aParams;\n"   // corner radius, outline width, mode
+    "layout(location = 5) in vec4 aOutline;\n"
+    "uniform mat4 uTransform;\n"
     "out vec2 vUv;\n"
     "out vec4 vColour;\n"
     "out vec4 vRect;\n"
+    "flat out vec4 vParams;\n"
+    "flat out vec4 vOutline;\n"
     "void main() {\n"
     "  vUv = aUv;\n"
     "  vColour = aColour;\n"
     "  vRect = aRect;\n"
-    "  gl_Position = uTransform * vec4(aPosition, 0.0, 1.0);\n"
+    "  vParams = aParams;\n"
+    "  vOutline = aOutline;\n"
+    "  gl_Position = uTransform * vec4(aPosition, 1.0);\n"
     "}\n";
 
 constexpr std::string_view kUiFragment =
     "#version 300 es\n"
-    "precision mediump float;\n"
+    "precision highp float;\n"
     "uniform sampler2D uMainTex;\n"
-    "uniform vec4 uUiParams;\n"  // x: 1 for the one-channel glyph atlas; y: corner radius (px); z: softness
     "in vec2 vUv;\n"
     "in vec4 vColour;\n"
     "in vec4 vRect;\n"
+    "flat in vec4 vParams;\n"
+    "flat in vec4 vOutline;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
-    "  vec4 tex = texture(uMainTex, vUv);\n"
-    "  if (uUiParams.x > 0.5) tex = vec4(1.0, 1.0, 1.0, tex.r);\n"
-    "  float a = 1.0;\n"
-    "  if (uUiParams.y > 0.0) {\n"
-    "    vec2 q = abs(vRect.xy) - vRect.zw + uUiParams.y;\n"
-    "    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - uUiParams.y;\n"
-    "    a = 1.0 - smoothstep(-max(uUiParams.z, 0.75), 0.0, d);\n"
+    "  vec4 c = vColour;\n"
+    "  if (vParams.z > 1.5) {\n"
+    "    c.a *= texture(uMainTex, vUv).r;\n"
+    "    fragColour = c;\n"
+    "    return;\n"
     "  }\n"
-    "  fragColour = tex * vColour * vec4(1.0, 1.0, 1.0, a);\n"
+    "  if (vParams.z > 0.5) c *= texture(uMainTex, vUv);\n"
+    "  float r = min(vParams.x, min(vRect.z, vRect.w));\n"
+    "  vec2 q = abs(vRect.xy) - vRect.zw + r;\n"
+    "  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;\n"
+    "  float aa = max(fwidth(d), 1e-4);\n"
+    "  if (vParams.y > 0.0) c = mix(vOutline, c, clamp(0.5 - (d + vParams.y) / aa, 0.0, 1.0));\n"
+    "  c.a *= clamp(0.5 - d / aa, 0.0, 1.0);\n"
+    "  fragColour = c;\n"
     "}\n";
 
 constexpr std::string_view kBlitVertex =

@@ -1,0 +1,76 @@
+#pragma once
+// Draws every canvas of the scene over the 3D picture, lowest sorting order first: the canvas's
+// draw list turned into one vertex stream, drawn in order with a draw call only where the texture
+// changes. Rounded corners, borders and edge antialiasing are done per pixel from the rectangle's
+// distance field. Keeps its buffers, so a steady UI does not allocate.
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/render/gl/gpu_cache.h"
+#include "platform/render/gl/shader_library.h"
+#include "platform/ui/draw_list.h"
+
+namespace engine {
+class Node;
+class Scene;
+}  // namespace engine
+
+namespace engine::render::gl {
+
+class UiRenderer {
+ public:
+  UiRenderer(ShaderLibrary& shaders, GpuCache& cache);
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  // Sizes every canvas to the window and draws them.
+  void render(Scene& scene, glm::ivec2 viewport);
+  [[nodiscard]] int drawCalls() const { return drawCalls_; }
+  [[nodiscard]] int quads() const { return quads_; }
+
+ private:
+  struct Vertex {
+    glm::vec3 position;  // canvas space
+    glm::vec2 uv;
+    glm::vec4 colour;
+    glm::vec4 rect;     // local offset from the rectangle's centre, half size
+    glm::vec4 params;   // corner radius, outline width, mode (0 colour, 1 image, 2 glyph), 0
+    glm::vec4 outline;  // outline colour
+  };
+  struct Batch {
+    GLuint texture;
+    GLsizei firstIndex;
+    GLsizei indexCount;
+  };
+
+  void collectCanvases(Node& node);
+  void drawCanvas(ui::Canvas& canvas);
+  void appendRect(const ui::DrawCommand& c);
+  void appendGlyphs(const ui::DrawCommand& c, const ui::DrawList& list);
+  void addQuad(const glm::mat4& world, const glm::vec2 corners[4], const glm::vec2 uvs[4], const glm::vec4 colours[4],
+               const glm::vec4& rectCentreHalf, const glm::vec4& params, const glm::vec4& outline, GLuint texture);
+  GLuint atlasTexture(const ui::GlyphAtlas& atlas);
+  void ensureIndices(std::size_t quads);
+
+  ShaderLibrary& shaders_;
+  GpuCache& cache_;
+  GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
+  std::size_t vboBytes_ = 0;
+  std::size_t indexQuads_ = 0;
+  GLuint atlas_ = 0;
+  std::uint64_t atlasRevision_ = 0;
+  glm::ivec2 atlasSize_{0};
+
+  std::vector<ui::Canvas*> canvases_;
+  ui::DrawList list_;
+  std::vector<Vertex> vertices_;
+  std::vector<Batch> batches_;
+  int drawCalls_ = 0;
+  int quads_ = 0;
+};
+
+}  // namespace engine::render::gl
