@@ -34,9 +34,11 @@ Application::Application(Options options) : options_(std::move(options)) {
   scene_->provide<engine::render::ShaderGlobals>(&shaderGlobals_);
   scene_->provide<engine::render::FogSettings>(&fog_);
   scene_->provide<engine::AppEvents>(&appEvents_);
+  online_ = std::make_unique<OnlineServices>(settings_, *scene_);
   console_ = std::make_unique<Console>(*scene_);
   bindConsole();
   bindSoundConsole(*console_);
+  bindOnlineConsole(*console_, *scene_, *online_);
   bindAppEventCommands(*console_, appEvents_);
 
   scene::buildGameScene(*scene_);
@@ -46,7 +48,10 @@ Application::Application(Options options) : options_(std::move(options)) {
 Application::~Application() {
   // Components' destruction steps may still use the services.
   console_.reset();
+  // No request completion may be posted to a scene that is going away.
+  online_->shutdown();
   scene_.reset();
+  online_.reset();
   mixer_.reset();
   store_.reset();
 }

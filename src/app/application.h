@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/console.h"
+#include "app/online_console.h"
 #include "platform/audio/mixer.h"
 #include "platform/config/settings.h"
 #include "platform/core/scene.h"
@@ -74,6 +75,7 @@ class Application {
   std::unique_ptr<engine::KeyValueStore> store_;
   std::unique_ptr<engine::Mixer> mixer_;
   std::unique_ptr<engine::Scene> scene_;
+  std::unique_ptr<OnlineServices> online_;  // shut down before the scene goes
   std::unique_ptr<Console> console_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/scene.h"
 #include "scene/sound_content.h"
+#include "scene/online_content.h"
 
 namespace scene {
 
@@ -9,6 +10,7 @@ void buildGameScene(engine::Scene& scene) {
   // The game's objects are added here as their subsystems land.
   scene.createNode("Scene");
   buildSoundContent(scene);
+  buildOnlineContent(scene);
 }
 
 }  // namespace scene
