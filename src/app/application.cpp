@@ -8,6 +8,7 @@
 #include "platform/core/platform_info.h"
 #include "app/window_console.h"
 #include "app/sound_console.h"
+#include "app/tunnel_console.h"
 #include "scene/game_scene.h"
 
 namespace app {
@@ -34,14 +35,18 @@ Application::Application(Options options) : options_(std::move(options)) {
   scene_->provide<engine::render::ShaderGlobals>(&shaderGlobals_);
   scene_->provide<engine::render::FogSettings>(&fog_);
   scene_->provide<engine::AppEvents>(&appEvents_);
+  physics_ = std::make_unique<engine::physics::PhysicsScene>();
+  physics_->attach(*scene_);
   online_ = std::make_unique<OnlineServices>(settings_, *scene_);
   console_ = std::make_unique<Console>(*scene_);
   bindConsole();
   bindSoundConsole(*console_);
+  bindTunnelConsole(*console_, *scene_);
   bindOnlineConsole(*console_, *scene_, *online_);
   bindAppEventCommands(*console_, appEvents_);
 
   scene::buildGameScene(*scene_);
+  if (options_.autoplay) startAutoplay(*scene_);
   scene_->start();
 }
 

@@ -11,6 +11,7 @@
 #include "app/online_console.h"
 #include "platform/audio/mixer.h"
 #include "platform/config/settings.h"
+#include "platform/physics_scene/physics_scene.h"
 #include "platform/core/scene.h"
 #include "platform/render/fog_settings.h"
 #include "platform/render/shader_globals.h"
@@ -74,6 +75,7 @@ class Application {
   std::function<float()> frameDriver_;
   std::unique_ptr<engine::KeyValueStore> store_;
   std::unique_ptr<engine::Mixer> mixer_;
+  std::unique_ptr<engine::physics::PhysicsScene> physics_;
   std::unique_ptr<engine::Scene> scene_;
   std::unique_ptr<OnlineServices> online_;  // shut down before the scene goes
   std::unique_ptr<Console> console_;

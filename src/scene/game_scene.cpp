@@ -2,7 +2,10 @@
 
 #include "platform/core/scene.h"
 #include "scene/sound_content.h"
+#include "scene/tunnel_content.h"
 #include "scene/online_content.h"
+#include "game/game_manager.h"
+#include "platform/core/node.h"
 
 namespace scene {
 
@@ -10,6 +13,8 @@ void buildGameScene(engine::Scene& scene) {
   // The game's objects are added here as their subsystems land.
   scene.createNode("Scene");
   buildSoundContent(scene);
+  scene.createNode("GameManager")->addComponent<Varnel::Kestrune::GameManager>();
+  buildTunnelContent(scene);
   buildOnlineContent(scene);
 }
 

@@ -1,0 +1,69 @@
+#include "platform/physics_scene/collider_component.h"
+
+#include <algorithm>
+
+#include "platform/core/log.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/physics_scene/physics_scene.h"
+
+namespace engine::physics {
+
+ColliderComponent::ColliderComponent(const ColliderComponent& other)
+    : ComponentOf<ColliderComponent>(other), ColliderOwner(), shapes(other.shapes), frame(other.frame),
+      moving(other.moving) {}
+
+void ColliderComponent::addBox(const glm::vec3& halfExtents, const glm::vec3& center, const glm::quat& rotation) {
+  shapes.push_back({BoxShape{halfExtents, center}, rotation});
+}
+
+void ColliderComponent::addSphere(float radius, const glm::vec3& center) {
+  shapes.push_back({SphereShape{radius, center}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)});
+}
+
+void ColliderComponent::OnEnable() {
+  physics_ = scene().service<PhysicsScene>();
+  if (!physics_) {
+    log::warn("collider on '{}' has no physics world: provide an engine::physics::PhysicsScene to the scene",
+              node().name());
+    return;
+  }
+  colliders_.reserve(shapes.size());
+  ColliderDesc desc;
+  desc.layer = node().layer();
+  desc.frame = frame;
+  desc.owner = this;
+  // Off until the first sync: the node may still be placed after it comes to life.
+  desc.enabled = false;
+  for (const Shape& s : shapes) {
+    desc.shape = s.shape;
+    colliders_.push_back(physics_->world().createCollider(desc));
+  }
+  physics_->track(*this);
+}
+
+void ColliderComponent::OnDisable() {
+  if (physics_) physics_->untrack(*this);
+  colliders_.clear();
+  physics_ = nullptr;
+}
+
+void ColliderComponent::refresh() {
+  if (physics_) physics_->markPending(*this);
+}
+
+void ColliderComponent::syncPose() {
+  if (colliders_.empty()) return;
+  const glm::mat4 m = node().localToWorld();
+  Pose pose;
+  pose.position = glm::vec3(m[3]);
+  pose.scale = node().lossyScale();
+  const glm::quat rotation = node().rotation();
+  for (std::size_t i = 0; i < colliders_.size(); ++i) {
+    pose.rotation = rotation * shapes[i].rotation;
+    colliders_[i].setPose(pose);
+    colliders_[i].setEnabled(true);
+  }
+}
+
+}  // namespace engine::physics

@@ -1,0 +1,34 @@
+#include "tunnel/direct_runs.h"
+
+#include "game/game_manager.h"
+#include "tunnel/level_manager.h"
+#include "tunnel/player_control.h"
+
+namespace Varnel::Kestrune {
+
+void DirectRuns::StartRun() {
+  GameManager* game = GameManager::instance;
+  if (!game) return;
+  if (PlayerControl* player = GameManager::Player()) player->Reset();
+  if (LevelManager* level = GameManager::LevelManager()) level->StartGame();
+  game->state = GameState::Playing;
+  continuesLeft_ = continuesPerRun_;
+}
+
+bool DirectRuns::ContinueRun() {
+  GameManager* game = GameManager::instance;
+  if (!game || continuesLeft_ <= 0) return false;
+  --continuesLeft_;
+  if (PlayerControl* player = GameManager::Player()) player->Revive();
+  game->state = GameState::Playing;
+  return true;
+}
+
+void DirectRuns::GiveUp() {
+  GameManager* game = GameManager::instance;
+  if (!game) return;
+  if (LevelManager* level = GameManager::LevelManager()) level->Reset();
+  game->state = GameState::InMenus;
+}
+
+}  // namespace Varnel::Kestrune

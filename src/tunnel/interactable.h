@@ -1,0 +1,33 @@
+#pragma once
+// Things the player collects by touching them (objects on the "Interactable" collision layer).
+#include <string>
+#include <string_view>
+
+#include "platform/core/component.h"
+
+namespace Varnel::Kestrune {
+
+class Interactable : public engine::Component {
+ public:
+  // Applies the effect once, then removes this component (the node and its collider stay).
+  void OnCollected();
+
+ protected:
+  virtual void Apply() = 0;
+};
+
+// The gate at the start of a section: during a run it holds generation until the player passes
+// it, then speeds the run up and shows its message.
+class SectionBreak : public engine::ComponentOf<SectionBreak, Interactable> {
+ public:
+  float increaseFactor = 1.0f;
+  std::string message;  // nothing is shown when empty
+
+  void Awake() override;
+  [[nodiscard]] std::string_view typeName() const override { return "SectionBreak"; }
+
+ protected:
+  void Apply() override;
+};
+
+}  // namespace Varnel::Kestrune

@@ -1,0 +1,21 @@
+#pragma once
+// One piece of tunnel: its geometry lies forward of its origin, over `length` metres along z.
+#include <string_view>
+
+#include "platform/core/component.h"
+
+namespace Varnel::Kestrune {
+
+class LevelBlock : public engine::ComponentOf<LevelBlock> {
+ public:
+  // Measured by CalcBounds on the prepared template; copies carry the measured value.
+  float length = 50.0f;
+
+  [[nodiscard]] float BlockLength() const { return length; }
+  // The z extent of every mesh part of the block, from two transformed corners of each part's box.
+  void CalcBounds();
+
+  [[nodiscard]] std::string_view typeName() const override { return "LevelBlock"; }
+};
+
+}  // namespace Varnel::Kestrune

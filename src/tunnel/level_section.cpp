@@ -1,0 +1,94 @@
+#include "tunnel/level_section.h"
+
+#include <vector>
+
+#include "game/game_manager.h"
+#include "platform/core/log.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/render/mesh_renderer.h"
+#include "tunnel/level_block.h"
+#include "tunnel/level_manager.h"
+
+namespace Varnel::Kestrune {
+
+int LevelSection::optionalBlockCount() const { return (firstBlock ? 1 : 0) + (lastBlock ? 1 : 0); }
+
+void LevelSection::Initialise() {
+  if (blocks.empty()) {
+    engine::log::error("No LevelBlock objects found in section {}", node().name());
+    return;
+  }
+  activeBlocks = node().addChild("ActiveBlocks");
+  blockPool = node().addChild("BlockPool");
+  blockPool->setActive(false);
+  if (firstBlock) {
+    InitBlock(*firstBlock);
+    sectionLength += 1.0f;
+  }
+  if (lastBlock) {
+    InitBlock(*lastBlock);
+    sectionLength += 1.0f;
+  }
+  for (const LevelBlock* block : blocks)
+    if (block) InitBlock(*block);
+}
+
+void LevelSection::InitBlock(const LevelBlock& blockPrefab) {
+  engine::Scene& s = scene();
+  // A live copy: its components' creation steps run now, once.
+  engine::Node* copy = s.instantiate(blockPrefab.node(), &node());
+  if (auto* block = copy->getComponent<LevelBlock>()) block->CalcBounds();
+
+  const LevelManager* level = GameManager::LevelManager();
+  const float bendAmp = level ? level->bendAmp : 0.0f;
+  std::vector<engine::render::MeshRenderer*> parts;
+  copy->getComponentsInChildren(parts, true);
+  for (engine::render::MeshRenderer* part : parts) {
+    // Bent geometry reaches up to the bend amplitude beyond its straight place.
+    if (engine::render::Mesh* mesh = part->mesh()) {
+      engine::render::Bounds b = mesh->bounds();
+      b.expand(2.0f * bendAmp);
+      mesh->setBounds(b);
+    }
+    if (overrrideTunnelTexture) {
+      engine::render::Material* material = part->material();
+      if (material && material->mainTexture && material->mainTexture->name() == defaultTunnelTextureName)
+        material->mainTexture = overrrideTunnelTexture;
+    }
+  }
+
+  const glm::vec3 position = copy->position();
+  const glm::quat rotation = copy->rotation();
+  copy->setParent(blockPool);
+  copy->setPosition(position);
+  copy->setRotation(rotation);
+}
+
+LevelBlock* LevelSection::GenerateBlock(float zPos) {
+  if (!prepared()) return nullptr;
+  const int poolSize = static_cast<int>(blockPool->childCount());
+  const int m = optionalBlockCount();
+  int index = 0;
+  if (blockCount == 0 && firstBlock) {
+    index = 0;
+  } else if (sectionLength - 1.0f == static_cast<float>(blockCount) && lastBlock) {
+    index = firstBlock ? 1 : 0;
+  } else {
+    index = scene().random().range(m, poolSize);
+  }
+  const engine::Node& prefab = *blockPool->child(static_cast<std::size_t>(index));
+
+  engine::Node* copy = scene().instantiate(prefab, activeBlocks);
+  copy->setPosition(glm::vec3(0.0f, 0.0f, zPos));
+  if (randomiseRotation) {
+    const int r = scene().random().range(0, 8);
+    copy->setLocalEulerAngles(glm::vec3(0.0f, 0.0f, 45.0f * static_cast<float>(r)));
+  } else {
+    copy->setRotation(prefab.rotation());
+  }
+  ++blockCount;
+  return copy->getComponent<LevelBlock>();
+}
+
+}  // namespace Varnel::Kestrune

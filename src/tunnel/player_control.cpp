@@ -1,0 +1,137 @@
+#include "tunnel/player_control.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+
+#include "game/game_manager.h"
+#include "platform/core/log.h"
+#include "platform/core/node.h"
+#include "platform/core/platform_info.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/camera.h"
+#include "sound/sound_manager.h"
+#include "tunnel/camera_shake.h"
+#include "tunnel/interactable.h"
+
+namespace Varnel::Kestrune {
+namespace {
+
+constexpr const char* kInteractableLayerName = "Interactable";
+
+void shakeMainCamera(engine::Scene& scene, float amount) {
+  if (auto* camera = engine::render::Camera::main(scene))
+    if (auto* shake = camera->node().getComponent<CameraShake>()) shake->Shake(amount);
+}
+
+}  // namespace
+
+float PlayerControl::Speed() const {
+  if (crashed) return 0.0f;
+  const float n = engine::perlinNoise(time().time, 0.0f);
+  return acceleration * speedMultiplier * baseSpeed + 2.0f * (2.0f * n - 1.0f);
+}
+
+float PlayerControl::SteerSpeed() const {
+  if (crashed) return 0.0f;
+  return acceleration * speedMultiplier * baseSteerSpeed;
+}
+
+void PlayerControl::SpeedMultiplier(float value) { speedMultiplier = std::min(kMaxSpeedMultiplier, value); }
+
+float PlayerControl::ProbeLength(float dt) const { return Speed() * 1.25f * dt + 2.0f * collisionRadius; }
+
+void PlayerControl::Reset() {
+  crashed = false;
+  insideTunnel = true;
+  acceleration = 0.5f;
+  speedMultiplier = 1.0f;
+  if (root) root->setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+void PlayerControl::Revive() {
+  crashed = false;
+  acceleration = 0.75f;
+  invincibleTimer = 2.0f;
+}
+
+void PlayerControl::Start() {
+  root = node().parent();
+  if (!root || root == &scene().root())
+    engine::log::error("PlayerControl on '{}' needs a parent node to steer (the root it turns with)", node().name());
+  physics_ = scene().service<engine::physics::PhysicsWorld>();
+  if (!physics_) {
+    engine::log::error("PlayerControl: the scene has no physics world; the player cannot collide");
+    return;
+  }
+  const auto layer = physics_->layers().find(kInteractableLayerName);
+  if (!layer) {
+    engine::log::error("PlayerControl: no collision layer named \"{}\"; name one in the physics world's layer table",
+                       kInteractableLayerName);
+  }
+  interactLayer = layer.value_or(-1);
+}
+
+float PlayerControl::sampleSteering() const {
+  const engine::InputState& input = scene().input();
+  if (!engine::platform().mobile) return input.getAxis("Horizontal");
+  if (inputMode == MobileInputMode::Accelerometer) return accelerometerSensitivity * input.acceleration.x;
+  if (input.touches.empty()) return 0.0f;
+  const float half = static_cast<float>(input.screenWidth) * 0.5f;
+  return input.touches.front().position.x < half ? -1.0f : 1.0f;
+}
+
+void PlayerControl::Update() { currentSteer = sampleSteering(); }
+
+void PlayerControl::FixedUpdate() {
+  if (crashed || GameManager::CurrentState() == GameState::InMenus) return;
+  const float dt = time().fixedDeltaTime;
+  acceleration = std::min(1.0f, acceleration + dt / accelTime);
+  if (invincibleTimer > 0.0f) invincibleTimer -= dt;
+
+  float angle = currentSteer * dt * SteerSpeed();
+  if (!insideTunnel) angle = -angle;
+  // A positive angle turns the root's +x towards its +y.
+  if (root)
+    root->setLocalRotation(root->localRotation() * glm::angleAxis(glm::radians(angle), glm::vec3(0.0f, 0.0f, 1.0f)));
+
+  probe(dt);
+}
+
+void PlayerControl::probe(float dt) {
+  if (!physics_) return;
+  const glm::vec3 origin = node().position() - glm::vec3(0.0f, 0.0f, collisionRadius);
+  const auto hit = physics_->sphereCast(origin, collisionRadius, glm::vec3(0.0f, 0.0f, 1.0f), ProbeLength(dt));
+  if (!hit) return;
+
+  if (hit->layer == interactLayer) {
+    // Nothing on this layer is an obstacle, collected or not.
+    auto* collider = dynamic_cast<engine::Component*>(hit->owner);
+    for (engine::Node* n = collider ? &collider->node() : nullptr; n; n = n->parent()) {
+      if (auto* interactable = n->getComponent<Interactable>()) {
+        interactable->OnCollected();
+        break;
+      }
+    }
+    return;
+  }
+
+  if (invincibleTimer > 0.0f) {
+    shakeMainCamera(scene(), 0.2f);
+    GameManager::FlashScreen(0.5f);
+  } else if (!isInvincible) {
+    crash();
+  }
+}
+
+void PlayerControl::crash() {
+  SoundManager::PlaySfx("Explosion");
+  crashed = true;
+  shakeMainCamera(scene(), 0.5f);
+  GameManager::FlashScreen(2.0f);
+  GameManager::OnGameContinue();
+}
+
+}  // namespace Varnel::Kestrune
