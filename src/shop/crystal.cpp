@@ -1,0 +1,122 @@
+#include "shop/crystal.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <cmath>
+
+#include "game/game_manager.h"
+#include "game/saved_keys.h"
+#include "platform/core/log.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/physics_scene/collider_component.h"
+#include "platform/render/bounds.h"
+#include "platform/store/key_value_store.h"
+#include "sound/sound_manager.h"
+#include "tunnel/level_block.h"
+#include "tunnel/level_manager.h"
+
+namespace Varnel::Kestrune {
+
+void Crystal::Apply() {
+  if (auto* store = scene().service<engine::KeyValueStore>())
+    Save(*store, SavedKeys::GoldCount, Load(*store, SavedKeys::GoldCount) + 1);
+  else
+    engine::log::warn("crystal picked up with no key-value store provided to the scene: it is not saved");
+  RunCrystals::Collected();
+  SoundManager::PlaySfx(std::string(kCrystalClip));
+  node().setActive(false);
+}
+
+RunCrystals* RunCrystals::instance = nullptr;
+
+std::int32_t RunCrystals::Count() {
+  if (!instance) return 0;
+  instance->sync();
+  return instance->tally_.count;
+}
+
+void RunCrystals::Collected() {
+  if (!instance) return;
+  instance->sync();
+  ++instance->tally_.count;
+}
+
+void RunCrystals::Awake() { instance = this; }
+
+void RunCrystals::Update() { sync(); }
+
+void RunCrystals::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void RunCrystals::sync() {
+  if (const LevelManager* level = GameManager::LevelManager()) tally_.observe(level->zOffset);
+}
+
+void CrystalSpawner::Start() {
+  spots_.reserve(static_cast<std::size_t>(std::max(layout.trailLength, 0)));
+  if (!crystalPrefab) engine::log::warn("CrystalSpawner on '{}' has no crystal template: runs carry no crystals", node().name());
+}
+
+void CrystalSpawner::Update() {
+  const LevelManager* level = GameManager::LevelManager();
+  if (!level || !crystalPrefab) return;
+  const std::vector<LevelBlock*>& blocks = level->activeBlocks;
+  if (blocks.empty()) {
+    lastSeen_.reset();
+    return;
+  }
+  if (blocks.back() == lastSeen_.get()) return;
+  // Blocks are appended in generation order; everything after the newest one seen is new. When
+  // that one is gone, so is every block older than it.
+  std::size_t firstNew = 0;
+  if (const LevelBlock* last = lastSeen_.get())
+    for (std::size_t i = blocks.size(); i-- > 0;)
+      if (blocks[i] == last) {
+        firstNew = i + 1;
+        break;
+      }
+  // Blocks behind the menus stay bare: nobody can pick anything up there.
+  if (GameManager::CurrentState() == GameState::Playing)
+    for (std::size_t i = firstNew; i < blocks.size(); ++i) furnish(*blocks[i]);
+  lastSeen_ = blocks.back();
+}
+
+void CrystalSpawner::furnish(LevelBlock& block) {
+  gatherObstacles(block.node(), colliders_, obstacles_);
+  spots_.clear();
+  shop::layoutCrystals(block.BlockLength(), obstacles_, layout, scene().random(), spots_);
+  for (const glm::vec3& p : spots_) {
+    engine::Node* crystal = scene().instantiate(*crystalPrefab, &block.node());
+    crystal->setLocalPosition(p);
+    // Long axis along the radius, towards the tunnel's axis.
+    const float degrees = glm::degrees(std::atan2(p.x, -p.y));
+    crystal->setLocalRotation(glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 0.0f, 1.0f)));
+  }
+}
+
+void CrystalSpawner::gatherObstacles(const engine::Node& block, std::vector<engine::physics::ColliderComponent*>& scratch,
+                                     shop::BlockObstacles& out) {
+  out.clear();
+  scratch.clear();
+  block.getComponentsInChildren(scratch, true);
+  const glm::mat4 toBlock = glm::inverse(block.localToWorld());
+  for (const engine::physics::ColliderComponent* collider : scratch) {
+    const glm::mat4 toBlockFromNode = toBlock * collider->node().localToWorld();
+    for (const auto& shape : collider->shapes) {
+      engine::render::Bounds local;
+      if (const auto* box = std::get_if<engine::physics::BoxShape>(&shape.shape))
+        local = {box->center, box->halfExtents};
+      else if (const auto* sphere = std::get_if<engine::physics::SphereShape>(&shape.shape))
+        local = {sphere->center, glm::vec3(sphere->radius)};
+      const engine::render::Bounds b = local.transformed(toBlockFromNode * glm::mat4_cast(shape.rotation));
+      if (collider->moving)
+        out.bands.push_back({b.min().z, b.max().z});
+      else
+        out.boxes.push_back({b.min(), b.max()});
+    }
+  }
+}
+
+}  // namespace Varnel::Kestrune

@@ -1,0 +1,40 @@
+#pragma once
+// The five balls on sale: where each item sits in the shop, its crystal price and the saved key
+// that counts how many the player owns. The index is also the item's place among its siblings.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "game/saved_keys.h"
+
+namespace shop {
+
+struct ShopBall {
+  std::string_view itemPath;  // below the shop's node
+  std::int32_t price;         // crystals
+  Varnel::Kestrune::SavedKey<std::int32_t> countKey;
+};
+
+inline constexpr std::size_t kBallCount = 5;
+
+inline constexpr std::array<ShopBall, kBallCount> kBalls{{
+    {"Panel/GetBall/BallList/acBall", 50, Varnel::Kestrune::SavedKeys::AcBallCount},
+    {"Panel/GetBall/BallList/boomBall", 100, Varnel::Kestrune::SavedKeys::BoomBallCount},
+    {"Panel/GetBall/BallList/redBall", 50, Varnel::Kestrune::SavedKeys::RedBallCount},
+    {"Panel/GetBall/BallList/spriBall", 100, Varnel::Kestrune::SavedKeys::SpriBallCount},
+    {"Panel/GetBall/BallList/movBall", 70, Varnel::Kestrune::SavedKeys::MovBallCount},
+}};
+
+// Scene paths the shop reads, below its own node.
+inline constexpr std::string_view kBallListPath = "Panel/GetBall/BallList";
+inline constexpr std::string_view kGoldLabelPath = "Panel/GoldBG/Text";
+inline constexpr std::string_view kOwnCountLabel = "GoldBG/ownCount";  // below each item
+inline constexpr std::string_view kDescPanel = "desc";                 // below each item
+
+// The shop's texts.
+inline constexpr std::string_view kNotEnoughCrystals = "水晶不足";
+inline constexpr std::string_view kBought = "购买成功";
+inline constexpr std::string_view kOwnedPrefix = "已拥有:";
+inline constexpr std::string_view kOwnedSuffix = "/5";  // fixed: nothing limits how many are bought
+
+}  // namespace shop
