@@ -106,6 +106,7 @@ struct WindowedGame::Impl {
   std::unique_ptr<engine::window::EventPump> pump;
   engine::window::FramePacer pacer;
   bool quit = false;
+  bool unpaced = false;
   std::optional<std::filesystem::path> pendingShot;
   std::string shotError;
   bool shotTaken = false;
@@ -191,7 +192,7 @@ struct WindowedGame::Impl {
       // Nothing is shown; keep the loop alive without spinning a core.
       SDL_Delay(30);
       pacer.resetClock();
-    } else {
+    } else if (!unpaced) {
       pacer.endFrame();
     }
     return dt;
@@ -265,6 +266,12 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& e
 }
 
 float WindowedGame::frame() { return impl_->frame(); }
+
+void WindowedGame::setUnpaced(bool unpaced) {
+  impl_->unpaced = unpaced;
+  impl_->pacer.setLimit(!unpaced && !impl_->window->vsyncActive());
+  SDL_GL_SetSwapInterval(unpaced ? 0 : 1);
+}
 bool WindowedGame::quitRequested() const { return impl_->quit || impl_->application->console().quitRequested(); }
 Application& WindowedGame::application() { return *impl_->application; }
 engine::window::Window& WindowedGame::window() { return *impl_->window; }

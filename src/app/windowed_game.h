@@ -31,6 +31,8 @@ class WindowedGame {
   // real seconds.
   float frame();
   [[nodiscard]] bool quitRequested() const;
+  // Frames run as fast as they can (benchmarks); the limiter and vsync pace them otherwise.
+  void setUnpaced(bool unpaced);
 
   // A PNG of the next frame; false with `error` set when it could not be written.
   bool screenshot(const std::filesystem::path& file, std::string& error);

@@ -82,25 +82,50 @@ constexpr std::string_view kSceneVertex = KR_VS_HEADER KR_VARYINGS("out")
     "void main() {\n" KR_VS_WORLD "}\n";
 
 // The tunnel: the grid texture lit by the key light and the player's light, its bright lines
-// glowing in the emission colour, a soft shimmer travelling along the tunnel, fading into the fog.
-constexpr std::string_view kTunnelFragment = KR_FS_HEADER KR_VARYINGS("in")
+// glowing in the emission colour with a shimmer travelling along the tunnel, fading into the fog.
+// The tunnel covers most of the screen, so everything but the texture is worked out per vertex.
+constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG
+    "out vec2 vUv;\n"
+    "out vec3 vLight;\n"   // diffuse light
+    "out vec2 vGlowFog;\n"  // glow strength, fog visibility
+    "uniform vec4 uTexST;\n"
+    "uniform vec4 uSurface;\n"
     "void main() {\n"
-    "  vec4 tex = texture(uMainTex, vUv * uTexST.xy + uTexST.zw);\n"
-    "  vec3 base = tex.rgb * uColour.rgb * vColour.rgb;\n"
-    "  vec3 n = normalize(vNormal);\n"
+    "  vec4 world = uModel * vec4(aPosition, 1.0);\n"
+    "  float along = world.z + uBendParams.z;\n"
+    "  world.xyz += tunnelBend(world.z);\n"
+    "  vec3 n = normalize(mat3(uModel) * aNormal);\n"
     "  vec3 light = uAmbient.rgb + uLightColour.rgb * max(dot(n, uLightDir.xyz), 0.0);\n"
     "  if (uPointLight.w > 0.0) {\n"
-    "    vec3 l = uPointLight.xyz - vWorld;\n"
+    "    vec3 l = uPointLight.xyz - world.xyz;\n"
     "    float d = length(l);\n"
     "    float att = 1.0 / (1.0 + 4.0 * (d * d) / (uPointLight.w * uPointLight.w));\n"
     "    light += uPointColour.rgb * att * (0.35 + 0.65 * max(dot(n, l / max(d, 1e-4)), 0.0));\n"
     "  }\n"
-    "  float lum = max(max(tex.r, tex.g), tex.b);\n"
-    "  float along = vWorld.z + uBendParams.z;\n"
+    "  vLight = light * aColour.rgb;\n"
+    "  vUv = aUv * uTexST.xy + uTexST.zw;\n"
+    "  float viewDepth = -(uView * world).z;\n"
     "  float pulse = 0.75 + 0.25 * sin(along * 0.08 - uCameraPos.w * 2.0);\n"
-    "  vec3 colour = base * light + uEmission.rgb * lum * lum * pulse;\n"
-    "  float fog = uSurface.z > 0.5 ? fogVisibility(vViewDepth) : 1.0;\n"
-    "  fragColour = vec4(mix(uFogColour.rgb, colour, fog), uColour.a * tex.a);\n"
+    "  vGlowFog = vec2(pulse, uSurface.z > 0.5 ? fogVisibility(viewDepth) : 1.0);\n"
+    "  gl_Position = uViewProj * world;\n"
+    "}\n";
+
+constexpr std::string_view kTunnelFragment =
+    "#version 300 es\n"
+    "precision mediump float;\n"
+    "precision mediump sampler2D;\n" KR_FRAME_BLOCK
+    "uniform sampler2D uMainTex;\n"
+    "uniform vec4 uColour;\n"
+    "uniform vec4 uEmission;\n"
+    "in vec2 vUv;\n"
+    "in vec3 vLight;\n"
+    "in vec2 vGlowFog;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "  vec4 tex = texture(uMainTex, vUv);\n"
+    "  float lum = max(max(tex.r, tex.g), tex.b);\n"
+    "  vec3 colour = tex.rgb * uColour.rgb * vLight + uEmission.rgb * (lum * lum * vGlowFog.x);\n"
+    "  fragColour = vec4(mix(uFogColour.rgb, colour, vGlowFog.y), uColour.a * tex.a);\n"
     "}\n";
 
 // Unlit: texture × colour + emission.
@@ -292,7 +317,7 @@ constexpr std::string_view kBlitFragment =
 
 ShaderSource shaderSource(ShaderKind kind) {
   switch (kind) {
-    case ShaderKind::Tunnel: return {"tunnel", kSceneVertex, kTunnelFragment};
+    case ShaderKind::Tunnel: return {"tunnel", kTunnelVertex, kTunnelFragment};
     case ShaderKind::Lit: return {"lit", kSceneVertex, kLitFragment};
     case ShaderKind::Ball: return {"ball", kSceneVertex, kBallFragment};
     case ShaderKind::Particle: return particleShaderSource();

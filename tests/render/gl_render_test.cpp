@@ -1,0 +1,283 @@
+// The renderers in this process, on a real GL context in an Xvfb window: the tunnel shader's bend
+// against the CPU's, the fallback shader, culling and batching, particles, and the UI pass.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cstdlib>
+#include <memory>
+
+#include "picture.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/render/camera.h"
+#include "platform/render/fog_settings.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/primitives.h"
+#include "platform/render/shader_globals.h"
+#include "platform/render/gl/scene_renderer.h"
+#include "platform/render/gl/screenshot.h"
+#include "platform/render/gl/shader_library.h"
+#include "platform/render/gl_ui/ui_renderer.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "platform/window/window.h"
+#include "xvfb.h"
+
+namespace {
+
+using namespace engine::render;
+constexpr int kSize = 256;
+
+// One Xvfb and one window for every test here.
+struct GlContext {
+  std::unique_ptr<Xvfb> xvfb;
+  std::unique_ptr<engine::window::Window> window;
+  std::string error;
+  GlContext() {
+    engine::log::init(true);
+    xvfb = std::make_unique<Xvfb>("640x640x24");
+    if (!xvfb->ok()) {
+      error = "Xvfb could not start";
+      return;
+    }
+    setenv("DISPLAY", xvfb->display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    engine::window::WindowConfig config;
+    config.width = kSize;
+    config.height = kSize;
+    config.resizable = false;
+    config.vsync = false;
+    window = engine::window::Window::open(config, error);
+  }
+  static GlContext& get() {
+    static GlContext context;
+    return context;
+  }
+};
+
+class GlRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GlContext& gl = GlContext::get();
+    if (!gl.window) GTEST_SKIP() << "no GL window under Xvfb: " << gl.error;
+    desktop = gl.window->flavour() == engine::window::GlFlavour::DesktopCore;
+    scene.provide<ShaderGlobals>(&globals);
+    scene.provide<FogSettings>(&fog);
+    cameraNode = scene.createNode("Main Camera");
+    camera = cameraNode->addComponent<Camera>();
+    camera->fieldOfView = 60.0f;
+  }
+
+  engine::Node* add(const std::string& name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material,
+                    glm::vec3 position) {
+    engine::Node* n = scene.createNode(name);
+    n->setPosition(position);
+    n->addComponent<MeshRenderer>(std::move(mesh), std::move(material));
+    return n;
+  }
+
+  Picture draw(gl::SceneRenderer& renderer) {
+    scene.frame(1.0f / 60.0f);
+    renderer.render(scene, {kSize, kSize});
+    gl::Image img = gl::readFramebuffer({kSize, kSize});
+    GlContext::get().window->swap();
+    return {img.width, img.height, std::move(img.rgba)};
+  }
+
+  // Where the camera shows a world point, in pixels from the top left.
+  glm::vec2 project(glm::vec3 world) const {
+    const glm::vec4 clip = camera->projectionMatrix(1.0f) * camera->viewMatrix() * glm::vec4(world, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return {(ndc.x + 1.0f) * 0.5f * kSize, (1.0f - ndc.y) * 0.5f * kSize};
+  }
+
+  // Centre of the pixels brighter than `threshold`, and how many there are.
+  static glm::vec2 brightCentre(const Picture& p, float threshold, long& count) {
+    glm::dvec2 sum(0.0);
+    count = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        if (p.luma(x, y) >= threshold) {
+          sum += glm::dvec2(x + 0.5, y + 0.5);
+          ++count;
+        }
+    return count ? glm::vec2(sum / static_cast<double>(count)) : glm::vec2(-1.0f);
+  }
+
+  bool desktop = false;
+  engine::Scene scene;
+  ShaderGlobals globals;
+  FogSettings fog;
+  engine::Node* cameraNode = nullptr;
+  Camera* camera = nullptr;
+};
+
+std::shared_ptr<Material> glowing(ShaderKind kind, bool bend) {
+  auto m = std::make_shared<Material>(kind);
+  m->emission = glm::vec3(1.0f);
+  m->bend = bend;
+  m->doubleSided = true;
+  return m;
+}
+
+TEST_F(GlRender, TunnelMaterialsBendVerticesExactlyAsTheLevelDoes) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  const float bend = 30.0f, freq = 0.1f, zOffset = 2500.0f, z = 80.0f;
+  const glm::vec3 cameraOffset = tunnelBend(bend, freq, zOffset, 0.0f);
+  globals.setFloat(globals::kBend, bend);
+  globals.setFloat(globals::kBendFreq, freq);
+  globals.setFloat(globals::kZOffset, zOffset);
+  globals.setVector(globals::kCameraOffset, glm::vec4(cameraOffset, 0.0f));
+  const glm::vec3 expected = glm::vec3(0, 0, z) + tunnelBend(bend, freq, zOffset, z) - cameraOffset;
+  ASSERT_GT(glm::length(glm::vec2(expected)), 3.0f) << "the case must move the marker visibly";
+
+  struct Case {
+    ShaderKind kind;
+    bool bend;
+    glm::vec3 where;
+  };
+  for (const Case& c : {Case{ShaderKind::Tunnel, false, expected}, Case{ShaderKind::Unlit, true, expected},
+                        Case{ShaderKind::Lit, true, expected}, Case{ShaderKind::Unlit, false, {0, 0, z}}}) {
+    engine::Node* marker = add("Marker", makeQuad({2.0f, 2.0f}), glowing(c.kind, c.bend), {0, 0, z});
+    marker->getComponent<MeshRenderer>()->alwaysVisible = true;
+    const Picture p = draw(renderer);
+    long count = 0;
+    const glm::vec2 centre = brightCentre(p, 0.5f, count);
+    const glm::vec2 want = project(c.where);
+    EXPECT_GT(count, 4) << "shader " << static_cast<int>(c.kind);
+    EXPECT_NEAR(centre.x, want.x, 1.0f) << "shader " << static_cast<int>(c.kind);
+    EXPECT_NEAR(centre.y, want.y, 1.0f) << "shader " << static_cast<int>(c.kind);
+    scene.destroy(marker);
+  }
+}
+
+TEST_F(GlRender, ABrokenShaderIsLoggedWithItsInfoLogAndDrawnWithThePlainOne) {
+  engine::log::clearCaptured();
+  gl::ShaderLibrary shaders(desktop, [](ShaderKind kind) {
+    gl::ShaderSource s = gl::shaderSource(kind);
+    if (kind == ShaderKind::Tunnel) s.fragment = "#version 300 es\nthis is not a shader;\n";
+    return s;
+  });
+  EXPECT_TRUE(shaders.usesFallback(ShaderKind::Tunnel));
+  EXPECT_FALSE(shaders.usesFallback(ShaderKind::Unlit));
+  bool logged = false;
+  for (const auto& line : engine::log::recent())
+    logged |= line.level == engine::log::Level::Error && line.text.find("tunnel") != std::string::npos &&
+              line.text.find("fragment shader:") != std::string::npos && line.text.size() > 60;
+  EXPECT_TRUE(logged) << "the error names the shader and carries the compiler's log";
+
+  gl::SceneRenderer renderer(shaders);
+  auto m = glowing(ShaderKind::Tunnel, false);
+  add("Wall", makeQuad({4.0f, 4.0f}), m, {0, 0, 10});
+  const Picture p = draw(renderer);
+  EXPECT_GT(p.brightShare(p.whole(), 0.9f), 0.05) << "the plain shader still draws the texture × colour";
+}
+
+TEST_F(GlRender, CullsByWorldBoundsAndBatchesByMaterial) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  auto red = std::make_shared<Material>(ShaderKind::Lit);
+  red->colour = {1, 0, 0, 1};
+  auto blue = std::make_shared<Material>(ShaderKind::Lit);
+  blue->colour = {0, 0, 1, 1};
+  auto box = makeBox({1, 1, 1});
+  for (int i = 0; i < 6; ++i) add("Box", box, i % 2 ? red : blue, {-3.0f + 1.2f * i, 0, 20});
+  add("Aside", box, red, {200, 0, 20});
+  // Far to the side, but its bounds were enlarged the way tunnel templates are.
+  engine::Node* enlarged = add("Enlarged", std::make_shared<Mesh>(*box), red, {40, 0, 20});
+  Bounds b = enlarged->getComponent<MeshRenderer>()->sharedMesh()->bounds();
+  b.expand(2.0f * 40.0f);
+  enlarged->getComponent<MeshRenderer>()->sharedMesh()->setBounds(b);
+
+  draw(renderer);
+  const gl::FrameStats& s = renderer.stats();
+  EXPECT_EQ(s.culled, 1);
+  EXPECT_EQ(s.drawCalls, 7);
+  EXPECT_EQ(s.triangles, 7 * 12);
+  EXPECT_EQ(s.materialSwitches, 2) << "draws are grouped by material";
+  EXPECT_EQ(s.programSwitches, 1);
+}
+
+TEST_F(GlRender, DrawsLiveParticlesAsCameraFacingQuads) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  engine::Node* n = scene.createNode("Sparks");
+  n->setPosition({0, 0, 10});
+  auto* ps = n->addComponent<ParticleSystem>();
+  ps->emissionRate = 0.0f;
+  ps->startSpeed = {0.0f, 0.0f};
+  ps->startSize = {1.5f, 1.5f};
+  ps->startLifetime = {100.0f, 100.0f};
+  ps->fadeIn = 0.0f;
+  ps->shape.radius = 3.0f;
+  scene.start();
+  ps->emit(40);
+  const Picture p = draw(renderer);
+  EXPECT_EQ(renderer.stats().particles, 40);
+  EXPECT_GT(p.brightShare(p.whole(), 0.3f), 0.01);
+  // Seen edge-on a flat quad would vanish; a camera-facing one looks the same from the side.
+  cameraNode->setPosition({10, 0, 10});
+  cameraNode->setLocalEulerAngles({0, -90, 0});
+  const Picture side = draw(renderer);
+  EXPECT_GT(side.brightShare(side.whole(), 0.3f), 0.01);
+}
+
+TEST_F(GlRender, UiPanelsHaveRoundedCornersAndTextIsDrawnOnTop) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  gl::UiRenderer ui(shaders, renderer.cache());
+  engine::Node* canvasNode = scene.createNode("Canvas");
+  engine::ui::addCanvas(*canvasNode);
+  engine::Node* panel = scene.createNode("Panel", canvasNode);
+  panel->addComponent<engine::ui::RectTransform>()->stretch(60, 300, 60, 300);
+  auto* image = panel->addComponent<engine::ui::Image>();
+  image->color = {0.1f, 0.8f, 0.3f, 1.0f};
+  image->cornerRadius = 120.0f;
+  engine::Node* label = scene.createNode("Label", panel);
+  label->addComponent<engine::ui::RectTransform>()->stretch();
+  auto* text = label->addComponent<engine::ui::Text>();
+  text->setText("开始");
+  text->fontSize = 200;
+  text->color = {1, 1, 1, 1};
+  scene.start();
+  scene.frame(1.0f / 60.0f);
+  renderer.render(scene, {kSize, kSize});
+  ui.render(scene, {kSize, kSize});
+  gl::Image img = gl::readFramebuffer({kSize, kSize});
+  GlContext::get().window->swap();
+  const Picture p{img.width, img.height, std::move(img.rgba)};
+
+  // The canvas keeps the 1280-unit reference height in 256 pixels (0.2 px per unit) and widens to
+  // 1280 units: the panel spans pixels x 12–244, y 60–196 from the top, corners of 24 px.
+  EXPECT_GT(p.countColour(p.whole(), 0.1f, 0.8f, 0.3f, 0.03f), 1000) << "the panel's colour";
+  EXPECT_EQ(p.countColour({12, 120, 20, 136}, 0.1f, 0.8f, 0.3f, 0.03f), 8 * 16) << "the straight edge is filled";
+  EXPECT_EQ(p.countColour({12, 60, 17, 65}, 0.1f, 0.8f, 0.3f, 0.2f), 0) << "the corner is cut round";
+  EXPECT_EQ(p.countColour({0, 0, 256, 56}, 0.1f, 0.8f, 0.3f, 0.2f), 0) << "nothing outside the panel";
+  EXPECT_GT(p.countColour(p.whole(), 1.0f, 1.0f, 1.0f, 0.03f), 100) << "the text's colour";
+  EXPECT_GE(ui.drawCalls(), 2) << "panel and glyphs sample different textures";
+}
+
+TEST_F(GlRender, ScreenshotsAreWrittenAsPngOfTheFrame) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  camera->clearColour = {1.0f, 0.0f, 0.0f, 1.0f};
+  scene.frame(1.0f / 60.0f);
+  renderer.render(scene, {kSize, kSize});
+  const auto file = std::filesystem::temp_directory_path() / ("kestrune-shot-" + std::to_string(getpid()) + ".png");
+  std::string error;
+  ASSERT_TRUE(gl::writePng(file, gl::readFramebuffer({kSize, kSize}), error)) << error;
+  GlContext::get().window->swap();
+  const Picture p = Picture::load(file.string());
+  std::filesystem::remove(file);
+  ASSERT_EQ(p.width, kSize);
+  EXPECT_EQ(p.countColour(p.whole(), 1, 0, 0, 0.01f), kSize * kSize);
+  EXPECT_FALSE(gl::writePng("/proc/no/such/dir/x.png", gl::readFramebuffer({4, 4}), error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
