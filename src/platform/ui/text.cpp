@@ -112,9 +112,9 @@ void layoutText(Font& font, std::string_view text, int fontSize, bool bold, bool
   out.extent = {widest, m.ascender - m.descender + static_cast<float>(out.lines.size() - 1) * out.lineHeight};
 }
 
-void Text::setText(std::string text) {
+void Text::setText(std::string_view text) {
   if (text == text_) return;
-  text_ = std::move(text);
+  text_.assign(text);
   ++version_;
 }
 

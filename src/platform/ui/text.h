@@ -45,7 +45,8 @@ class Text : public ComponentOf<Text, Graphic> {
   [[nodiscard]] std::string_view typeName() const override { return "Text"; }
 
   [[nodiscard]] const std::string& text() const { return text_; }
-  void setText(std::string text);
+  // Keeps the string's storage: steady per-frame updates of a readout do not allocate.
+  void setText(std::string_view text);
 
   int fontSize = 32;  // canvas units from line top to line top before spacing, like a pixel size
   TextAlign alignment = TextAlign::MiddleCenter;

@@ -1,0 +1,108 @@
+#include "ui/menu_screen.h"
+
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/ui_group.h"
+
+namespace Varnel::Kestrune {
+
+using SimpleTween::SimpleTweener;
+
+MenuScreen::MenuScreen(const MenuScreen& other)
+    : engine::ComponentOf<MenuScreen>(other), defaultUIItem(other.defaultUIItem) {}
+
+void MenuScreen::remapReferences(const engine::CloneMap& map) {
+  defaultUIItem = engine::Handle<engine::Node>(map.remap(defaultUIItem.get()));
+}
+
+void MenuScreen::Awake() {
+  canvasGroup = node().getComponent<engine::ui::UIGroup>();
+  engine::Node* panel = nullptr;
+  for (const auto& child : node().children())
+    if (child->name() == "Panel") {
+      panel = child.get();
+      break;
+    }
+  panelXfm = panel;
+  setAlpha(0.0f);
+}
+
+float MenuScreen::alpha() const { return canvasGroup ? canvasGroup->alpha : 0.0f; }
+
+void MenuScreen::setAlpha(float a) {
+  if (canvasGroup) canvasGroup->alpha = a;
+}
+
+void MenuScreen::cancelTransitions() {
+  SimpleTweener::RemoveTween(scene(), alphaTween);
+  SimpleTweener::RemoveTween(scene(), rotationTween);
+  alphaTween.reset();
+  rotationTween.reset();
+}
+
+void MenuScreen::Show(float fade, TransitionDirection, Callback callback) {
+  node().setActive(true);
+  // A hide still running is dropped with its completion: no deactivation, no callback.
+  cancelTransitions();
+  engine::Handle<MenuScreen> self(this);
+  if (fade != 0.0f) {
+    alphaTween = SimpleTweener::AddTween<float>(
+        scene(), [self] { return self ? self->alpha() : 0.0f; },
+        [self](float a) {
+          if (self) self->setAlpha(a);
+        },
+        1.0f, fade);
+    alphaTween->UseRealTime(true).OnCompleted(std::move(callback));
+    if (panelXfm) {
+      engine::Handle<engine::Node> panel = panelXfm;
+      // Always from edge-on, written at once by the tween's first write.
+      rotationTween = SimpleTweener::AddTween<glm::vec3>(
+          scene(), [] { return glm::vec3(kEdgeOnDegrees, 0.0f, 0.0f); },
+          [panel](glm::vec3 e) {
+            if (panel) panel->setLocalEulerAngles(e);
+          },
+          glm::vec3(0.0f), fade);
+      rotationTween->UseRealTime(true);
+    }
+  } else {
+    setAlpha(1.0f);
+    // A hide cut short may have left the panel tilted: a shown screen lies flat.
+    if (panelXfm) panelXfm->setLocalEulerAngles(glm::vec3(0.0f));
+    if (callback) callback();
+  }
+  if (auto* events = engine::ui::EventSystem::current(scene())) events->setSelected(defaultUIItem.get());
+}
+
+void MenuScreen::Hide(float fade, TransitionDirection, Callback callback) {
+  cancelTransitions();
+  if (fade == 0.0f) {
+    setAlpha(0.0f);
+    node().setActive(false);
+    if (callback) callback();
+    return;
+  }
+  engine::Handle<MenuScreen> self(this);
+  alphaTween = SimpleTweener::AddTween<float>(
+      scene(), [self] { return self ? self->alpha() : 0.0f; },
+      [self](float a) {
+        if (self) self->setAlpha(a);
+      },
+      0.0f, fade);
+  alphaTween->UseRealTime(true).OnCompleted([self, cb = std::move(callback)] {
+    if (self) self->node().setActive(false);
+    if (cb) cb();
+  });
+  if (panelXfm) {
+    engine::Handle<engine::Node> panel = panelXfm;
+    rotationTween = SimpleTweener::AddTween<glm::vec3>(
+        scene(), [] { return glm::vec3(0.0f); },
+        [panel](glm::vec3 e) {
+          if (panel) panel->setLocalEulerAngles(e);
+        },
+        glm::vec3(kEdgeOnDegrees, 0.0f, 0.0f), fade);
+    rotationTween->UseRealTime(true);
+  }
+}
+
+}  // namespace Varnel::Kestrune

@@ -1,0 +1,75 @@
+#include "ui/menu_system.h"
+
+#include <stdexcept>
+
+#include "platform/core/log.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "ui/hud.h"
+
+namespace Varnel::Kestrune {
+
+void MenuSystem::Awake() {
+  // Only screens active at load are registered; a later one of the same name wins.
+  for (MenuScreen* s : scene().findComponents<MenuScreen>()) screens[s->node().name()] = engine::Handle<MenuScreen>(s);
+  hud = scene().findComponent<Kestrune::HUD>();
+}
+
+void MenuSystem::Start() {
+  MenuScreen* current = CurrentScreen();
+  for (MenuScreen* s : scene().findComponents<MenuScreen>())
+    if (s != current) s->node().setActive(false);
+}
+
+MenuScreen* MenuSystem::CurrentScreen() const {
+  return screenHistory.empty() ? nullptr : screenHistory.back().get();
+}
+
+MenuScreen* MenuSystem::GetScreen(const std::string& name) const {
+  auto it = screens.find(name);
+  if (it == screens.end())
+    throw std::out_of_range("no menu screen named '" + name + "' was active when the scene loaded");
+  return it->second.get();
+}
+
+void MenuSystem::ShowScreen(MenuScreen* screen, float fade, Callback callback) {
+  if (!screen) {
+    engine::log::warn("Attempting to show null Menu Screen");
+    return;
+  }
+  MenuScreen* previous = CurrentScreen();
+  screenHistory.emplace_back(screen);
+  if (previous) {
+    engine::Handle<MenuScreen> next(screen);
+    previous->Hide(fade, TransitionDirection::Forward, [next, fade, cb = std::move(callback)] {
+      if (next) next->Show(fade, TransitionDirection::Forward, cb);
+    });
+  } else {
+    screen->Show(fade, TransitionDirection::Forward, std::move(callback));
+  }
+}
+
+void MenuSystem::GoBack(float fade, Callback callback) {
+  if (screenHistory.empty()) return;
+  MenuScreen* current = screenHistory.back().get();
+  screenHistory.pop_back();
+  MenuScreen* previous = CurrentScreen();
+  if (!current) return;  // destroyed since it was shown
+  if (previous) {
+    engine::Handle<MenuScreen> back(previous);
+    current->Hide(fade, TransitionDirection::Back, [back, fade, cb = std::move(callback)] {
+      if (back) back->Show(fade, TransitionDirection::Back, cb);
+    });
+  } else {
+    current->Hide(fade, TransitionDirection::Back, std::move(callback));
+  }
+}
+
+void MenuSystem::ExitAll(float fade, Callback callback) {
+  if (screenHistory.empty()) return;
+  MenuScreen* current = screenHistory.back().get();
+  screenHistory.clear();
+  if (current) current->Hide(fade, TransitionDirection::Back, std::move(callback));
+}
+
+}  // namespace Varnel::Kestrune
