@@ -44,6 +44,8 @@ Application::Application(Options options) : options_(std::move(options)) {
   bindTunnelConsole(*console_, *scene_);
   bindOnlineConsole(*console_, *scene_, *online_);
   bindAppEventCommands(*console_, appEvents_);
+  gameHost_ = std::make_unique<GameHost>(*scene_, settings_, options_.headless, [this] { console_->requestQuit(); });
+  bindGameConsole(*console_, *scene_, *gameHost_);
 
   scene::buildGameScene(*scene_);
   if (options_.autoplay) startAutoplay(*scene_);
@@ -55,6 +57,7 @@ Application::~Application() {
   console_.reset();
   // No request completion may be posted to a scene that is going away.
   online_->shutdown();
+  gameHost_.reset();
   scene_.reset();
   online_.reset();
   mixer_.reset();
@@ -116,7 +119,8 @@ int Application::run() {
 
 int Application::runHeadless() {
   if (options_.seconds < 0.0) {
-    for (;;) frame();
+    while (!console_->quitRequested()) frame();
+    return 0;
   }
   runFrames(std::lround(options_.seconds / kHeadlessFrameTime));
   return 0;

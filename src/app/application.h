@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/console.h"
+#include "app/game_console.h"
 #include "app/online_console.h"
 #include "platform/audio/mixer.h"
 #include "platform/config/settings.h"
@@ -60,6 +61,7 @@ class Application {
   [[nodiscard]] const engine::Settings& settings() const { return settings_; }
   [[nodiscard]] engine::AppEvents& appEvents() { return appEvents_; }
   [[nodiscard]] const Options& options() const { return options_; }
+  [[nodiscard]] GameHost& gameHost() { return *gameHost_; }
 
  private:
   void bindConsole();
@@ -78,6 +80,7 @@ class Application {
   std::unique_ptr<engine::physics::PhysicsScene> physics_;
   std::unique_ptr<engine::Scene> scene_;
   std::unique_ptr<OnlineServices> online_;  // shut down before the scene goes
+  std::unique_ptr<GameHost> gameHost_;      // stopped before the scene goes
   std::unique_ptr<Console> console_;
 };
 

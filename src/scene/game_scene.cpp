@@ -4,7 +4,7 @@
 #include "scene/sound_content.h"
 #include "scene/tunnel_content.h"
 #include "scene/online_content.h"
-#include "game/game_manager.h"
+#include "scene/game_content.h"
 #include "platform/core/node.h"
 
 namespace scene {
@@ -13,7 +13,7 @@ void buildGameScene(engine::Scene& scene) {
   // The game's objects are added here as their subsystems land.
   scene.createNode("Scene");
   buildSoundContent(scene);
-  scene.createNode("GameManager")->addComponent<Varnel::Kestrune::GameManager>();
+  buildGameContent(scene);
   buildTunnelContent(scene);
   buildOnlineContent(scene);
 }
