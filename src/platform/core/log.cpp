@@ -1,5 +1,7 @@
 #include "platform/core/log.h"
 
+#include <spdlog/spdlog.h>
+
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
@@ -70,10 +72,19 @@ void init(bool quiet) {
   s.logger->set_level(spdlog::level::info);
 }
 
+namespace {
 spdlog::logger& logger() {
   auto& s = state();
   if (!s.logger) init(false);
   return *s.logger;
+}
+}  // namespace
+
+void write(Level level, std::string_view text) {
+  const auto spdLevel = level == Level::Error     ? spdlog::level::err
+                        : level == Level::Warning ? spdlog::level::warn
+                                                  : spdlog::level::info;
+  logger().log(spdLevel, "{}", text);
 }
 
 std::vector<Line> recent(std::size_t count) { return state().capture->recent(count); }

@@ -1,9 +1,11 @@
 #pragma once
 // The debug log: information, warning and error levels on spdlog, to standard error, plus a
-// capture of recent lines that tests and the console read.
-#include <spdlog/spdlog.h>
+// capture of recent lines that tests and the console read. Only fmt's core is included here:
+// spdlog stays inside log.cpp, so the many files that log do not compile it.
+#include <fmt/core.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine::log {
@@ -17,19 +19,20 @@ struct Line {
 
 // Idempotent; called implicitly by the first log line. `quiet` drops the stderr sink (tests).
 void init(bool quiet = false);
-spdlog::logger& logger();
+// Writes one finished line at `level`.
+void write(Level level, std::string_view text);
 
 template <typename... Args>
 void info(fmt::format_string<Args...> f, Args&&... args) {
-  logger().info(f, std::forward<Args>(args)...);
+  write(Level::Info, fmt::vformat(f, fmt::make_format_args(args...)));
 }
 template <typename... Args>
 void warn(fmt::format_string<Args...> f, Args&&... args) {
-  logger().warn(f, std::forward<Args>(args)...);
+  write(Level::Warning, fmt::vformat(f, fmt::make_format_args(args...)));
 }
 template <typename... Args>
 void error(fmt::format_string<Args...> f, Args&&... args) {
-  logger().error(f, std::forward<Args>(args)...);
+  write(Level::Error, fmt::vformat(f, fmt::make_format_args(args...)));
 }
 
 // The last `count` captured lines, oldest first.
