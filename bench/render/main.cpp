@@ -62,10 +62,12 @@ int main(int argc, char** argv) {
   std::string size = "720x1280";
   int frames = 600;
   std::filesystem::path look;
+  bool bareOnly = false;
   std::filesystem::path dataDir = std::filesystem::temp_directory_path() / "kestrune-bench-render";
   cli.add_option("--size", size, "window size WxH");
   cli.add_option("--frames", frames, "timed frames per case");
   cli.add_option("--look", look, "only write a PNG of the bare tunnel and exit");
+  cli.add_flag("--bare-only", bareOnly, "only the empty frame and the bare tunnel");
   CLI11_PARSE(cli, argc, argv);
   engine::log::init(true);
 
@@ -116,6 +118,11 @@ int main(int argc, char** argv) {
     window.swap();
   }));
   const int bareTriangles = renderer.stats().triangles;
+  if (bareOnly) {
+    print("empty frame", empty);
+    print("bare bent tunnel", bare, std::to_string(bareTriangles) + " triangles");
+    return 0;
+  }
 
   // The game: let the bot start a run, then time its frames.
   for (int i = 0; i < 240; ++i) game->frame();

@@ -185,14 +185,22 @@ void SceneRenderer::updateFrameBlock(const Camera& cam, float aspect, const FogS
     b.lightColour = glm::vec4(keyLight_->colour * keyLight_->intensity, 1.0f);
     b.ambient = glm::vec4(keyLight_->ambient, 1.0f);
   } else {
-    b.lightDir = glm::vec4(glm::normalize(glm::vec3(0.3f, 0.8f, -0.5f)), 0.0f);
-    b.lightColour = glm::vec4(0.8f);
-    b.ambient = glm::vec4(0.25f);
+    // No lights in the scene: a soft light from above and behind the camera.
+    b.lightDir = glm::vec4(glm::normalize(cam.node().rotation() * glm::vec3(0.3f, 0.8f, -0.5f)), 0.0f);
+    b.lightColour = glm::vec4(0.45f);
+    b.ambient = glm::vec4(0.35f);
   }
+  // The point light travels with the player; without one the camera carries a headlight, so the
+  // tunnel brightens near the viewer and its depth reads at a glance.
+  glm::vec3 pointPos = cam.position(), pointColour{0.6f};
+  float range = 45.0f;
   if (pointLight_) {
-    b.pointLight = glm::vec4(pointLight_->node().position(), std::max(pointLight_->range, 0.01f));
-    b.pointColour = glm::vec4(pointLight_->colour * pointLight_->intensity, 1.0f);
+    pointPos = pointLight_->node().position();
+    pointColour = pointLight_->colour * pointLight_->intensity;
+    range = std::max(pointLight_->range, 0.01f);
   }
+  b.pointLight = glm::vec4(pointPos, range);
+  b.pointColour = glm::vec4(pointColour, 4.0f / (range * range));
   glBindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
   glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &b);
   glBindBuffer(GL_UNIFORM_BUFFER, 0);

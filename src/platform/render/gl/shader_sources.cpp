@@ -18,7 +18,7 @@ namespace {
   "  vec4 uLightColour;\n"   /* rgb × intensity */                                      \
   "  vec4 uAmbient;\n"                                                                  \
   "  vec4 uPointLight;\n"    /* xyz; w: range (0: none) */                               \
-  "  vec4 uPointColour;\n"                                                              \
+  "  vec4 uPointColour;\n"   /* rgb; w: 4 / range² (0: none) */                          \
   "};\n"
 
 #define KR_BEND                                                                  \
@@ -83,31 +83,26 @@ constexpr std::string_view kSceneVertex = KR_VS_HEADER KR_VARYINGS("out")
 
 // The tunnel: the grid texture lit by the key light and the player's light, its bright lines
 // glowing in the emission colour with a shimmer travelling along the tunnel, fading into the fog.
-// The tunnel covers most of the screen, so everything but the texture is worked out per vertex.
+// A software renderer shades vertices on one thread and pixels on all of them, so the vertex
+// stage does only the bend, the fog and the shimmer; the light is worked out per pixel.
 constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG
     "out vec2 vUv;\n"
-    "out vec3 vLight;\n"   // diffuse light
-    "out vec2 vGlowFog;\n"  // glow strength, fog visibility
+    "out vec3 vWorld;\n"
+    "out vec3 vNormal;\n"
+    "out vec2 vGlowFog;\n"  // shimmer, fog visibility
     "uniform vec4 uTexST;\n"
     "uniform vec4 uSurface;\n"
     "void main() {\n"
     "  vec4 world = uModel * vec4(aPosition, 1.0);\n"
     "  float along = world.z + uBendParams.z;\n"
     "  world.xyz += tunnelBend(world.z);\n"
-    "  vec3 n = normalize(mat3(uModel) * aNormal);\n"
-    "  vec3 light = uAmbient.rgb + uLightColour.rgb * max(dot(n, uLightDir.xyz), 0.0);\n"
-    "  if (uPointLight.w > 0.0) {\n"
-    "    vec3 l = uPointLight.xyz - world.xyz;\n"
-    "    float d = length(l);\n"
-    "    float att = 1.0 / (1.0 + 4.0 * (d * d) / (uPointLight.w * uPointLight.w));\n"
-    "    light += uPointColour.rgb * att * (0.35 + 0.65 * max(dot(n, l / max(d, 1e-4)), 0.0));\n"
-    "  }\n"
-    "  vLight = light * aColour.rgb;\n"
-    "  vUv = aUv * uTexST.xy + uTexST.zw;\n"
-    "  float viewDepth = -(uView * world).z;\n"
-    "  float pulse = 0.75 + 0.25 * sin(along * 0.08 - uCameraPos.w * 2.0);\n"
-    "  vGlowFog = vec2(pulse, uSurface.z > 0.5 ? fogVisibility(viewDepth) : 1.0);\n"
     "  gl_Position = uViewProj * world;\n"
+    "  vWorld = world.xyz;\n"
+    "  vNormal = mat3(uModel) * aNormal;\n"
+    "  vUv = aUv * uTexST.xy + uTexST.zw;\n"
+    "  float viewDepth = -dot(vec4(uView[0][2], uView[1][2], uView[2][2], uView[3][2]), world);\n"
+    "  float wave = abs(fract(along * 0.0125 - uCameraPos.w * 0.3) - 0.5) * 2.0;\n"
+    "  vGlowFog = vec2(0.7 + 0.5 * wave * wave, uSurface.z > 0.5 ? fogVisibility(viewDepth) : 1.0);\n"
     "}\n";
 
 constexpr std::string_view kTunnelFragment =
@@ -118,13 +113,17 @@ constexpr std::string_view kTunnelFragment =
     "uniform vec4 uColour;\n"
     "uniform vec4 uEmission;\n"
     "in vec2 vUv;\n"
-    "in vec3 vLight;\n"
+    "in highp vec3 vWorld;\n"
+    "in vec3 vNormal;\n"
     "in vec2 vGlowFog;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
     "  vec4 tex = texture(uMainTex, vUv);\n"
+    "  vec3 light = uAmbient.rgb + uLightColour.rgb * max(dot(vNormal, uLightDir.xyz), 0.0);\n"
+    "  highp vec3 l = uPointLight.xyz - vWorld;\n"
+    "  light += uPointColour.rgb / (1.0 + dot(l, l) * uPointColour.w);\n"
     "  float lum = max(max(tex.r, tex.g), tex.b);\n"
-    "  vec3 colour = tex.rgb * uColour.rgb * vLight + uEmission.rgb * (lum * lum * vGlowFog.x);\n"
+    "  vec3 colour = tex.rgb * uColour.rgb * light + uEmission.rgb * (lum * lum * vGlowFog.x);\n"
     "  fragColour = vec4(mix(uFogColour.rgb, colour, vGlowFog.y), uColour.a * tex.a);\n"
     "}\n";
 
