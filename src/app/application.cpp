@@ -44,6 +44,7 @@ Application::Application(Options options) : options_(std::move(options)) {
   bindTunnelConsole(*console_, *scene_);
   bindOnlineConsole(*console_, *scene_, *online_);
   bindAppEventCommands(*console_, appEvents_);
+  bindUiRectCommand(*console_, *scene_);
   gameHost_ = std::make_unique<GameHost>(*scene_, settings_, options_.headless, [this] { console_->requestQuit(); });
   bindGameConsole(*console_, *scene_, *gameHost_);
 

@@ -3,9 +3,17 @@
 #include "app/console.h"
 #include "platform/window/app_events.h"
 
+namespace engine {
+class Scene;
+}
+
 namespace app {
 
 // `app focus-lost | focus-gained | minimised | restored`: raises the event as the window would.
 void bindAppEventCommands(Console& console, engine::AppEvents& events);
+
+// `uirect PATH`: where the UI element's rectangle is drawn, as {"rect": [left, top, right, bottom]}
+// in window pixels from the top left (the bounds of its corners, 3D swings included).
+void bindUiRectCommand(Console& console, engine::Scene& scene);
 
 }  // namespace app
