@@ -1,40 +1,396 @@
 #include "game/game_manager.h"
 
+#include <stdexcept>
+
+#include "game/constants.h"
+#include "game/saved_keys.h"
+#include "host/advert_manager.h"
+#include "host/billing.h"
+#include "host/my_debug.h"
+#include "online/web.h"
+#include "platform/core/input.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
+#include "platform/core/platform_info.h"
 #include "platform/core/scene.h"
+#include "platform/store/key_value_store.h"
+#include "platform/ui/ui_group.h"
+#include "platform/window/app_events.h"
+#include "sound/sound_manager.h"
 #include "tunnel/level_manager.h"
 #include "tunnel/player_control.h"
+#include "ui/hud.h"
+#include "ui/info_popup.h"
+#include "ui/menu_screen.h"
+#include "ui/menu_system.h"
 
 namespace Varnel::Kestrune {
 
+using Ambervale::Scripts::Constants;
+using SimpleTween::SimpleTweener;
+
+namespace {
+
+// A completed video adds two lives, as Constants::video_rewarded tells the player.
+constexpr std::int32_t kVideoRewardLives = 2;
+constexpr int kPauseKey = engine::keys::kSpace;  // the key that types a blank, not Escape
+
+bool onAndroid() { return engine::platform().os == engine::Os::Android; }
+
+}  // namespace
+
 GameManager* GameManager::instance = nullptr;
 
-void GameManager::Awake() {
-  instance = this;
-  player = scene().findComponent<Kestrune::PlayerControl>();
-  levelManager = scene().findComponent<Kestrune::LevelManager>();
-}
-
-void GameManager::OnDestroy() {
-  if (instance == this) instance = nullptr;
-}
+// --- Static façade -------------------------------------------------------------------------
 
 PlayerControl* GameManager::Player() { return instance ? instance->player.get() : nullptr; }
-
 LevelManager* GameManager::LevelManager() { return instance ? instance->levelManager.get() : nullptr; }
-
+MenuSystem* GameManager::MenuSystem() { return instance ? instance->menuSystem.get() : nullptr; }
 GameState GameManager::CurrentState() { return instance ? instance->state : GameState::InMenus; }
+AdvertMode GameManager::AdvertMode() { return instance ? instance->advertMode : Kestrune::AdvertMode::Disabled; }
+
+float GameManager::RecordDistance() {
+  engine::KeyValueStore* s = instance ? instance->store() : nullptr;
+  return s ? Load(*s, SavedKeys::RecordDistance) : SavedKeys::RecordDistance.fallback;
+}
+
+void GameManager::RecordDistance(float distance) {
+  if (engine::KeyValueStore* s = instance ? instance->store() : nullptr) Save(*s, SavedKeys::RecordDistance, distance);
+}
 
 void GameManager::OnGameContinue() {
   if (instance) instance->ContinueGame();
 }
 
-void GameManager::ContinueGame() { state = GameState::Dead; }
+void GameManager::OnGameOver() {
+  if (instance) instance->GameOver();
+}
 
-void GameManager::ShowInfo(const std::string& msg) { engine::log::info("info: {}", msg); }
+void GameManager::ShowInfo(const std::string& msg) {
+  if (instance && instance->infoPopup) instance->infoPopup->ShowMessage(msg, 2.0f, 0.3f);
+  else engine::log::info("info: {}", msg);  // a scene without the popup still shows it in the log
+}
 
-void GameManager::FlashScreen(float fadeTime) { engine::log::info("screen flash over {} s", fadeTime); }
+void GameManager::FlashScreen(float fadeTime) {
+  if (!instance) return;
+  if (!instance->screenFade) {
+    engine::log::info("screen flash over {} s", fadeTime);  // a scene without the fader
+    return;
+  }
+  instance->screenFade->node().setActive(true);
+  instance->screenFade->alpha = 1.0f;
+  instance->ScreenFaderFadeOut(fadeTime);
+}
+
+// --- Creation and scene start --------------------------------------------------------------
+
+void GameManager::Awake() {
+  instance = this;
+  Ambervale::Scripts::Net::Web::Instance().Init(scene());
+  player = scene().findComponent<Kestrune::PlayerControl>();
+  levelManager = scene().findComponent<Kestrune::LevelManager>();
+}
+
+void GameManager::Start() {
+  engine::Scene& s = scene();
+  menuSystem = s.findComponent<Kestrune::MenuSystem>();
+  if (menuSystem) {
+    auto screen = [this](const char* name) -> MenuScreen* {
+      try {
+        return menuSystem->GetScreen(name);
+      } catch (const std::out_of_range&) {
+        engine::log::error("GameManager: the menu system has no screen \"{}\"; its commands do nothing", name);
+        return nullptr;
+      }
+    };
+    mainMenu = screen("MainMenu");
+    exchangeMenu = screen("ExchangeMenu");
+    pauseMenu = screen("PauseMenu");
+    restartMenu = screen("RestartMenu");
+    continueMenu = screen("ContinueMenu");
+    shopMenu = screen("ShopMenu");
+  }
+  if (engine::Node* fader = s.findNode("ScreenFade")) screenFade = fader->getComponent<engine::ui::UIGroup>();
+  infoPopup = s.findComponent<InfoPopup>(true);
+  if (!player || !levelManager || !menuSystem || !screenFade || !infoPopup)
+    engine::log::error("GameManager: the scene lacks {}{}{}{}{}; the game flow skips what needs it",
+                       player ? "" : "a PlayerControl ", levelManager ? "" : "a LevelManager ",
+                       menuSystem ? "" : "a MenuSystem ", screenFade ? "" : "the fader \"ScreenFade\" ",
+                       infoPopup ? "" : "an InfoPopup");
+
+  if (screenFade) screenFade->alpha = 1.0f;
+  if (advertMode != Kestrune::AdvertMode::Disabled) {
+    engine::log::error(
+        "Advert set-up is not complete, so no adverts will be shown. The set-up notes are in the manual, "
+        "Kestrune.pdf.");
+    advertMode = Kestrune::AdvertMode::Disabled;
+  }
+  OnEnterStateMenus();
+
+  if (auto* events = s.service<engine::AppEvents>())
+    appEventsListener_ = events->addListener([this](engine::AppEvent e) {
+      if (e == engine::AppEvent::FocusLost || e == engine::AppEvent::Minimised) OnApplicationPause(true);
+    });
+}
+
+void GameManager::OnDestroy() {
+  if (appEventsListener_ != 0)
+    if (auto* events = scene().service<engine::AppEvents>()) events->removeListener(appEventsListener_);
+  if (instance == this) instance = nullptr;
+}
+
+// --- Every frame ---------------------------------------------------------------------------
+
+void GameManager::Update() {
+  const engine::InputState& input = scene().input();
+  if (state == GameState::InMenus && onAndroid() && input.getKeyUp(kPauseKey)) ExitGame();
+  // The key that paused the run resumes it while the pause screen is up.
+  if (state == GameState::Paused && input.getKeyUp(kPauseKey) && pauseMenu && pauseMenu->isActiveAndEnabled()) {
+    ResumeGame();
+    return;
+  }
+  if (state != GameState::Playing) return;
+
+  const float d = levelManager ? levelManager->zOffset : 0.0f;
+  if (d > targetDistance) {
+    if (!brokenRecord) {
+      ShowInfo("新纪录!");
+      if (HUD* h = hud()) h->OnNewRecord();
+      brokenRecord = true;
+    }
+    RecordDistance(d);
+  }
+  if (input.getKeyUp(kPauseKey) && !(pauseMenu && pauseMenu->isActiveAndEnabled())) PauseGame();
+}
+
+// --- States --------------------------------------------------------------------------------
+
+void GameManager::OnEnterStateMenus() {
+  if (menuSystem) menuSystem->ShowScreen(mainMenu.get(), 0.5f, nullptr);
+  if (levelManager) levelManager->Reset();
+  state = GameState::InMenus;
+  SoundManager::PlayMusic("IntroLoop");
+  ScreenFaderFadeOut(1.0f);
+}
+
+void GameManager::OnEnterStateGame() {
+  if (HUD* h = hud()) h->Show();
+  if (player) player->Reset();
+  const float r = RecordDistance();
+  targetDistance = r;
+  brokenRecord = r == 0.0f;
+  if (levelManager) levelManager->StartGame();
+  state = GameState::Playing;
+  SoundManager::PlayMusic("GameLoop");
+  ScreenFaderFadeOut(0.4f);
+}
+
+void GameManager::PauseGame() {
+  if (state != GameState::Playing) return;
+  scene().setTimeScale(0.0f);
+  state = GameState::Paused;
+  SoundManager::PlaySfx("Pause");
+  SoundManager::PauseMusic(0.5f);
+  if (pauseMenu) pauseMenu->Show(0.3f, TransitionDirection::Forward, nullptr);
+}
+
+void GameManager::ResumeGame() {
+  scene().setTimeScale(1.0f);
+  state = GameState::Playing;
+  SoundManager::PlaySfx("Pause");
+  SoundManager::UnpauseMusic();
+  if (pauseMenu) pauseMenu->Hide(0.3f, TransitionDirection::Back, nullptr);
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+  if (paused) PauseGame();
+}
+
+void GameManager::ContinueGame() {
+  state = GameState::Dead;
+  if (HUD* h = hud()) h->Hide();
+  SoundManager::PauseMusic(0.2f);
+  invoke("OnEnterStateContinue", 1.5f);
+}
+
+void GameManager::OnEnterStateContinue() {
+  engine::log::info("continue or not?");
+  if (menuSystem) menuSystem->ShowScreen(continueMenu.get(), 0.5f, nullptr);
+}
+
+void GameManager::GameOver() {
+  // Before the run-over screen, which compares the run with the record.
+  if (levelManager && levelManager->zOffset > RecordDistance()) RecordDistance(levelManager->zOffset);
+  state = GameState::Dead;
+  if (HUD* h = hud()) h->Hide();
+  SoundManager::PauseMusic(0.2f);
+  invoke("OnEnterStateDeath", 0.0f);
+  if (onAndroid()) BillingAndroid::Instance().IsTimeout();
+}
+
+void GameManager::OnEnterStateDeath() {
+  ShowAdvert();
+  engine::log::info("gameover");
+  if (menuSystem) menuSystem->ShowScreen(restartMenu.get(), 0.5f, nullptr);
+}
+
+// --- The screen fader ----------------------------------------------------------------------
+
+void GameManager::ScreenFaderFadeIn(float time, SimpleTween::Callback onCompletedCB) {
+  if (fadeTween) SimpleTweener::RemoveTween(scene(), fadeTween);
+  if (!screenFade) return;
+  screenFade->node().setActive(true);
+  screenFade->alpha = 0.0f;
+  engine::Handle<engine::ui::UIGroup> fader = screenFade;
+  fadeTween = SimpleTweener::AddTween<float>(
+      scene(), [fader] { return fader ? fader->alpha : 0.0f; },
+      [fader](float a) {
+        if (fader) fader->alpha = a;
+      },
+      1.0f, time);
+  if (fadeTween) fadeTween->OnCompleted(std::move(onCompletedCB));
+}
+
+void GameManager::ScreenFaderFadeOut(float time) {
+  if (!screenFade || !screenFade->node().activeSelf()) return;
+  engine::Handle<engine::ui::UIGroup> fader = screenFade;
+  fadeTween = SimpleTweener::AddTween<float>(
+      scene(), [fader] { return fader ? fader->alpha : 0.0f; },
+      [fader](float a) {
+        if (fader) fader->alpha = a;
+      },
+      0.0f, time);
+  if (fadeTween)
+    fadeTween->OnCompleted([fader] {
+      if (fader) fader->node().setActive(false);
+    });
+}
+
+// --- Menu commands -------------------------------------------------------------------------
+
+void GameManager::OnShowMainMenu() {
+  SoundManager::PlaySfx("ButtonPress");
+  if (menuSystem) menuSystem->ExitAll(0.5f, nullptr);
+  engine::Handle<GameManager> self(this);
+  ScreenFaderFadeIn(0.8f, [self] {
+    if (self) self->OnEnterStateMenus();
+  });
+}
+
+void GameManager::OnStartGamePressed() {
+  engine::Handle<GameManager> self(this);
+  // The host answers on its own thread; the bridge hands the answer to the main thread.
+  BillingAndroid::CanPlayGame([self](bool play) {
+    if (!play) {
+      MyDebug::print("canPlayGame answered false: the run does not start");
+      return;
+    }
+    if (!self) return;
+    SoundManager::PlaySfx("ButtonPress");
+    if (self->menuSystem) self->menuSystem->ExitAll(0.5f, nullptr);
+    self->ScreenFaderFadeIn(0.8f, [self] {
+      if (self) self->OnEnterStateGame();
+    });
+  });
+}
+
+void GameManager::OnContinueGame() {
+  engine::KeyValueStore* s = store();
+  const std::int32_t n = s ? Load(*s, SavedKeys::Life) : 0;
+  if (n <= 0) return;
+  SoundManager::PlaySfx("ButtonPress");
+  if (continueMenu) continueMenu->Hide(0.3f, TransitionDirection::Back, nullptr);
+  ResumeCrashedRun();
+  Save(*s, SavedKeys::Life, n - Constants::relife_cost);
+}
+
+void GameManager::OnDontContinueGame() {
+  SoundManager::PlaySfx("ButtonPress");
+  if (continueMenu) continueMenu->Hide(0.3f, TransitionDirection::Back, nullptr);
+  GameOver();
+}
+
+void GameManager::ShowRewardVideo() { BillingAndroid::Instance().ShowRewardVideo(); }
+
+void GameManager::VideoCompleteCallback() {
+  if (engine::KeyValueStore* s = store()) Save(*s, SavedKeys::Life, Load(*s, SavedKeys::Life) + kVideoRewardLives);
+  ShowInfo(std::string(Constants::video_rewarded));
+  invoke("VideoStartGame", 1.0f);
+}
+
+void GameManager::VideoFailCallback() {}
+
+void GameManager::VideoStartGame() { ResumeCrashedRun(); }
+
+void GameManager::ResumeCrashedRun() {
+  if (player) player->Revive();
+  if (menuSystem) menuSystem->ExitAll(0.5f, nullptr);
+  if (HUD* h = hud()) h->Show();
+  SoundManager::UnpauseMusic();
+  state = GameState::Playing;
+}
+
+void GameManager::ShowAdvert() {
+  engine::KeyValueStore* s = store();
+  if (!s) return;
+  const std::string market = Load(*s, SavedKeys::Market);
+  const std::int32_t threshold = market == "huawei" ? Constants::ad_init_huawei : Constants::ad_init;
+  const std::int32_t n = Load(*s, SavedKeys::GameTimes) + 1;
+  if (n > threshold && n % Constants::every_ad_appear == 0) AdvertManager::ShowAd();
+  Save(*s, SavedKeys::GameTimes, n);
+}
+
+void GameManager::ContinueWithAdvert() { MyDebug::print("ContinueWithAdvert"); }
+
+void GameManager::ExitGame() {
+  switch (engine::platform().os) {
+    case engine::Os::Android: BillingAndroid::Instance().ExitGame(); break;
+    // Raises the bridge's not-implemented error: the command ends there and the game goes on.
+    case engine::Os::IOS: BillingIos::Instance().ExitGame(); break;
+    case engine::Os::Other: break;
+  }
+}
+
+void GameManager::MoreGame() {
+  if (onAndroid()) BillingAndroid::Instance().MoreGame();
+}
+
+void GameManager::OpenPrivacy() { BillingAndroid::Instance().OpenPrivacy(); }
+void GameManager::OpenAgreement() { BillingAndroid::Instance().OpenAgreement(); }
+void GameManager::OpenWarnAge() { BillingAndroid::Instance().OpenWarnage(); }
+
+// --- Plumbing ------------------------------------------------------------------------------
+
+engine::KeyValueStore* GameManager::store() const { return scene().service<engine::KeyValueStore>(); }
+
+HUD* GameManager::hud() const { return menuSystem ? menuSystem->HUD() : nullptr; }
+
+const engine::MethodTable& GameManager::methods() const {
+  static const auto table = engine::MethodTable::of<GameManager>({
+      // Delayed calls by name.
+      {"OnEnterStateContinue", &GameManager::OnEnterStateContinue},
+      {"OnEnterStateDeath", &GameManager::OnEnterStateDeath},
+      {"VideoStartGame", &GameManager::VideoStartGame},
+      // Host messages.
+      {"VideoCompleteCallback", &GameManager::VideoCompleteCallback},
+      {"VideoFailCallback", &GameManager::VideoFailCallback},
+      // Commands the scene binds to buttons.
+      {"ResumeGame", &GameManager::ResumeGame},
+      {"PauseGame", &GameManager::PauseGame},
+      {"OnShowMainMenu", &GameManager::OnShowMainMenu},
+      {"OnStartGamePressed", &GameManager::OnStartGamePressed},
+      {"OnContinueGame", &GameManager::OnContinueGame},
+      {"OnDontContinueGame", &GameManager::OnDontContinueGame},
+      {"ShowRewardVideo", &GameManager::ShowRewardVideo},
+      {"ContinueWithAdvert", &GameManager::ContinueWithAdvert},
+      {"ExitGame", &GameManager::ExitGame},
+      {"MoreGame", &GameManager::MoreGame},
+      {"OpenPrivacy", &GameManager::OpenPrivacy},
+      {"OpenAgreement", &GameManager::OpenAgreement},
+      {"OpenWarnAge", &GameManager::OpenWarnAge},
+  });
+  return table;
+}
 
 const char* gameStateName(GameState state) {
   switch (state) {
