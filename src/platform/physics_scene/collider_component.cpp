@@ -15,10 +15,24 @@ ColliderComponent::ColliderComponent(const ColliderComponent& other)
 
 void ColliderComponent::addBox(const glm::vec3& halfExtents, const glm::vec3& center, const glm::quat& rotation) {
   shapes.push_back({BoxShape{halfExtents, center}, rotation});
+  if (physics_) createCollider(shapes.back());
 }
 
 void ColliderComponent::addSphere(float radius, const glm::vec3& center) {
   shapes.push_back({SphereShape{radius, center}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)});
+  if (physics_) createCollider(shapes.back());
+}
+
+void ColliderComponent::createCollider(const Shape& shape) {
+  ColliderDesc desc;
+  desc.shape = shape.shape;
+  desc.layer = node().layer();
+  desc.frame = frame;
+  desc.owner = this;
+  // Off until the first sync: the node may still be placed after it comes to life.
+  desc.enabled = false;
+  colliders_.push_back(physics_->world().createCollider(desc));
+  physics_->markPending(*this);
 }
 
 void ColliderComponent::OnEnable() {
@@ -29,17 +43,8 @@ void ColliderComponent::OnEnable() {
     return;
   }
   colliders_.reserve(shapes.size());
-  ColliderDesc desc;
-  desc.layer = node().layer();
-  desc.frame = frame;
-  desc.owner = this;
-  // Off until the first sync: the node may still be placed after it comes to life.
-  desc.enabled = false;
-  for (const Shape& s : shapes) {
-    desc.shape = s.shape;
-    colliders_.push_back(physics_->world().createCollider(desc));
-  }
   physics_->track(*this);
+  for (const Shape& s : shapes) createCollider(s);
 }
 
 void ColliderComponent::OnDisable() {

@@ -33,6 +33,7 @@ class ColliderComponent : public ComponentOf<ColliderComponent>, public Collider
   // Copies the scene values; the copy makes its own colliders when it comes to life.
   ColliderComponent(const ColliderComponent& other);
 
+  // Shapes added to a live component get their colliders at once.
   void addBox(const glm::vec3& halfExtents, const glm::vec3& center = glm::vec3(0.0f),
               const glm::quat& rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
   void addSphere(float radius, const glm::vec3& center = glm::vec3(0.0f));
@@ -50,6 +51,8 @@ class ColliderComponent : public ComponentOf<ColliderComponent>, public Collider
   [[nodiscard]] std::string_view typeName() const override { return "ColliderComponent"; }
 
  private:
+  void createCollider(const Shape& shape);
+
   std::vector<Collider> colliders_;
   PhysicsScene* physics_ = nullptr;
 };

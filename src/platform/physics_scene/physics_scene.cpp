@@ -23,7 +23,7 @@ void PhysicsScene::detach(Scene& scene) {
 }
 
 void PhysicsScene::track(ColliderComponent& collider) {
-  pending_.push_back(&collider);
+  markPending(collider);
   if (collider.moving) moving_.push_back(&collider);
 }
 
