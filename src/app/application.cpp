@@ -9,6 +9,7 @@
 #include "app/window_console.h"
 #include "app/sound_console.h"
 #include "app/tunnel_console.h"
+#include "app/ui_console.h"
 #include "scene/game_scene.h"
 
 namespace app {
@@ -42,6 +43,7 @@ Application::Application(Options options) : options_(std::move(options)) {
   bindConsole();
   bindSoundConsole(*console_);
   bindTunnelConsole(*console_, *scene_);
+  bindUiConsole(*console_, *scene_);
   bindOnlineConsole(*console_, *scene_, *online_);
   bindAppEventCommands(*console_, appEvents_);
   bindUiRectCommand(*console_, *scene_);

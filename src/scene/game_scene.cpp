@@ -5,6 +5,7 @@
 #include "scene/tunnel_content.h"
 #include "scene/online_content.h"
 #include "scene/game_content.h"
+#include "scene/ui_content.h"
 #include "platform/core/node.h"
 
 namespace scene {
@@ -14,6 +15,7 @@ void buildGameScene(engine::Scene& scene) {
   scene.createNode("Scene");
   buildSoundContent(scene);
   buildGameContent(scene);
+  buildUiContent(scene);
   buildTunnelContent(scene);
   buildOnlineContent(scene);
 }

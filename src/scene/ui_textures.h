@@ -1,0 +1,21 @@
+#pragma once
+// The UI's pictures, painted in code at start-up (a few milliseconds): the five shop balls, the
+// steering arrows, the crystal, the logo's tunnel ring and the pause symbol. Rows run top down.
+#include <memory>
+#include <string>
+
+namespace engine::render {
+class Texture;
+}
+
+namespace scene::ui {
+
+enum class BallLook { Swift, Burst, Flame, Sprite, Phantom };
+
+std::shared_ptr<const engine::render::Texture> ballTexture(BallLook look);
+std::shared_ptr<const engine::render::Texture> arrowTexture(bool left);
+std::shared_ptr<const engine::render::Texture> crystalTexture();
+std::shared_ptr<const engine::render::Texture> logoRingTexture();
+std::shared_ptr<const engine::render::Texture> pauseTexture();
+
+}  // namespace scene::ui
