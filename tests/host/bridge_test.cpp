@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -39,7 +40,7 @@ class BridgeTest : public ::testing::Test {
     store_ = engine::KeyValueStore::open(dir_ / "store.sqlite3");
     scene_.provide<engine::KeyValueStore>(store_.get());
     markets_ = scene_.createNode("Markets")->addComponent<Markets>();
-    host_ = std::make_unique<engine::host::HostEmulator>(scene_, settings_, true);
+    host_ = std::make_unique<engine::host::HostEmulator>(scene_, settings_, settle());
     engine::host::attach(host_.get(), &scene_.mainThread());
     scene_.start();
   }
@@ -52,6 +53,8 @@ class BridgeTest : public ::testing::Test {
   void frames(int n) {
     for (int i = 0; i < n; ++i) scene_.frame(kFrame);
   }
+  // Headless runs settle the host's work at the end of every frame; a windowed run does not.
+  [[nodiscard]] virtual bool settle() const { return true; }
 
   fs::path dir_;
   engine::Settings::Host settings_;
@@ -186,6 +189,32 @@ TEST_F(BridgeTest, RewardedAdvertsAreNotSetUp) {
   for (const auto& l : engine::log::recent(50))
     errorLogged |= l.level == engine::log::Level::Error && l.text.find("rewarded adverts") != std::string::npos;
   EXPECT_TRUE(errorLogged);
+}
+
+// Frames keep running while the host thinks, as in a window: the answers still reach the game
+// only on the main thread, in a later frame than the question.
+class LiveBridgeTest : public BridgeTest {
+ protected:
+  [[nodiscard]] bool settle() const override { return false; }
+};
+
+TEST_F(LiveBridgeTest, CanPlayGameAnswersCrossToTheMainThreadWhileFramesRun) {
+  auto* asker = scene_.createNode("Asker")->addComponent<Asker>();
+  constexpr int kQuestions = 20;
+  std::vector<long> asked;
+  for (int i = 0; i < 5000 && asker->answers.size() < kQuestions; ++i) {
+    if (!asker->ask && asked.size() < kQuestions && asked.size() == asker->answers.size()) asker->ask = true;
+    const bool asking = asker->ask;
+    frames(1);
+    if (asking) asked.push_back(asker->askedIn);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_EQ(asker->answers.size(), static_cast<std::size_t>(kQuestions));
+  for (int i = 0; i < kQuestions; ++i) {
+    EXPECT_TRUE(asker->answers[i].first);
+    EXPECT_GT(asker->answers[i].second, asked[i]) << "answer " << i << " arrived in the frame that asked";
+  }
+  EXPECT_EQ(asker->callbackThread, std::this_thread::get_id());
 }
 
 }  // namespace
