@@ -388,6 +388,10 @@ const engine::MethodTable& GameManager::methods() const {
       {"OpenPrivacy", &GameManager::OpenPrivacy},
       {"OpenAgreement", &GameManager::OpenAgreement},
       {"OpenWarnAge", &GameManager::OpenWarnAge},
+      {"OnGoShop", &GameManager::OnGoShop},
+      {"OnExchangePressed", &GameManager::OnExchangePressed},
+      {"OnExchangeConfirmed", &GameManager::OnExchangeConfirmed},
+      {"OnCloseExchangeMenu", &GameManager::OnCloseExchangeMenu},
   });
   return table;
 }
