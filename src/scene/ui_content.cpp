@@ -123,12 +123,12 @@ void buildContinueMenu(Scene& scene, Node* canvas) {
   line(scene, normal, "Desc1", "", size::kBody, 150.0f);
   line(scene, normal, "Desc2", "", size::kBody, 86.0f, palette::kGold);
   line(scene, normal, "Desc3", "", size::kBody, 22.0f, palette::kTextDim);
-  auto* confirm = ui::button(scene, panel, "Confirm", "继续", ButtonStyle::Primary, kCentre, {420, 108}, {0, -105}, kGame,
+  auto* confirm = ui::button(scene, panel, "Confirm", "继续", ButtonStyle::Primary, kCentre, {420, 108}, {0, -70}, kGame,
                              "OnContinueGame");
   auto* video = ui::button(scene, panel, "VideoButton", "看视频免费继续", ButtonStyle::Accent, kCentre, {420, 92},
-                           {0, -220}, kGame, "ShowRewardVideo");
+                           {0, -185}, kGame, "ShowRewardVideo");
   setLabelSize(video, size::kBody);
-  ui::button(scene, panel, "GiveUpButton", "放弃", ButtonStyle::Quiet, kCentre, {260, 76}, {0, -312}, kGame,
+  ui::button(scene, panel, "GiveUpButton", "放弃", ButtonStyle::Quiet, kCentre, {260, 76}, {0, -290}, kGame,
              "OnDontContinueGame");
   // Added last: its creation step finds the children above.
   auto* screen = root->addComponent<Varnel::Kestrune::ContinueMenu>();
