@@ -156,6 +156,14 @@ TEST_F(GlRender, TunnelMaterialsBendVerticesExactlyAsTheLevelDoes) {
   }
 }
 
+TEST_F(GlRender, EveryBuiltInShaderCompilesAndLinks) {
+  engine::log::clearCaptured();
+  gl::ShaderLibrary shaders(desktop);
+  for (std::size_t i = 0; i < gl::ShaderLibrary::kKinds; ++i)
+    EXPECT_FALSE(shaders.usesFallback(static_cast<ShaderKind>(i))) << gl::shaderSource(static_cast<ShaderKind>(i)).name;
+  for (const auto& line : engine::log::recent()) EXPECT_NE(line.level, engine::log::Level::Error) << line.text;
+}
+
 TEST_F(GlRender, ABrokenShaderIsLoggedWithItsInfoLogAndDrawnWithThePlainOne) {
   engine::log::clearCaptured();
   gl::ShaderLibrary shaders(desktop, [](ShaderKind kind) {
@@ -225,6 +233,30 @@ TEST_F(GlRender, DrawsLiveParticlesAsCameraFacingQuads) {
   cameraNode->setLocalEulerAngles({0, -90, 0});
   const Picture side = draw(renderer);
   EXPECT_GT(side.brightShare(side.whole(), 0.3f), 0.01);
+}
+
+TEST_F(GlRender, ABallGlowsAroundItsEdgeAndNeverDarkensWhatIsBehind) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  auto wall = std::make_shared<Material>(ShaderKind::Unlit);
+  wall->colour = {0.3f, 0.3f, 0.3f, 1.0f};
+  add("Wall", makeQuad({40.0f, 40.0f}), wall, {0, 0, 20});
+  const Picture before = draw(renderer);
+  auto ballMaterial = std::make_shared<Material>(ShaderKind::Ball);
+  add("Ball", makeSphere(1.0f), ballMaterial, {0, 0, 10});
+  const Picture p = draw(renderer);
+  long darker = 0, brighter = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      darker += p.luma(x, y) < before.luma(x, y) - 0.02f;
+      brighter += p.luma(x, y) > before.luma(x, y) + 0.02f;
+    }
+  EXPECT_EQ(darker, 0);
+  // Just outside the silhouette (radius about 22 px here) the glow shows.
+  const float r = glm::length(project({1, 0, 10}) - project({0, 0, 10}));
+  const int edge = static_cast<int>(kSize / 2 + r * 1.25f);
+  EXPECT_GT(p.luma(edge, kSize / 2), before.luma(edge, kSize / 2) + 0.03f);
+  EXPECT_GT(brighter, 0);
 }
 
 TEST_F(GlRender, UiPanelsHaveRoundedCornersAndTextIsDrawnOnTop) {

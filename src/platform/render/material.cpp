@@ -16,6 +16,8 @@ Material::Material(ShaderKind kind, std::string name) : shader(kind), name_(std:
     blend = BlendMode::Additive;
     doubleSided = true;
   }
+  if (kind == ShaderKind::Lit) edgeWidth = 0.08f;
+  if (kind == ShaderKind::Ball) halo = 2.2f;
   if (kind == ShaderKind::UI) {
     blend = BlendMode::Alpha;
     doubleSided = true;
@@ -38,6 +40,7 @@ Material& Material::operator=(const Material& other) {
   shininess = other.shininess;
   edgeWidth = other.edgeWidth;
   rimPower = other.rimPower;
+  halo = other.halo;
   doubleSided = other.doubleSided;
   bend = other.bend;
   fog = other.fog;

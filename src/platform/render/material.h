@@ -41,8 +41,13 @@ class Material {
   glm::vec4 colour{1.0f};
   glm::vec3 emission{0.0f};  // added light, not affected by lighting
   float shininess = 32.0f;   // Ball, Lit: specular exponent
-  float edgeWidth = 0.0f;    // Lit: width (in uv) of glowing face edges, drawn in the emission colour
+  // Lit: width (in uv, faces spanning 0–1) of glowing face edges in the emission colour; Lit
+  // materials start with 0.08 so solids read clearly against a busy background.
+  float edgeWidth = 0.0f;
   float rimPower = 3.0f;     // Ball, Lit: sharpness of the glow around the silhouette (emission colour)
+  // Ball: a soft additive glow around the mesh, as a multiple of its radius (0: none), in the
+  // colour plus the emission; balls start with 2.2.
+  float halo = 0.0f;
   bool doubleSided = false;
   // Displace vertices along the tunnel's bend, like the tunnel itself (always on for Tunnel): set it
   // on everything built into a tunnel block (obstacles, gates) so it stays on the bent wall.

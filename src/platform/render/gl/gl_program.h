@@ -22,6 +22,7 @@ enum class Uniform {
   Textured,
   Transform,
   UiParams,
+  Halo,
   Count
 };
 

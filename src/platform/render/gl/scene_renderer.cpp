@@ -219,6 +219,7 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
   const Frustum frustum(viewProjection);
   opaque_.clear();
   transparent_.clear();
+  halos_.clear();
   for (MeshRenderer* r : renderers_) {
     if (!r->sharedMesh() || !r->sharedMaterial() || r->sharedMesh()->indices().empty()) continue;
     const Bounds world = r->worldBounds();
@@ -227,7 +228,15 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
       continue;
     }
     DrawItem item{sortKey(*r), glm::distance(world.center, cameraPos), r, r->node().localToWorld()};
-    (r->sharedMaterial()->transparent() ? transparent_ : opaque_).push_back(item);
+    const Material& m = *r->sharedMaterial();
+    (m.transparent() ? transparent_ : opaque_).push_back(item);
+    if (m.shader == ShaderKind::Ball && m.halo > 0.0f) {
+      // From the mesh's own box: a turned node's world box is larger than the ball.
+      const glm::vec3 e = r->sharedMesh()->bounds().extents * glm::abs(r->node().lossyScale());
+      const float radius = std::max({e.x, e.y, e.z});
+      const glm::vec3 glow = glm::vec3(m.colour) * 0.35f + m.emission;
+      halos_.push_back({world.center, 2.0f * radius * m.halo, glm::vec4(glow, 0.8f * m.colour.a), 1.0f / m.halo});
+    }
   }
   std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
   std::sort(transparent_.begin(), transparent_.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -249,7 +258,8 @@ void SceneRenderer::bindMaterial(const Material& m, const GlProgram& p) {
   glUniform4fv(p.location(Uniform::Colour), 1, glm::value_ptr(m.colour));
   glUniform4f(p.location(Uniform::Emission), m.emission.r, m.emission.g, m.emission.b, m.edgeWidth);
   glUniform4f(p.location(Uniform::TexST), m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
-  glUniform4f(p.location(Uniform::Surface), m.shininess, m.rimPower, m.fog ? 1.0f : 0.0f, 0.0f);
+  glUniform4f(p.location(Uniform::Surface), m.shininess, m.rimPower, m.fog ? 1.0f : 0.0f,
+              m.blend == BlendMode::Additive ? 1.0f : 0.0f);
   glUniform1f(p.location(Uniform::BendOn), m.bends() ? 1.0f : 0.0f);
   applyBlend(m.blend);
   if (m.doubleSided) {
@@ -312,10 +322,22 @@ void SceneRenderer::drawParticles() {
       particleVertices_.push_back({c, {-1, 1, size, rot}, colour});
       ++quads;
     }
-    particleBatches_.push_back({ps, first, static_cast<GLsizei>(ps->particleCount() * 6)});
+    const Material* m = ps->material ? ps->material.get() : defaultParticleMaterial_.get();
+    particleBatches_.push_back({m, first, static_cast<GLsizei>(ps->particleCount() * 6), 0.0f});
+  }
+  stats_.particles = static_cast<int>(quads);
+  // A glow ring around each ball, one sprite each. Drawn over the floor it rests on (no depth
+  // test), so the ring is not cut where the sprite dips into the surface.
+  for (const Halo& h : halos_) {
+    const auto first = static_cast<GLint>(quads * 6);
+    particleVertices_.push_back({h.centre, {-1, -1, h.size, 0.0f}, h.colour});
+    particleVertices_.push_back({h.centre, {1, -1, h.size, 0.0f}, h.colour});
+    particleVertices_.push_back({h.centre, {1, 1, h.size, 0.0f}, h.colour});
+    particleVertices_.push_back({h.centre, {-1, 1, h.size, 0.0f}, h.colour});
+    ++quads;
+    particleBatches_.push_back({defaultParticleMaterial_.get(), first, 6, h.inner});
   }
   if (particleBatches_.empty()) return;
-  stats_.particles = static_cast<int>(quads);
   ensureQuadIndices(quads);
   glBindVertexArray(particleVao_);
   glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
@@ -332,12 +354,14 @@ void SceneRenderer::drawParticles() {
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   for (const ParticleBatch& b : particleBatches_) {
-    const Material& m = b.system->material ? *b.system->material : *defaultParticleMaterial_;
+    const Material& m = *b.material;
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, cache_.texture(m.mainTexture));
     glUniform1f(p.location(Uniform::Textured), m.mainTexture ? 1.0f : 0.0f);
     glUniform4fv(p.location(Uniform::Colour), 1, glm::value_ptr(m.colour));
     glUniform1f(p.location(Uniform::BendOn), m.bends() ? 1.0f : 0.0f);
+    glUniform1f(p.location(Uniform::Halo), b.halo);
+    b.halo > 0.0f ? glDisable(GL_DEPTH_TEST) : glEnable(GL_DEPTH_TEST);
     applyBlend(m.blend == BlendMode::Opaque ? BlendMode::Additive : m.blend);
     glDrawElements(GL_TRIANGLES, b.count, GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.first) * sizeof(std::uint32_t)));

@@ -60,10 +60,17 @@ class SceneRenderer {
     glm::vec4 corner;  // x, y in [-1, 1], size, rotation (radians)
     glm::vec4 colour;
   };
+  struct Halo {
+    glm::vec3 centre;
+    float size;
+    glm::vec4 colour;
+    float inner;  // the ball's radius as a share of the sprite's half size
+  };
   struct ParticleBatch {
-    ParticleSystem* system;
+    const Material* material;
     GLint first;  // index offset
     GLsizei count;
+    float halo;  // > 0: a ball's glow ring, with the ball's radius as a share of the sprite's
   };
 
   void collect(Node& node);
@@ -92,6 +99,7 @@ class SceneRenderer {
   std::vector<DrawItem> transparent_;
   std::vector<ParticleVertex> particleVertices_;
   std::vector<ParticleBatch> particleBatches_;
+  std::vector<Halo> halos_;
   std::shared_ptr<Material> defaultParticleMaterial_;
   FrameStats stats_;
   long frames_ = 0;

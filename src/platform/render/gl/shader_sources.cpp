@@ -83,13 +83,14 @@ constexpr std::string_view kSceneVertex = KR_VS_HEADER KR_VARYINGS("out")
 
 // The tunnel: the grid texture lit by the key light and the player's light, its bright lines
 // glowing in the emission colour with a shimmer travelling along the tunnel, fading into the fog.
-// A software renderer shades vertices on one thread and pixels on all of them, so the vertex
-// stage does only the bend, the fog and the shimmer; the light is worked out per pixel.
+// The tunnel fills the screen, so a pixel does one texture read and one multiply-add: the light,
+// the glow and the fog are worked out per vertex into a scale and an offset of the texel.
 constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG
     "out vec2 vUv;\n"
-    "out vec3 vWorld;\n"
-    "out vec3 vNormal;\n"
-    "out vec2 vGlowFog;\n"  // shimmer, fog visibility
+    "out vec4 vScale;\n"  // rgb; a: the colour's alpha
+    "out vec3 vOffset;\n"
+    "uniform vec4 uColour;\n"
+    "uniform vec4 uEmission;\n"
     "uniform vec4 uTexST;\n"
     "uniform vec4 uSurface;\n"
     "void main() {\n"
@@ -97,44 +98,67 @@ constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG
     "  float along = world.z + uBendParams.z;\n"
     "  world.xyz += tunnelBend(world.z);\n"
     "  gl_Position = uViewProj * world;\n"
-    "  vWorld = world.xyz;\n"
-    "  vNormal = mat3(uModel) * aNormal;\n"
     "  vUv = aUv * uTexST.xy + uTexST.zw;\n"
-    "  float viewDepth = -dot(vec4(uView[0][2], uView[1][2], uView[2][2], uView[3][2]), world);\n"
+    "  vec3 n = mat3(uModel) * aNormal;\n"
+    "  vec3 light = uAmbient.rgb + uLightColour.rgb * max(dot(n, uLightDir.xyz), 0.0);\n"
+    "  vec3 l = uPointLight.xyz - world.xyz;\n"
+    "  light += uPointColour.rgb / (1.0 + dot(l, l) * uPointColour.w);\n"
     "  float wave = abs(fract(along * 0.0125 - uCameraPos.w * 0.3) - 0.5) * 2.0;\n"
-    "  vGlowFog = vec2(0.7 + 0.5 * wave * wave, uSurface.z > 0.5 ? fogVisibility(viewDepth) : 1.0);\n"
+    "  vec3 glow = uEmission.rgb * (0.7 + 0.5 * wave * wave);\n"
+    "  float viewDepth = -dot(vec4(uView[0][2], uView[1][2], uView[2][2], uView[3][2]), world);\n"
+    "  float fog = uSurface.z > 0.5 ? fogVisibility(viewDepth) : 1.0;\n"
+    "  vScale = vec4((uColour.rgb * aColour.rgb * light + glow) * fog, uColour.a);\n"
+    "  vOffset = uFogColour.rgb * (1.0 - fog);\n"
     "}\n";
 
 constexpr std::string_view kTunnelFragment =
     "#version 300 es\n"
     "precision mediump float;\n"
-    "precision mediump sampler2D;\n" KR_FRAME_BLOCK
+    "precision mediump sampler2D;\n"
     "uniform sampler2D uMainTex;\n"
-    "uniform vec4 uColour;\n"
-    "uniform vec4 uEmission;\n"
     "in vec2 vUv;\n"
-    "in highp vec3 vWorld;\n"
-    "in vec3 vNormal;\n"
-    "in vec2 vGlowFog;\n"
+    "in vec4 vScale;\n"
+    "in vec3 vOffset;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
     "  vec4 tex = texture(uMainTex, vUv);\n"
-    "  vec3 light = uAmbient.rgb + uLightColour.rgb * max(dot(vNormal, uLightDir.xyz), 0.0);\n"
-    "  highp vec3 l = uPointLight.xyz - vWorld;\n"
-    "  light += uPointColour.rgb / (1.0 + dot(l, l) * uPointColour.w);\n"
-    "  float lum = max(max(tex.r, tex.g), tex.b);\n"
-    "  vec3 colour = tex.rgb * uColour.rgb * light + uEmission.rgb * (lum * lum * vGlowFog.x);\n"
-    "  fragColour = vec4(mix(uFogColour.rgb, colour, vGlowFog.y), uColour.a * tex.a);\n"
+    "  fragColour = vec4(tex.rgb * vScale.rgb + vOffset, vScale.a * tex.a);\n"
     "}\n";
 
-// Unlit: texture × colour + emission.
-constexpr std::string_view kUnlitFragment = KR_FS_HEADER KR_VARYINGS("in")
+// Unlit: texture × colour + emission, with the fog folded into a per-vertex scale and offset of
+// the texel as for the tunnel. Additive surfaces fade to nothing in the fog instead of to its colour.
+constexpr std::string_view kUnlitVertex = KR_VS_HEADER KR_FOG
+    "out vec2 vUv;\n"
+    "out vec4 vScale;\n"
+    "out vec3 vOffset;\n"
+    "uniform vec4 uColour;\n"
+    "uniform vec4 uEmission;\n"
+    "uniform vec4 uTexST;\n"
+    "uniform vec4 uSurface;\n"  // shininess, rim power, fog on, additive
     "void main() {\n"
-    "  vec4 tex = texture(uMainTex, vUv * uTexST.xy + uTexST.zw);\n"
-    "  vec4 c = tex * uColour * vColour;\n"
-    "  vec3 colour = c.rgb + uEmission.rgb * tex.rgb;\n"
-    "  float fog = uSurface.z > 0.5 ? fogVisibility(vViewDepth) : 1.0;\n"
-    "  fragColour = vec4(mix(uFogColour.rgb, colour, fog), c.a);\n"
+    "  vec4 world = uModel * vec4(aPosition, 1.0);\n"
+    "  if (uBendOn > 0.5) world.xyz += tunnelBend(world.z);\n"
+    "  gl_Position = uViewProj * world;\n"
+    "  vUv = aUv * uTexST.xy + uTexST.zw;\n"
+    "  float viewDepth = -dot(vec4(uView[0][2], uView[1][2], uView[2][2], uView[3][2]), world);\n"
+    "  float fog = uSurface.z > 0.5 ? fogVisibility(viewDepth) : 1.0;\n"
+    "  vec4 c = uColour * aColour;\n"
+    "  vScale = vec4((c.rgb + uEmission.rgb) * fog, c.a);\n"
+    "  vOffset = uSurface.w > 0.5 ? vec3(0.0) : uFogColour.rgb * (1.0 - fog);\n"
+    "}\n";
+
+constexpr std::string_view kUnlitFragment =
+    "#version 300 es\n"
+    "precision mediump float;\n"
+    "precision mediump sampler2D;\n"
+    "uniform sampler2D uMainTex;\n"
+    "in vec2 vUv;\n"
+    "in vec4 vScale;\n"
+    "in vec3 vOffset;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "  vec4 tex = texture(uMainTex, vUv);\n"
+    "  fragColour = vec4(tex.rgb * vScale.rgb + vOffset, vScale.a * tex.a);\n"
     "}\n";
 
 // Lit solids (obstacles, gates): diffuse and specular from both lights, a rim glow, and glowing
@@ -160,7 +184,8 @@ constexpr std::string_view kLitFragment = KR_FS_HEADER KR_VARYINGS("in")
     "  float edge = uEmission.w > 0.0 ? 1.0 - smoothstep(uEmission.w * 0.5, uEmission.w, min(e.x, e.y)) : 0.0;\n"
     "  vec3 colour = c.rgb * light + uLightColour.rgb * spec + uEmission.rgb * (0.35 + rim * 0.6 + edge * 2.0);\n"
     "  float fog = uSurface.z > 0.5 ? fogVisibility(vViewDepth) : 1.0;\n"
-    "  fragColour = vec4(mix(uFogColour.rgb, colour, fog), c.a);\n"
+    "  vec3 fogColour = uSurface.w > 0.5 ? vec3(0.0) : uFogColour.rgb;\n"
+    "  fragColour = vec4(mix(fogColour, colour, fog), c.a);\n"
     "}\n";
 
 // The ball: a glossy sphere with a sharp shine, a reflection of the tunnel's glow, and a rim.
@@ -227,17 +252,25 @@ constexpr std::string_view kParticleVertex =
 
 constexpr std::string_view kParticleFragment =
     "#version 300 es\n"
-    "precision mediump float;\n" KR_FRAME_BLOCK KR_FOG
+    "precision highp float;\n" KR_FRAME_BLOCK KR_FOG
     "uniform sampler2D uMainTex;\n"
     "uniform vec4 uColour;\n"
     "uniform float uTextured;\n"
+    "uniform float uHalo;\n"  // > 0: a glow ring around a ball whose silhouette has this radius
     "in vec2 vCorner;\n"
     "in vec4 vColour;\n"
     "in float vViewDepth;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
     "  float r2 = dot(vCorner, vCorner);\n"
-    "  float a = uTextured > 0.5 ? texture(uMainTex, vCorner * 0.5 + 0.5).a : exp(-r2 * 3.5) * (1.0 - smoothstep(0.8, 1.0, r2));\n"
+    "  float a;\n"
+    "  if (uHalo > 0.0) {\n"
+    "    float r = sqrt(r2);\n"
+    "    float t = max(r - uHalo, 0.0) / (1.0 - uHalo);\n"
+    "    a = smoothstep(uHalo * 0.9, uHalo, r) * exp(-t * 4.0) * (1.0 - smoothstep(0.85, 1.0, r));\n"
+    "  } else {\n"
+    "    a = uTextured > 0.5 ? texture(uMainTex, vCorner * 0.5 + 0.5).a : exp(-r2 * 3.5) * (1.0 - smoothstep(0.8, 1.0, r2));\n"
+    "  }\n"
     "  vec4 c = vColour * uColour;\n"
     "  float fog = fogVisibility(vViewDepth);\n"
     "  fragColour = vec4(c.rgb * a * c.a * fog, c.a * a * fog);\n"
@@ -323,7 +356,7 @@ ShaderSource shaderSource(ShaderKind kind) {
     case ShaderKind::UI: return uiShaderSource();
     case ShaderKind::Unlit: break;
   }
-  return {"unlit", kSceneVertex, kUnlitFragment};
+  return {"unlit", kUnlitVertex, kUnlitFragment};
 }
 
 ShaderSource fallbackShaderSource() { return {"fallback", kFallbackVertex, kFallbackFragment}; }
