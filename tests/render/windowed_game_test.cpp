@@ -1,0 +1,104 @@
+// The windowed game under Xvfb, driven through its console: screenshots in the menus and during a
+// run, and what they must show.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "child_process.h"
+#include "picture.h"
+#include "xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+class WindowedGame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("kestrune-render-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::unique_ptr<ChildProcess> launch(const std::string& display, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {KESTRUNE_EXE, "--console", "--data-dir", dir.string(), "--config",
+                                     (dir / "none.toml").string(), "--size", "540x960", "--seed", "3"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return std::make_unique<ChildProcess>(
+        args, std::vector<std::string>{"DISPLAY=" + display, "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
+        (dir / "stderr.txt").string());
+  }
+  std::string errors() const {
+    std::ifstream in(dir / "stderr.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static Picture::Region region(const Json& answer) {
+    const auto& r = answer["rect"];
+    return {static_cast<int>(r[0].get<float>()) + 2, static_cast<int>(r[1].get<float>()) + 2,
+            static_cast<int>(r[2].get<float>()) - 2, static_cast<int>(r[3].get<float>()) - 2};
+  }
+
+  fs::path dir;
+};
+
+TEST_F(WindowedGame, WithoutADisplayItSaysHowToRunHeadlessAndExitsWithStatusTwo) {
+  ChildProcess game({KESTRUNE_EXE, "--data-dir", dir.string(), "--config", (dir / "none.toml").string()},
+                    {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, (dir / "stderr.txt").string());
+  game.closeInput();
+  EXPECT_EQ(game.wait(), 2);
+  const std::string err = errors();
+  EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line:\n" << err;
+}
+
+TEST_F(WindowedGame, ShowsTheTunnelAndTheMenuThenTheHudDuringARun) {
+  Xvfb xvfb;
+  if (!xvfb.ok()) GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?); the render test needs it";
+  auto game = launch(xvfb.display());
+  const fs::path menuShot = dir / "menu.png", runShot = dir / "run.png";
+
+  // The menus, once the fader has uncovered them and the intro has shown the buttons.
+  ASSERT_TRUE(game->send("wait 2.5").contains("frame")) << errors();
+  ASSERT_EQ(game->send("screenshot " + menuShot.string()), Json({{"ok", true}})) << errors();
+  const Json button = game->send("uirect MainMenu/Panel/StartButton");
+  ASSERT_TRUE(button.contains("rect")) << button.dump();
+  const Json label = game->send("node MainMenu/Panel/StartButton/Text");
+  ASSERT_TRUE(label.contains("color")) << label.dump();
+
+  // A run, with the HUD slid in.
+  ASSERT_EQ(game->send("click MainMenu/Panel/StartButton")["target"], "MainMenu/Panel/StartButton");
+  game->send("wait 3");
+  ASSERT_EQ(game->send("snapshot")["state"], "Playing");
+  ASSERT_EQ(game->send("screenshot " + runShot.string()), Json({{"ok", true}}));
+  const Json hud = game->send("uirect HUD/DistancePanel");
+  ASSERT_TRUE(hud.contains("rect")) << hud.dump();
+  ASSERT_EQ(game->send("quit"), Json({{"ok", true}}));
+  EXPECT_EQ(game->wait(), 0);
+
+  const Picture menu = Picture::load(menuShot.string()), run = Picture::load(runShot.string());
+  ASSERT_EQ(menu.width, 540);
+  ASSERT_EQ(menu.height, 960);
+  ASSERT_EQ(run.width, 540);
+  for (const Picture* p : {&menu, &run}) {
+    // The tunnel: bright grid lines against the fog, and a picture far from uniform.
+    EXPECT_GT(p->brightShare(p->whole(), 0.6f), 0.01);
+    EXPECT_GT(p->lumaDeviation(p->whole()), 0.08);
+  }
+  // The start button's caption in its text colour.
+  const Picture::Region b = region(button);
+  ASSERT_GT(b.x1 - b.x0, 50);
+  const auto c = label["color"];
+  EXPECT_GT(menu.countColour(b, c[0].get<float>(), c[1].get<float>(), c[2].get<float>(), 0.08f), 60)
+      << "no pixels of the caption's colour inside the start button";
+  // Where the HUD's distance readout sits, the run's picture is not the menu's.
+  EXPECT_GT(run.difference(menu, region(hud)), 0.05);
+}
+
+}  // namespace
