@@ -10,6 +10,7 @@
 #include "app/sound_console.h"
 #include "app/tunnel_console.h"
 #include "app/ui_console.h"
+#include "app/shop_console.h"
 #include "scene/game_scene.h"
 
 namespace app {
@@ -44,6 +45,7 @@ Application::Application(Options options) : options_(std::move(options)) {
   bindSoundConsole(*console_);
   bindTunnelConsole(*console_, *scene_);
   bindUiConsole(*console_, *scene_);
+  bindShopConsole(*console_, *scene_);
   bindOnlineConsole(*console_, *scene_, *online_);
   bindAppEventCommands(*console_, appEvents_);
   bindUiRectCommand(*console_, *scene_);

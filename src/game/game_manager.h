@@ -96,6 +96,9 @@ class GameManager : public engine::ComponentOf<GameManager> {
   void OpenAgreement();
   void OpenWarnAge();
 
+  // Shop command (game_manager_shop.cpp): the shop through the screen fader.
+  void OnGoShop();
+
   // Gift-code commands (game_manager_exchange.cpp).
   void OnExchangePressed();
   void OnExchangeConfirmed();
@@ -123,12 +126,16 @@ class GameManager : public engine::ComponentOf<GameManager> {
   void ShowAdvert();
   void VideoStartGame();
   [[nodiscard]] std::string GetExchangeReqParam(const std::string& excode);
+  // The shop's show, behind the cover; the state stays InMenus.
+  void onGoingShoping();
   // Back to the run where it crashed, with no fade.
   void ResumeCrashedRun();
   [[nodiscard]] engine::KeyValueStore* store() const;
   [[nodiscard]] Kestrune::HUD* hud() const;
 
   int appEventsListener_ = 0;
+  // Redraws the shop when its show ends; made on the first visit, reused by later ones.
+  SimpleTween::Callback shopShownCallback_;
 };
 
 [[nodiscard]] const char* gameStateName(GameState state);

@@ -6,6 +6,7 @@
 #include "scene/online_content.h"
 #include "scene/game_content.h"
 #include "scene/ui_content.h"
+#include "scene/shop_content.h"
 #include "platform/core/node.h"
 
 namespace scene {
@@ -15,9 +16,12 @@ void buildGameScene(engine::Scene& scene) {
   scene.createNode("Scene");
   buildSoundContent(scene);
   buildGameContent(scene);
-  buildUiContent(scene);
+  UiScreenClasses screens;
+  addShopScreenClasses(screens);
+  buildUiContent(scene, screens);
   buildTunnelContent(scene);
   buildOnlineContent(scene);
+  buildShopContent(scene);
 }
 
 }  // namespace scene

@@ -16,9 +16,10 @@ namespace shop {
 
 struct CrystalLayoutSettings {
   // Mean run distance from one trail to the next; each block gets one with the chance of its
-  // length over this.
-  float trailEvery = 300.0f;
-  int trailLength = 3;       // crystals in a full trail
+  // length over this. With full trails that is 16 crystals a kilometre: a player who takes most
+  // of them in runs of a couple of kilometres affords the cheapest ball (50) in two or three.
+  float trailEvery = 250.0f;
+  int trailLength = 4;       // crystals in a full trail
   float spacing = 6.0f;      // metres between crystals along z
   float maxDrift = 8.0f;     // degrees the trail may turn from one crystal to the next
   float radius = 8.0f;       // from the axis: where the ball's centre runs, inside and outside

@@ -1,0 +1,17 @@
+#include "app/shop_console.h"
+
+#include "game/saved_keys.h"
+#include "platform/core/scene.h"
+#include "platform/store/key_value_store.h"
+
+namespace app {
+
+void bindShopConsole(Console& console, engine::Scene& scene) {
+  console.addSnapshotField("gold", [&scene]() -> Console::Json {
+    auto* store = scene.service<engine::KeyValueStore>();
+    if (!store) return nullptr;
+    return Varnel::Kestrune::Load(*store, Varnel::Kestrune::SavedKeys::GoldCount);
+  });
+}
+
+}  // namespace app
