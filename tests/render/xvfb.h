@@ -1,48 +1,51 @@
 #pragma once
-// An Xvfb server on a free display number, for the length of a test.
+// An Xvfb server for the length of a test. Xvfb picks a free display number itself and reports it
+// (-displayfd), so tests running side by side never race for one.
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
 #include <string>
-#include <thread>
 
 class Xvfb {
  public:
-  // Tries display numbers from 90 up; `ok()` says whether one started.
   explicit Xvfb(const std::string& screen = "1280x1440x24") {
-    for (int n = 90; n < 140 && pid_ <= 0; ++n) {
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
-      const pid_t pid = fork();
-      if (pid == 0) {
-        const std::string display = ":" + std::to_string(n);
-        if (FILE* null = std::fopen("/dev/null", "w")) {
-          dup2(fileno(null), 1);
-          dup2(fileno(null), 2);
-        }
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
-        _exit(127);
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      if (FILE* null = std::fopen("/dev/null", "w")) {
+        dup2(fileno(null), 1);
+        dup2(fileno(null), 2);
       }
-      // Ready once its socket exists; a lost race for the number makes it exit at once.
-      for (int i = 0; i < 250; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        if (std::filesystem::exists(socket)) {
-          pid_ = pid;
-          display_ = ":" + std::to_string(n);
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      if (pid_ <= 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-      }
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
+      _exit(127);
     }
+    close(fds[1]);
+    if (pid < 0) {
+      close(fds[0]);
+      return;
+    }
+    // The number arrives once the server accepts connections; give it ten seconds.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+      char buf[32];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return;
+    }
+    pid_ = pid;
+    display_ = ":" + number.substr(0, number.find('\n'));
   }
   ~Xvfb() {
     if (pid_ > 0) {
