@@ -241,6 +241,8 @@ void GameManager::ScreenFaderFadeIn(float time, SimpleTween::Callback onComplete
   if (!screenFade) return;
   screenFade->node().setActive(true);
   screenFade->alpha = 0.0f;
+  // While it covers the screen for a change of state, no tap reaches what is behind it.
+  screenFade->blocksRaycasts = true;
   engine::Handle<engine::ui::UIGroup> fader = screenFade;
   fadeTween = SimpleTweener::AddTween<float>(
       scene(), [fader] { return fader ? fader->alpha : 0.0f; },
@@ -253,6 +255,9 @@ void GameManager::ScreenFaderFadeIn(float time, SimpleTween::Callback onComplete
 
 void GameManager::ScreenFaderFadeOut(float time) {
   if (!screenFade || !screenFade->node().activeSelf()) return;
+  // Uncovering runs on game time: a pause can freeze it half-way, and a frozen fader must not take
+  // the taps meant for the pause screen, nor a flash those of the continue screen.
+  screenFade->blocksRaycasts = false;
   engine::Handle<engine::ui::UIGroup> fader = screenFade;
   fadeTween = SimpleTweener::AddTween<float>(
       scene(), [fader] { return fader ? fader->alpha : 0.0f; },
