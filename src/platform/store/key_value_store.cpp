@@ -209,7 +209,10 @@ void KeyValueStore::checkpointLoop() {
   sqlite3_wal_autocheckpoint(db, 0);
   std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait_for(lock, kCheckpointInterval);
+    // The predicate catches a stop or a burst of commits signalled before this thread waited.
+    wake_.wait_for(lock, kCheckpointInterval, [this] {
+      return stop_ || commitsSinceCheckpoint_.load(std::memory_order_relaxed) >= kCommitsPerCheckpoint;
+    });
     const bool stopping = stop_;
     if (commitsSinceCheckpoint_.exchange(0) > 0 || stopping) {
       lock.unlock();
