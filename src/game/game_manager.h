@@ -133,6 +133,7 @@ class GameManager : public engine::ComponentOf<GameManager> {
   [[nodiscard]] engine::KeyValueStore* store() const;
   [[nodiscard]] Kestrune::HUD* hud() const;
 
+  std::int32_t runCount = 0;  // nothing reads or writes it
   int appEventsListener_ = 0;
   // Redraws the shop when its show ends; made on the first visit, reused by later ones.
   SimpleTween::Callback shopShownCallback_;
