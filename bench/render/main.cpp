@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "app/windowed_game.h"
+#include <nlohmann/json.hpp>
 #include "bare_tunnel.h"
 #include "platform/core/log.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/gl/shader_library.h"
 #include "platform/window/window.h"
+#include "tunnel/player_control.h"
 
 namespace {
 
@@ -126,23 +128,33 @@ int main(int argc, char** argv) {
 
   // The game: let the bot start a run, then time its frames.
   for (int i = 0; i < 240; ++i) game->frame();
-  double simulate = 0.0, draw = 0.0;
+  auto state = [&] {
+    const auto snap = nlohmann::json::parse(game->application().console().execute("snapshot"), nullptr, false);
+    return snap.is_object() && snap.contains("state") ? snap["state"].dump() : std::string("?");
+  };
+  const std::string stateBefore = state();
+  // A crash would end the run being measured: the ball passes through everything meanwhile.
+  if (auto* player = game->application().scene().findComponent<Varnel::Kestrune::PlayerControl>())
+    player->isInvincible = true;
+  double simulate = 0.0, draw = 0.0, drawUi = 0.0;
   long triangles = 0, drawCalls = 0;
   const Figures whole = summarise(timeFrames(0, frames, [&] {
     game->frame();
     simulate += game->timings().simulate;
     draw += game->timings().draw;
+    drawUi += game->timings().drawUi;
     triangles += game->stats().triangles;
     drawCalls += game->stats().drawCalls;
   }));
   const double n = frames;
+  std::printf("game state while timed: %s to %s\n", stateBefore.c_str(), state().c_str());
 
   print("empty frame", empty);
   print("bare bent tunnel", bare, std::to_string(bareTriangles) + " triangles");
-  char extra[160];
-  std::snprintf(extra, sizeof extra, "%ld triangles, %ld draw calls; steps %.2f ms, draw %.2f ms (CPU side)",
+  char extra[200];
+  std::snprintf(extra, sizeof extra, "%ld triangles, %ld draw calls; CPU: steps %.2f ms, drawing %.2f ms (UI %.2f ms)",
                 static_cast<long>(triangles / frames), static_cast<long>(drawCalls / frames), simulate / n * 1000.0,
-                draw / n * 1000.0);
+                draw / n * 1000.0, drawUi / n * 1000.0);
   print("game (run)", whole, extra);
   std::printf("game / empty frame: %.2f (goal <= 4)   game p99 / median: %.2f (goal < 1.5)\n",
               whole.median / std::max(empty.median, 1e-6), whole.p99 / std::max(whole.median, 1e-6));

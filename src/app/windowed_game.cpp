@@ -161,7 +161,9 @@ struct WindowedGame::Impl {
     const auto start = Clock::now();
     const glm::ivec2 size = window->drawableSize();
     sceneRenderer->render(application->scene(), size);
+    const auto uiStart = Clock::now();
     uiRenderer->render(application->scene(), size);
+    timings.drawUi = secondsSince(uiStart);
     if (pendingShot) {
       // Read before the swap: the back buffer is undefined after it.
       const auto image = engine::render::gl::readFramebuffer(size);

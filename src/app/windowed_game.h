@@ -40,9 +40,10 @@ class WindowedGame {
   [[nodiscard]] Application& application();
   [[nodiscard]] engine::window::Window& window();
   [[nodiscard]] const engine::render::gl::FrameStats& stats() const;
-  // Seconds the last frame spent in the scene's steps, in drawing, and in the swap.
+  // Seconds the last frame spent in the scene's steps, in drawing (of which the UI), and in the
+  // swap. Drawing is what the CPU spends issuing it; a software renderer also shades vertices there.
   struct Timings {
-    float simulate = 0.0f, draw = 0.0f, swap = 0.0f;
+    float simulate = 0.0f, draw = 0.0f, drawUi = 0.0f, swap = 0.0f;
   };
   [[nodiscard]] const Timings& timings() const;
 

@@ -285,7 +285,7 @@ constexpr std::string_view kUiVertex =
     "layout(location = 1) in vec2 aUv;\n"
     "layout(location = 2) in vec4 aColour;\n"
     "layout(location = 3) in vec4 aRect;\n"     // offset from the rectangle's centre, half size
-    "layout(location = 4) in vec4 aParams;\n"   // corner radius, outline width, mode
+    "layout(location = 4) in vec4 aParams;\n"   // corner radius, outline width, mode, square
     "layout(location = 5) in vec4 aOutline;\n"
     "uniform mat4 uTransform;\n"
     "out vec2 vUv;\n"
@@ -320,6 +320,10 @@ constexpr std::string_view kUiFragment =
     "    return;\n"
     "  }\n"
     "  if (vParams.z > 0.5) c *= texture(uMainTex, vUv);\n"
+    "  if (vParams.w > 0.5) {\n"  // square and borderless: nothing to shape (full-screen backdrops)
+    "    fragColour = c;\n"
+    "    return;\n"
+    "  }\n"
     "  float r = min(vParams.x, min(vRect.z, vRect.w));\n"
     "  vec2 q = abs(vRect.xy) - vRect.zw + r;\n"
     "  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;\n"

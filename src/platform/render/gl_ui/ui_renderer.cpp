@@ -124,7 +124,8 @@ void UiRenderer::appendRect(const ui::DrawCommand& c) {
   const glm::vec2 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
   const float mode = c.texture ? kModeImage : kModeColour;
   const GLuint tex = c.texture ? cache_.texture(c.texture) : cache_.white();
-  addQuad(c.world, corners, uvs, colours, {centre, half}, {c.cornerRadius, c.outlineWidth, mode, 0.0f},
+  const float square = c.cornerRadius <= 0.0f && c.outlineWidth <= 0.0f ? 1.0f : 0.0f;
+  addQuad(c.world, corners, uvs, colours, {centre, half}, {c.cornerRadius, c.outlineWidth, mode, square},
           c.outlineColor, tex);
 }
 

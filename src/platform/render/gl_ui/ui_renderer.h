@@ -38,7 +38,7 @@ class UiRenderer {
     glm::vec2 uv;
     glm::vec4 colour;
     glm::vec4 rect;     // local offset from the rectangle's centre, half size
-    glm::vec4 params;   // corner radius, outline width, mode (0 colour, 1 image, 2 glyph), 0
+    glm::vec4 params;   // corner radius, outline width, mode (0 colour, 1 image, 2 glyph), square
     glm::vec4 outline;  // outline colour
   };
   struct Batch {
