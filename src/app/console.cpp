@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/core/input.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/store/key_value_store.h"
@@ -18,6 +19,20 @@ std::string_view nextWord(std::string_view& text) {
   while (j < text.size() && isBlank(text[j])) ++j;
   text = text.substr(j);
   return word;
+}
+
+std::optional<int> keyCode(std::string_view name) {
+  static const std::map<std::string, int, std::less<>> named = {
+      {"space", engine::keys::kSpace}, {"escape", engine::keys::kEscape}, {"return", 13}, {"enter", 13},
+      {"tab", 9},  {"backspace", 8},  {"left", engine::keys::kLeft},  {"right", engine::keys::kRight},
+      {"up", engine::keys::kUp},      {"down", engine::keys::kDown}};
+  if (auto it = named.find(name); it != named.end()) return it->second;
+  if (name.size() == 1) {
+    const char c = name[0];
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return c;
+  }
+  return std::nullopt;
 }
 
 Console::Json vec3Json(float x, float y, float z) { return Console::Json::array({x, y, z}); }
@@ -57,6 +72,19 @@ Console::Console(engine::Scene& scene) : scene_(scene) {
     for (const auto& l : engine::log::recent(count))
       lines.push_back({{"level", engine::log::levelName(l.level)}, {"text", l.text}});
     return {{"lines", lines}};
+  });
+  addCommand("key", [this](std::string_view args) -> Json {
+    std::string_view rest = args;
+    const std::string_view action = nextWord(rest);
+    const std::string_view name = nextWord(rest);
+    const auto code = keyCode(name);
+    if (!code || (action != "down" && action != "up" && action != "press"))
+      return {{"error", "usage: key down|up|press NAME (space, left, right, a, d, escape, ...)"}};
+    auto& input = scene_.input();
+    if (action == "down") input.keyDown(*code);
+    else if (action == "up") input.keyUp(*code);
+    else input.keyPress(*code);
+    return {{"ok", true}};
   });
   addCommand("quit", [this](std::string_view) -> Json {
     quit_ = true;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,5 +50,7 @@ class Console {
 // Splits off the first word of `text`; `text` keeps the rest without leading blanks.
 std::string_view nextWord(std::string_view& text);
 Console::Json vec3Json(float x, float y, float z);
+// The engine key code of a console key name ("space", "left", "a", ...).
+std::optional<int> keyCode(std::string_view name);
 
 }  // namespace app

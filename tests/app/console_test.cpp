@@ -24,6 +24,10 @@ TEST(Console, AnswersAShortScriptWithOneJsonLineEach) {
     EXPECT_NEAR(snap["realtime"].get<double>(), 2.0, 1e-3);
     EXPECT_TRUE(game.send("store").is_object());
     EXPECT_TRUE(game.send("log 5")["lines"].is_array());
+    EXPECT_EQ(game.send("key press space")["ok"], true);
+    EXPECT_EQ(game.send("key down left")["ok"], true);
+    EXPECT_TRUE(game.send("key wiggle space")["error"].is_string());
+    EXPECT_TRUE(game.send("key down nosuchkey")["error"].is_string());
     EXPECT_TRUE(game.send("frobnicate")["error"].is_string());
     EXPECT_TRUE(game.send("step x")["error"].is_string());
     EXPECT_TRUE(game.send("node NoSuchNode")["error"].is_string());
