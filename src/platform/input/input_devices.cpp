@@ -14,6 +14,10 @@ constexpr long long kMouseId = std::numeric_limits<long long>::min();
 constexpr int kReturnKey = 13;
 }  // namespace
 
+glm::vec3 accelerationFromSensor(const float data[3]) {
+  return -glm::vec3(data[0], data[1], data[2]) / SDL_STANDARD_GRAVITY;
+}
+
 InputDevices::InputDevices(InputState& state) : state_(state) {
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) log::warn("no game controller support: {}", SDL_GetError());
   if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) openAccelerometer();
@@ -107,9 +111,7 @@ void InputDevices::onEvent(const SDL_Event& e) {
     }
     case SDL_SENSORUPDATE:
       if (accelerometer_ && e.sensor.which == SDL_SensorGetInstanceID(accelerometer_)) {
-        // SDL reports m/s² with gravity pointing away from the ground; the game expects units of
-        // g with gravity pointing down (lying flat face up reads z = −1).
-        acceleration_ = -glm::vec3(e.sensor.data[0], e.sensor.data[1], e.sensor.data[2]) / SDL_STANDARD_GRAVITY;
+        acceleration_ = accelerationFromSensor(e.sensor.data);
       }
       break;
     default:

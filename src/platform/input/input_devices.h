@@ -19,6 +19,10 @@ struct _SDL_Sensor;
 
 namespace engine::input {
 
+// An accelerometer reading from SDL (m/s², gravity pointing away from the ground) in the game's
+// units of g with gravity pointing down: lying flat face up reads (0, 0, −1).
+[[nodiscard]] glm::vec3 accelerationFromSensor(const float data[3]);
+
 class InputDevices final : public window::EventListener {
  public:
   // `drawableSize`/`windowSize` map window coordinates to drawable pixels.
