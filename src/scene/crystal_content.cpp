@@ -28,15 +28,17 @@ namespace {
 namespace K = Varnel::Kestrune;
 namespace R = engine::render;
 
-constexpr float kHalfHeight = 0.7f;  // tip to centre, along the radius
-constexpr float kHalfWidth = 0.42f;
+// The gem stands on the radius at the ball's height and spins about it; its far tip sinks into
+// the surface the ball runs on (0.5 m away), so it reads as grown from the wall or the pipe.
+constexpr float kHalfLength = 0.8f;  // tip to centre, along the radius
+constexpr float kHalfWidth = 0.48f;  // girdle
 // Larger than the gem: a ball grazing it still picks it up.
 constexpr float kPickupRadius = 0.9f;
 constexpr float kSpinDegreesPerSecond = 140.0f;
 
-// An elongated octahedron with flat faces, each wound counter-clockwise seen from outside.
+// An elongated octahedron along y with flat faces, each wound counter-clockwise seen from outside.
 std::shared_ptr<R::Mesh> makeGemMesh() {
-  const glm::vec3 top(0.0f, kHalfHeight, 0.0f), bottom(0.0f, -kHalfHeight, 0.0f);
+  const glm::vec3 top(0.0f, kHalfLength, 0.0f), bottom(0.0f, -kHalfLength, 0.0f);
   const glm::vec3 ring[4] = {{kHalfWidth, 0.0f, 0.0f}, {0.0f, 0.0f, kHalfWidth}, {-kHalfWidth, 0.0f, 0.0f},
                              {0.0f, 0.0f, -kHalfWidth}};
   std::vector<R::Vertex> vertices;
@@ -50,8 +52,9 @@ std::shared_ptr<R::Mesh> makeGemMesh() {
     const auto base = static_cast<std::uint32_t>(vertices.size());
     // The tip pale, the girdle deep: a cheap sense of depth in the facets.
     for (const glm::vec3& p : {a, b, c}) {
-      const float tip = std::fabs(p.y) / kHalfHeight;
-      vertices.push_back({p, n, glm::vec2(0.5f + p.x, 0.5f + p.y), glm::vec4(glm::mix(glm::vec3(0.75f), glm::vec3(1.0f), tip), 1.0f)});
+      const float tip = std::fabs(p.y) / kHalfLength;
+      const glm::vec2 uv(0.5f + p.x, 0.5f + 0.5f * p.y / kHalfLength);
+      vertices.push_back({p, n, uv, glm::vec4(glm::mix(glm::vec3(0.75f), glm::vec3(1.0f), tip), 1.0f)});
     }
     indices.insert(indices.end(), {base, base + 1, base + 2});
   };

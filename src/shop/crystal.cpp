@@ -90,7 +90,7 @@ void CrystalSpawner::furnish(LevelBlock& block) {
   for (const glm::vec3& p : spots_) {
     engine::Node* crystal = scene().instantiate(*crystalPrefab, &block.node());
     crystal->setLocalPosition(p);
-    // Long axis along the radius, towards the tunnel's axis.
+    // Its own y axis along the radius, towards the tunnel's axis: the template spins about it.
     const float degrees = glm::degrees(std::atan2(p.x, -p.y));
     crystal->setLocalRotation(glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 0.0f, 1.0f)));
   }
