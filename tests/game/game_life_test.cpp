@@ -75,8 +75,8 @@ TEST_F(GameLife, StartAllowedFadesIntoTheRun) {
 TEST_F(GameLife, TwoQuickAllowedStartsMakeOneRun) {
   open();
   seconds(1.2f);
+  // Both presses land before the host's first answer is taken up in the next frame.
   click("MainMenu/Panel/StartButton");
-  frames(1);
   click("MainMenu/Panel/StartButton");
   int entered = 0;
   GameState last = state();

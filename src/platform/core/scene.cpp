@@ -139,6 +139,7 @@ void Scene::frame(float realDeltaSeconds) {
   ++time_.frameCount;
   // 1. Input events queued since the last frame become this frame's state.
   input_.beginFrame();
+  for (System* s : systems_) s->beforeFrame(*this);
   // 2. Work handed over by foreign threads.
   queue_.drain();
 
@@ -151,9 +152,11 @@ void Scene::frame(float realDeltaSeconds) {
   time_.realtimeSinceStartup += std::max(realDeltaSeconds, 0.0f);
   time_.fixedAccumulator = std::min(time_.fixedAccumulator + time_.deltaTime, Time::kMaximumDeltaTime);
 
+  // enabledCalled_ is true exactly while a component's enable step stands: the cheap test first,
+  // so the inactive templates a level keeps cost one load each per pass.
   walk_.assign(stepped_.begin(), stepped_.end());
   for (Component* c : walk_)
-    if (!c->started_ && c->isActiveAndEnabled()) {
+    if (c->enabledCalled_ && !c->started_ && c->isActiveAndEnabled()) {
       c->started_ = true;
       guarded(*c, "its start step", [&] { c->Start(); });
     }
@@ -167,7 +170,8 @@ void Scene::frame(float realDeltaSeconds) {
       for (System* s : systems_) s->beforeFixedStep(*this);
       walk_.assign(stepped_.begin(), stepped_.end());
       for (Component* c : walk_)
-        if (c->started_ && c->isActiveAndEnabled()) guarded(*c, "its physics step", [&] { c->FixedUpdate(); });
+        if (c->started_ && c->enabledCalled_ && c->isActiveAndEnabled())
+          guarded(*c, "its physics step", [&] { c->FixedUpdate(); });
       time_.inFixedStep = false;
       time_.deltaTime = frameDelta;
     }
@@ -176,7 +180,7 @@ void Scene::frame(float realDeltaSeconds) {
   // 4. Frame steps in execution order.
   walk_.assign(stepped_.begin(), stepped_.end());
   for (Component* c : walk_)
-    if (c->started_ && c->isActiveAndEnabled()) guarded(*c, "its frame step", [&] { c->Update(); });
+    if (c->started_ && c->enabledCalled_ && c->isActiveAndEnabled()) guarded(*c, "its frame step", [&] { c->Update(); });
   for (System* s : systems_) s->afterUpdate(*this);
 
   // 5. Delayed calls that are due, then routines that can resume.
@@ -186,7 +190,8 @@ void Scene::frame(float realDeltaSeconds) {
   // 6. Late frame steps.
   walk_.assign(stepped_.begin(), stepped_.end());
   for (Component* c : walk_)
-    if (c->started_ && c->isActiveAndEnabled()) guarded(*c, "its late frame step", [&] { c->LateUpdate(); });
+    if (c->started_ && c->enabledCalled_ && c->isActiveAndEnabled())
+      guarded(*c, "its late frame step", [&] { c->LateUpdate(); });
   for (System* s : systems_) s->afterLateUpdate(*this);
 
   // 7. Rendering, then deferred destruction.

@@ -22,6 +22,8 @@ namespace engine {
 class System {
  public:
   virtual ~System() = default;
+  // At the start of a frame, before the main-thread queue is drained.
+  virtual void beforeFrame(Scene&) {}
   virtual void beforeFixedStep(Scene&) {}
   virtual void afterUpdate(Scene&) {}
   virtual void afterLateUpdate(Scene&) {}

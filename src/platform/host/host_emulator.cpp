@@ -279,6 +279,12 @@ std::vector<HostCall> HostEmulator::calls() {
 
 // --- Frames --------------------------------------------------------------------------------
 
+void HostEmulator::beforeFrame(Scene&) {
+  // Host work posted between frames (a button pressed through the console) answers in this
+  // frame, never in a later one, however the threads are scheduled.
+  if (settle_) waitIdle();
+}
+
 void HostEmulator::afterLateUpdate(Scene& scene) {
   // The host announces the channel and the user once the game is up and running its frames.
   if (!announced_) {

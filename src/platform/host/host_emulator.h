@@ -78,6 +78,7 @@ class HostEmulator final : public HostActivity, private System {
   void waitIdle();
 
  private:
+  void beforeFrame(Scene& scene) override;
   void afterLateUpdate(Scene& scene) override;
   void uiLoop();
   [[nodiscard]] bool onUiThread() const { return std::this_thread::get_id() == thread_.get_id(); }

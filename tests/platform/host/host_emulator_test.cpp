@@ -105,14 +105,13 @@ TEST_F(HostFixture, CanPlayGameIsAnsweredOnTheHostThreadAndCrossesTheQueue) {
   };
   frames(1);
   ask();
+  EXPECT_FALSE(answered) << "nothing runs on the main thread between frames";
   frames(1);
-  EXPECT_FALSE(answered) << "the answer waits for the next frame's drain";
-  frames(1);
-  ASSERT_TRUE(answered);
+  ASSERT_TRUE(answered) << "asked between frames, answered in the next frame";
   EXPECT_TRUE(answer) << "the desktop host allows play by default";
   EXPECT_NE(answerThread, std::this_thread::get_id());
   EXPECT_EQ(arrivalThread, std::this_thread::get_id());
-  EXPECT_EQ(arrivalFrame, 3);
+  EXPECT_EQ(arrivalFrame, 2);
 
   std::string error;
   ASSERT_TRUE(host->setAnswer("canPlayGame", "false", error));
