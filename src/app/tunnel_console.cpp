@@ -8,7 +8,7 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "tunnel/autoplay.h"
-#include "tunnel/direct_runs.h"
+#include "tunnel/menu_runs.h"
 #include "tunnel/level_manager.h"
 #include "tunnel/player_control.h"
 
@@ -73,8 +73,8 @@ void startAutoplay(engine::Scene& scene) {
   if (!node) node = scene.createNode("Autoplay");
   auto* bot = node->getComponent<K::Autoplay>();
   if (!bot) bot = node->addComponent<K::Autoplay>();
-  // Runs go straight through the tunnel and the game state until the menus offer their commands.
-  bot->runs = std::make_shared<K::DirectRuns>();
+  // The bot plays through the menus' own commands, as taps would.
+  bot->runs = std::make_shared<K::MenuRuns>();
 }
 
 }  // namespace app

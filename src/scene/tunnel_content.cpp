@@ -145,6 +145,8 @@ std::string templateName(const BlockData& block, SectionMode mode) {
 
 }  // namespace
 
+TemplateLibrary::TemplateLibrary() : library_(std::make_shared<engine::Scene>()) {}
+
 TunnelLook makeTunnelLook(const LevelData& level) {
   TunnelLook look;
   for (const TextureSettings& t : level.textures) {
@@ -186,8 +188,9 @@ engine::Node* BlockFactory::build(const BlockData& block, SectionMode mode, engi
     s->insideTunnel = mode == SectionMode::Inside;
     s->playerRadius = level.player.radius;
   }
-  if (meshes.obstacles) addRenderer(*scene.createNode("Obstacles", root), meshes.obstacles, look.obstacle);
-  if (meshes.hoops) addRenderer(*scene.createNode("Hoops", root), meshes.hoops, look.hoop);
+  // Parts that do not move share the block's node: each node more costs every block made.
+  if (meshes.obstacles) addRenderer(*root, meshes.obstacles, look.obstacle);
+  if (meshes.hoops) addRenderer(*root, meshes.hoops, look.hoop);
 
   ColliderComponent* walls = nullptr;
   int windmills = 0, orbs = 0;
@@ -259,7 +262,9 @@ TunnelNodes buildTunnel(engine::Scene& scene, const LevelData& level) {
   } else {
     engine::log::warn("the scene has no physics world; the tunnel will have no collisions");
   }
-  BlockFactory factory(scene, level);
+  nodes.prefabs = scene.createNode("BlockTemplates");
+  engine::Scene& library = nodes.prefabs->addComponent<TemplateLibrary>()->scene();
+  BlockFactory factory(library, level);
   const TunnelLook& look = factory.look();
 
   nodes.level = scene.createNode("Level");
@@ -268,12 +273,9 @@ TunnelNodes buildTunnel(engine::Scene& scene, const LevelData& level) {
   manager->bendFreq = level.tunnel.bendFreq;
   manager->bendAmp = level.tunnel.bendAmp;
 
-  // Templates live outside the live scene, as a level editor's saved blocks would.
-  nodes.prefabs = scene.createNode("BlockTemplates");
-  nodes.prefabs->setActive(false);
   int index = 0;
   for (const SectionData& s : level.sections) {
-    engine::Node* holder = scene.createNode(fmt::format("{}_{}", index++, s.name), nodes.prefabs);
+    engine::Node* holder = library.createNode(fmt::format("{}_{}", index++, s.name));
     engine::Node* sectionNode = scene.createNode(s.name, nodes.level);
     auto* section = sectionNode->addComponent<K::LevelSection>();
     section->sectionLength = s.length;
@@ -318,8 +320,8 @@ TunnelNodes buildTunnel(engine::Scene& scene, const LevelData& level) {
   engine::Node* dust = scene.createNode("Dust", rig);
   dust->setLocalPosition(glm::vec3(0.0f, 0.0f, 40.0f));
   auto* particles = dust->addComponent<R::ParticleSystem>();
-  particles->maxParticles = 48;
-  particles->emissionRate = 30.0f;
+  particles->maxParticles = 24;
+  particles->emissionRate = 16.0f;
   particles->startLifetime = {1.2f, 1.6f};
   particles->startSpeed = {0.0f, 1.0f};
   particles->startSize = {0.05f, 0.12f};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/component.h"
 #include "scene/level_data.h"
 
 namespace engine {
@@ -26,7 +27,7 @@ inline constexpr const char* kInteractableLayerName = "Interactable";
 
 struct TunnelNodes {
   engine::Node* level = nullptr;    // "Level": the level manager, its sections below
-  engine::Node* prefabs = nullptr;  // "BlockTemplates", inactive
+  engine::Node* prefabs = nullptr;  // "BlockTemplates": holds the template library
   engine::Node* root = nullptr;     // "PlayerRoot": turned by steering
   engine::Node* player = nullptr;   // "Player"
   engine::Node* camera = nullptr;   // "MainCamera"
@@ -39,6 +40,20 @@ struct TunnelLook {
 };
 
 [[nodiscard]] TunnelLook makeTunnelLook(const LevelData& level);
+
+// The block templates the sections copy from: a scene of their own that is never started or
+// stepped, as a level editor's saved blocks sit outside the running game. Lives on a node of the
+// game scene for as long as the sections may refer to it.
+class TemplateLibrary : public engine::ComponentOf<TemplateLibrary> {
+ public:
+  TemplateLibrary();
+  [[nodiscard]] engine::Scene& scene() const { return *library_; }
+  [[nodiscard]] std::string_view typeName() const override { return "TemplateLibrary"; }
+
+ private:
+  // Shared by copies of this component, which refer to the same templates.
+  std::shared_ptr<engine::Scene> library_;
+};
 
 // Makes block templates: node trees whose meshes are built once per block definition and shared by
 // every template (and so every generated copy) of that block.

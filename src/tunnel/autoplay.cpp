@@ -10,20 +10,28 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics_scene/collider_component.h"
+#include "platform/physics_scene/physics_scene.h"
 #include "tunnel/level_manager.h"
 #include "tunnel/player_control.h"
 
 namespace Varnel::Kestrune {
 namespace {
 
-// An obstacle this far behind the ball has been passed at its angle.
-constexpr float kPassedBehind = 4.0f;
-// Bonus for keeping the current target, so the bot does not dither between near-equal gaps.
-constexpr float kHoldBonus = 6.0f;
-// Cost of each metre of travel spent turning, against metres of clear tunnel gained.
-constexpr float kTravelCost = 0.25f;
-
 int wrapIndex(int i, int n) { return ((i % n) + n) % n; }
+
+// Something that moves with its node (a spinning blade) is met where it is when cast at, but may be
+// anywhere near by the time the ball gets there: it blocks this far around, and this much nearer.
+constexpr float kMovingReachDegrees = 20.0f;
+constexpr float kMovingReachMetres = 2.5f;
+
+// How far the tunnel may slide between a collider's placement and the bot's next look.
+constexpr float kPlacementSlack = 5.0f;
+
+bool isMoving(const engine::physics::SphereHit& hit) {
+  const auto* collider = dynamic_cast<const engine::physics::ColliderComponent*>(hit.owner);
+  return collider && collider->moving;
+}
 
 }  // namespace
 
@@ -38,35 +46,95 @@ float rootAngle(const glm::quat& rotation) {
 TunnelScanner::TunnelScanner(Settings settings) : settings_(settings) {
   settings_.angles = std::max(settings_.angles, 4);
   settings_.castsPerFrame = std::clamp(settings_.castsPerFrame, 1, settings_.angles);
+  order_.reserve(static_cast<std::size_t>(settings_.angles));
   reset();
 }
 
 void TunnelScanner::reset() {
   clearUntil_.assign(static_cast<std::size_t>(settings_.angles), -std::numeric_limits<float>::infinity());
-  hit_.assign(static_cast<std::size_t>(settings_.angles), 0);
-  next_ = 0;
+  kind_.assign(static_cast<std::size_t>(settings_.angles), kClear);
+  nextMoving_ = 0;
   full_ = true;
+}
+
+void TunnelScanner::placedFrom(float distance) {
+  for (int i = 0; i < settings_.angles; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (kind_[k] == kClear) clearUntil_[k] = std::min(clearUntil_[k], distance);
+  }
 }
 
 void TunnelScanner::scan(const engine::physics::PhysicsWorld& world, engine::physics::LayerMask mask,
                          const glm::vec3& ballLocal, float ballRadius, float distance) {
-  const int casts = full_ ? settings_.angles : settings_.castsPerFrame;
-  full_ = false;
+  const int n = settings_.angles;
+  order_.clear();
+  if (full_) {
+    full_ = false;
+    for (int i = 0; i < n; ++i) order_.push_back(i);
+  } else {
+    const int budget = settings_.castsPerFrame;
+    // A cast starts one radius behind the ball: an obstacle whose face is further behind than that
+    // and that still overlaps would be met at once, so a reading beyond it means it was passed.
+    const float passedBefore = distance - ballRadius;
+    auto passed = [&](int i) {
+      const auto k = static_cast<std::size_t>(i);
+      return kind_[k] != kClear && clearUntil_[k] < passedBefore;
+    };
+    for (int i = 0; i < n && static_cast<int>(order_.size()) < budget; ++i)
+      if (passed(i)) order_.push_back(i);
+    // One moving obstacle ahead, in turn.
+    for (int j = 0; j < n && static_cast<int>(order_.size()) < budget; ++j) {
+      const int i = (nextMoving_ + j) % n;
+      if (kind_[static_cast<std::size_t>(i)] == kMoving && !passed(i)) {
+        order_.push_back(i);
+        nextMoving_ = (i + 1) % n;
+        break;
+      }
+    }
+    // Then the clear angles whose sweep has fallen furthest behind the range.
+    while (static_cast<int>(order_.size()) < budget) {
+      int stalest = -1;
+      for (int i = 0; i < n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (kind_[k] != kClear || std::find(order_.begin(), order_.end(), i) != order_.end()) continue;
+        if (stalest < 0 || clearUntil_[k] < clearUntil_[static_cast<std::size_t>(stalest)]) stalest = i;
+      }
+      if (stalest < 0) break;
+      order_.push_back(stalest);
+    }
+  }
+  for (const int i : order_) cast(world, mask, ballLocal, ballRadius, distance, i);
+}
+
+void TunnelScanner::cast(const engine::physics::PhysicsWorld& world, engine::physics::LayerMask mask,
+                         const glm::vec3& ballLocal, float ballRadius, float distance, int i) {
+  const auto k = static_cast<std::size_t>(i);
   const float radius = ballRadius + settings_.margin;
-  for (int c = 0; c < casts; ++c) {
-    const int i = next_;
-    next_ = (next_ + 1) % settings_.angles;
-    const glm::quat turn = glm::angleAxis(glm::radians(angleStep() * static_cast<float>(i)), glm::vec3(0, 0, 1));
-    glm::vec3 origin = turn * ballLocal;
-    // From one radius behind the ball, so an obstacle beside it now counts as blocking.
-    origin.z = -ballRadius;
-    const auto hit = world.sphereCast(origin, radius, glm::vec3(0.0f, 0.0f, 1.0f), settings_.range, mask);
-    const float reading = distance - ballRadius + (hit ? hit->distance : settings_.range);
-    const auto k = static_cast<std::size_t>(i);
-    const bool passed = clearUntil_[k] < distance - kPassedBehind;
-    if (!hit_[k] || passed || reading < clearUntil_[k]) {
-      clearUntil_[k] = reading;
-      hit_[k] = hit ? 1 : 0;
+  // Readings are where the widened ball's centre would touch, relative to the ball's centre now.
+  const float end = settings_.range - ballRadius;
+  // From one radius behind the ball, so an obstacle beside it now counts as blocking; a clear angle
+  // from a little before where its last sweep ended.
+  float from = -ballRadius;
+  if (kind_[k] == kClear) from = std::clamp(clearUntil_[k] - distance - 1.0f, -ballRadius, end);
+  const glm::quat turn = glm::angleAxis(glm::radians(angleStep() * static_cast<float>(i)), glm::vec3(0, 0, 1));
+  glm::vec3 origin = turn * ballLocal;
+  origin.z = from;
+  const auto hit = world.sphereCast(origin, radius, glm::vec3(0.0f, 0.0f, 1.0f), end - from, mask);
+  float reading = distance + from + (hit ? hit->distance : end - from);
+  const bool moving = hit && isMoving(*hit);
+  if (moving) reading -= kMovingReachMetres;
+  // A moving obstacle seen once stays where it was seen nearest until passed.
+  const bool keepNearer = kind_[k] == kMoving && moving && clearUntil_[k] >= distance - ballRadius;
+  clearUntil_[k] = keepNearer ? std::min(clearUntil_[k], reading) : reading;
+  kind_[k] = !hit ? kClear : moving ? kMoving : kStill;
+  if (moving) {
+    const int reach = static_cast<int>(std::ceil(kMovingReachDegrees / angleStep()));
+    const float near = clearUntil_[k];
+    for (int d = -reach; d <= reach; ++d) {
+      const auto j = static_cast<std::size_t>(wrapIndex(i + d, settings_.angles));
+      if (j == k || (kind_[j] != kClear && clearUntil_[j] <= near)) continue;
+      clearUntil_[j] = near;
+      kind_[j] = kNearMoving;
     }
   }
 }
@@ -80,50 +148,17 @@ void TunnelScanner::clearAhead(float distance, std::span<float> out) const {
     out[static_cast<std::size_t>(i)] = clearUntil_[static_cast<std::size_t>(i)] - distance;
 }
 
-// --- SteeringPlanner -------------------------------------------------------------------------
-
-SteeringPlanner::Plan SteeringPlanner::choose(std::span<const float> clear, float step, float ballAngle,
-                                              float metresPerDegree, float safety, const Plan* previous) const {
-  const int n = static_cast<int>(clear.size());
-  Plan best;
-  best.targetAngle = ballAngle;
-  if (n == 0) return best;
-  const int ballCell = static_cast<int>(std::lround(ballAngle / step));
-  const int previousCell = previous ? wrapIndex(static_cast<int>(std::lround(previous->targetAngle / step)), n) : -1;
-
-  float bestSafeValue = -std::numeric_limits<float>::infinity();
-  float bestUnsafeMargin = -std::numeric_limits<float>::infinity();
-  for (int dir : {1, -1}) {
-    float worstMargin = std::numeric_limits<float>::infinity();
-    for (int k = 0; k <= n / 2; ++k) {
-      if (dir < 0 && k == 0) continue;  // the ball's own cell was scored going the other way
-      const int cell = ballCell + dir * k;
-      const float angle = static_cast<float>(cell) * step;
-      const float travel = std::abs(angle - ballAngle) * metresPerDegree;
-      const float c = clear[static_cast<std::size_t>(wrapIndex(cell, n))];
-      worstMargin = std::min(worstMargin, c - travel - safety);
-      if (worstMargin >= 0.0f) {
-        float value = c - kTravelCost * travel;
-        if (wrapIndex(cell, n) == previousCell) value += kHoldBonus;
-        if (value > bestSafeValue) {
-          bestSafeValue = value;
-          best = {angle, true};
-        }
-      } else if (bestSafeValue == -std::numeric_limits<float>::infinity() && worstMargin > bestUnsafeMargin) {
-        bestUnsafeMargin = worstMargin;
-        best = {angle, false};
-      }
-    }
-  }
-  return best;
-}
-
 // --- Autoplay --------------------------------------------------------------------------------
 
 void Autoplay::Start() {
   scanner_ = TunnelScanner(scan);
+  // The cast's margin, in whole degrees at the ball's distance from the axis.
+  const float ballDistance = GameManager::Player() ? glm::length(GameManager::Player()->node().localPosition()) : 8.0f;
+  planner_ = SteeringPlanner(scanner_.angles(),
+                             static_cast<int>(glm::degrees(scan.margin / std::max(ballDistance, 1.0f))));
   clear_.assign(static_cast<std::size_t>(scanner_.angles()), 0.0f);
   physics_ = scene().service<engine::physics::PhysicsWorld>();
+  physicsScene_ = scene().service<engine::physics::PhysicsScene>();
   if (physics_)
     if (const auto layer = physics_->layers().find("Interactable"))
       mask_ = engine::physics::LayerMask::defaultQueries() & ~engine::physics::LayerMask::of(*layer);
@@ -152,7 +187,7 @@ void Autoplay::drive() {
       }
       if (phase_ == Phase::Idle && now >= waitUntil_ && runs) {
         phase_ = Phase::Starting;
-        waitUntil_ = now + menuWait;
+        waitUntil_ = now + startTimeout;
         ++runsStarted;
         runs->StartRun();
       } else if (phase_ == Phase::Starting && now >= waitUntil_) {
@@ -162,7 +197,6 @@ void Autoplay::drive() {
     case GameState::Playing:
       if (phase_ != Phase::Playing) {
         phase_ = Phase::Playing;
-        havePlan_ = false;
         scanner_.reset();
       }
       break;
@@ -185,7 +219,7 @@ void Autoplay::drive() {
                  now >= waitUntil_ && runs) {
         // Still on the run-over screen: start the next run from there.
         phase_ = Phase::Starting;
-        waitUntil_ = now + menuWait;
+        waitUntil_ = now + startTimeout;
         ++runsStarted;
         runs->StartRun();
       }
@@ -204,24 +238,33 @@ void Autoplay::steerBall() {
   const float distance = level->zOffset;
   if (distance < lastDistance_ - 1.0f || player->insideTunnel != lastInside_) {
     scanner_.reset();
-    havePlan_ = false;
+    framesToPlan_ = 0;
   }
   lastDistance_ = distance;
   lastInside_ = player->insideTunnel;
 
+  // New colliders end what the clear sweeps knew; placed a physics step ago, so a little nearer now.
+  if (physicsScene_)
+    if (const float placed = physicsScene_->takeNearestPlacement(); placed < scan.range)
+      scanner_.placedFrom(distance + placed - kPlacementSlack);
   scanner_.scan(*physics_, mask_, player->node().localPosition(), player->collisionRadius, distance);
-  scanner_.clearAhead(distance, clear_);
   const float turnRate = player->SteerSpeed();
   if (turnRate <= 0.0f) {
     setSteer(0.0f);
     return;
   }
   const float ball = rootAngle(player->root->localRotation());
-  const float metresPerDegree = std::max(player->Speed(), 0.0f) / turnRate;
-  plan_ = SteeringPlanner().choose(clear_, scanner_.angleStep(), ball, metresPerDegree, safety,
-                                   havePlan_ ? &plan_ : nullptr);
-  havePlan_ = true;
-  float input = std::clamp((plan_.targetAngle - ball) / (turnRate * reaction), -1.0f, 1.0f);
+  if (--framesToPlan_ <= 0) {
+    framesToPlan_ = planEvery;
+    scanner_.clearAhead(distance, clear_);
+    const float metresPerDegree = std::max(player->Speed(), 0.0f) / turnRate;
+    // The probe meets what lies a quarter step beyond the ball's travel: keep clear of that, plus some.
+    const float probeReach = player->Speed() * 1.25f * time().fixedDeltaTime + player->collisionRadius;
+    plan_ = planner_.choose(clear_, ball, metresPerDegree, probeReach + safety, scan.range - player->collisionRadius);
+  }
+  // The target is an angle of the root: follow it across the 0/360 seam.
+  const float target = ball + std::remainder(plan_.targetAngle - ball, 360.0f);
+  float input = std::clamp((target - ball) / (turnRate * reaction), -1.0f, 1.0f);
   if (!player->insideTunnel) input = -input;
   setSteer(input);
 }

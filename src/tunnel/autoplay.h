@@ -12,8 +12,10 @@
 
 #include "platform/core/component.h"
 #include "platform/physics/collision_layers.h"
+#include "tunnel/steering_planner.h"
 
 namespace engine::physics {
+class PhysicsScene;
 class PhysicsWorld;
 }
 
@@ -29,23 +31,31 @@ class AutoplayRuns {
   virtual void GiveUp() = 0;
 };
 
-// Reads how far the tunnel is clear ahead at evenly spaced angles of the player's root, a few casts
-// per frame. Readings are kept as distances along the tunnel, so they stay true as it slides, and
-// the nearest obstacle seen at an angle is remembered until passed: a spinning blade caught at
-// different turns adds up to the disc it sweeps.
 struct ScanSettings {
-  int angles = 36;
-  float range = 90.0f;   // metres ahead
-  float margin = 0.25f;  // added to the ball's radius
-  int castsPerFrame = 6;
+  // 5° apart (a divisor of 360): with the margin, neighbouring casts overlap well at the ball's
+  // radius, so nothing as wide as the ball slips between them, and little room is lost between them.
+  int angles = 72;
+  float range = 120.0f;   // metres ahead: enough to turn half way round at full speed
+  float margin = 0.25f;   // added to the ball's radius
+  int castsPerFrame = 6;  // angles just passed first, then a moving one, then the stalest clear ones
 };
 
+// Reads how far the tunnel is clear ahead at evenly spaced angles of the player's root, a few casts
+// per frame. Readings are kept as distances along the tunnel, so they stay true as it slides:
+// - an angle with an obstacle ahead needs no cast until the ball has passed it (then it is read
+//   again first);
+// - an angle clear so far is swept on only over the stretch that has come into range since, from
+//   where its last sweep ended, unless new colliders were placed nearer (then from there);
+// - something moving (a spinning blade) is read again and again, and blocks a little all round,
+//   as it will be somewhere near when the ball gets there.
 class TunnelScanner {
  public:
   using Settings = ScanSettings;
   TunnelScanner() : TunnelScanner(ScanSettings{}) {}
   explicit TunnelScanner(Settings settings);
   void reset();
+  // New colliders reach down to `distance` along the tunnel: clear readings end there.
+  void placedFrom(float distance);
   // Casts the next few angles from the ball's place for each root angle. `ballLocal` is the ball's
   // position in the root's frame; `distance` is the distance travelled along the tunnel.
   void scan(const engine::physics::PhysicsWorld& world, engine::physics::LayerMask mask, const glm::vec3& ballLocal,
@@ -57,36 +67,32 @@ class TunnelScanner {
   [[nodiscard]] int angles() const { return settings_.angles; }
   [[nodiscard]] float angleStep() const { return 360.0f / static_cast<float>(settings_.angles); }
   [[nodiscard]] const Settings& settings() const { return settings_; }
+  [[nodiscard]] int castsLastScan() const { return static_cast<int>(order_.size()); }
 
  private:
-  Settings settings_;
-  std::vector<float> clearUntil_;  // distance along the tunnel of the first obstacle at each angle
-  std::vector<char> hit_;          // whether that reading met an obstacle or only the scan's range
-  int next_ = 0;
-  bool full_ = true;  // the next scan covers every angle
-};
+  // What ends a reading: nothing within range, a still obstacle, a moving one, or the room kept
+  // round a moving one (released only once passed).
+  enum : char { kClear = 0, kStill = 1, kMoving = 2, kNearMoving = 3 };
+  void cast(const engine::physics::PhysicsWorld& world, engine::physics::LayerMask mask, const glm::vec3& ballLocal,
+            float ballRadius, float distance, int index);
 
-// Chooses where to steer from the clear distances at each angle. Pure, so it can be tested on
-// made-up tunnels.
-class SteeringPlanner {
- public:
-  struct Plan {
-    float targetAngle = 0.0f;  // root angle, degrees, continuous with the ball's angle
-    bool safe = false;         // a path that passes every obstacle exists
-  };
-  // `clear[i]` is metres clear at root angle i × step; `metresPerDegree` is how far the tunnel
-  // slides while the root turns one degree at full input.
-  [[nodiscard]] Plan choose(std::span<const float> clear, float step, float ballAngle, float metresPerDegree,
-                            float safety, const Plan* previous) const;
+  Settings settings_;
+  std::vector<float> clearUntil_;  // distance along the tunnel of the first obstacle, or of the end of the sweep
+  std::vector<char> kind_;         // what ends the reading
+  std::vector<int> order_;         // scratch: the angles to cast this frame
+  int nextMoving_ = 0;
+  bool full_ = true;  // the next scan covers every angle
 };
 
 class Autoplay : public engine::ComponentOf<Autoplay> {
  public:
   // Scene values.
   ScanSettings scan;
-  float safety = 3.0f;        // metres kept from the first obstacle at any angle on the path
+  float safety = 1.0f;        // metres kept from obstacles beyond what the player's probe reaches
   float reaction = 0.1f;      // seconds to close the gap to the target angle
+  int planEvery = 2;          // frames between plans; the steering follows the last plan in between
   float menuWait = 1.0f;      // seconds in the menus or on the run-over screen before starting
+  float startTimeout = 4.0f;  // seconds a start may take (host answer, fade) before trying again
   float crashWait = 2.0f;     // seconds after a crash before deciding (the continue screen shows)
   std::shared_ptr<AutoplayRuns> runs;
 
@@ -97,6 +103,8 @@ class Autoplay : public engine::ComponentOf<Autoplay> {
   int giveUps = 0;
   [[nodiscard]] float steer() const { return steer_; }
   [[nodiscard]] float targetAngle() const { return plan_.targetAngle; }
+  // Metres clear ahead at scan angle `index`, as the bot last saw it.
+  [[nodiscard]] float clearAt(int index) const { return clear_.empty() ? 0.0f : clear_[static_cast<std::size_t>(index % static_cast<int>(clear_.size()))]; }
 
   void Start() override;
   void Update() override;
@@ -115,12 +123,14 @@ class Autoplay : public engine::ComponentOf<Autoplay> {
   float waitUntil_ = 0.0f;
   float lastDistance_ = 0.0f;
   bool lastInside_ = true;
+  int framesToPlan_ = 0;
   float steer_ = 0.0f;
   SteeringPlanner::Plan plan_;
-  bool havePlan_ = false;
+  SteeringPlanner planner_;
   TunnelScanner scanner_;
   std::vector<float> clear_;
   engine::physics::PhysicsWorld* physics_ = nullptr;
+  engine::physics::PhysicsScene* physicsScene_ = nullptr;
   engine::physics::LayerMask mask_ = engine::physics::LayerMask::defaultQueries();
 };
 

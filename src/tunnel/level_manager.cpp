@@ -1,5 +1,7 @@
 #include "tunnel/level_manager.h"
 
+#include <chrono>
+
 #include "game/game_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -100,6 +102,15 @@ void LevelManager::recycle(float step) {
 }
 
 void LevelManager::generate() {
+  lastGeneratedBlocks = 0;
+  lastGenerationSeconds = 0.0;
+  if (!enableGeneration || currentZ >= tunnelLength) return;
+  const auto started = std::chrono::steady_clock::now();
+  generateBlocks();
+  lastGenerationSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+void LevelManager::generateBlocks() {
   while (enableGeneration && currentZ < tunnelLength) {
     LevelSection* section = sections[static_cast<std::size_t>(currentSectionIdx)];
     LevelBlock* block = section->GenerateBlock(currentZ);
@@ -109,6 +120,7 @@ void LevelManager::generate() {
       return;
     }
     activeBlocks.push_back(block);
+    ++lastGeneratedBlocks;
     if (!(block->BlockLength() > 0.0f)) {
       engine::log::error("block '{}' has no length ({}); every block needs geometry extending along +z",
                          block->node().name(), block->BlockLength());

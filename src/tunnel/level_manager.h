@@ -43,6 +43,10 @@ class LevelManager : public engine::ComponentOf<LevelManager> {
   bool enableGeneration = true;
   PlayerControl* player = nullptr;
 
+  // What the last frame's generation did, for benchmarks and the console.
+  int lastGeneratedBlocks = 0;
+  double lastGenerationSeconds = 0.0;
+
   static LevelManager* instance;
 
   [[nodiscard]] float TotalDistance() const { return zOffset; }
@@ -69,6 +73,7 @@ class LevelManager : public engine::ComponentOf<LevelManager> {
  private:
   void recycle(float step);
   void generate();
+  void generateBlocks();
   void publishShaderGlobals(float zOffsetValue, float bend, float bendFrequency, const glm::vec4& camera);
 
   engine::render::ShaderGlobals* globals_ = nullptr;

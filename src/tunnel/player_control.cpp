@@ -12,6 +12,7 @@
 #include "platform/core/scene.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
+#include "tunnel/main_camera.h"
 #include "sound/sound_manager.h"
 #include "tunnel/camera_shake.h"
 #include "tunnel/interactable.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr const char* kInteractableLayerName = "Interactable";
 
 void shakeMainCamera(engine::Scene& scene, float amount) {
-  if (auto* camera = engine::render::Camera::main(scene))
+  if (auto* camera = mainCamera(scene))
     if (auto* shake = camera->node().getComponent<CameraShake>()) shake->Shake(amount);
 }
 

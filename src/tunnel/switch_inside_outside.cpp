@@ -4,13 +4,14 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/render/camera.h"
+#include "tunnel/main_camera.h"
 #include "tunnel/camera_look_ahead.h"
 #include "tunnel/player_control.h"
 
 namespace Varnel::Kestrune {
 
 void SwitchInsideOutside::Awake() {
-  if (auto* camera = engine::render::Camera::main(scene()))
+  if (auto* camera = mainCamera(scene()))
     if (auto* lookAhead = camera->node().getComponent<CameraLookAhead>()) lookAhead->insideTunnel = insideTunnel;
   PlayerControl* player = GameManager::Player();
   if (!player) return;

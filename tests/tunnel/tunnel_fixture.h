@@ -43,7 +43,9 @@ inline std::shared_ptr<R::Mesh> boundsMesh(float z0, float z1) {
 
 class TunnelWorld {
  public:
-  TunnelWorld() {
+  // Without `withTunnel` only the services, the game manager and the info popup are made, for the
+  // designed level's own content.
+  explicit TunnelWorld(bool withTunnel = true) {
     engine::log::init(true);
     scene = std::make_unique<engine::Scene>();
     physics.attach(*scene);
@@ -51,6 +53,10 @@ class TunnelWorld {
     scene->provide<R::ShaderGlobals>(&globals);
     scene->provide<R::FogSettings>(&fog);
     game = scene->createNode("GameManager")->addComponent<K::GameManager>();
+    engine::Node* popupNode = scene->createNode("InfoPopup");
+    popup = popupNode->addComponent<K::InfoPopup>();
+    scene->createNode("Text", popupNode)->addComponent<engine::ui::Text>();
+    if (!withTunnel) return;
     levelNode = scene->createNode("Level");
     level = levelNode->addComponent<K::LevelManager>();
     templates = scene->createNode("Templates");
@@ -65,9 +71,6 @@ class TunnelWorld {
     camera->addComponent<R::Camera>();
     lookAhead = camera->addComponent<K::CameraLookAhead>();
     shake = camera->addComponent<K::CameraShake>();
-    engine::Node* popupNode = scene->createNode("InfoPopup");
-    popup = popupNode->addComponent<K::InfoPopup>();
-    scene->createNode("Text", popupNode)->addComponent<engine::ui::Text>();
   }
 
   // The message the info popup shows, or empty.

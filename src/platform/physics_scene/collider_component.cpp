@@ -1,6 +1,11 @@
 #include "platform/physics_scene/collider_component.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -57,18 +62,29 @@ void ColliderComponent::refresh() {
   if (physics_) physics_->markPending(*this);
 }
 
-void ColliderComponent::syncPose() {
-  if (colliders_.empty()) return;
+float ColliderComponent::syncPose() {
+  float lowest = std::numeric_limits<float>::infinity();
+  if (colliders_.empty()) return lowest;
   const glm::mat4 m = node().localToWorld();
   Pose pose;
   pose.position = glm::vec3(m[3]);
   pose.scale = node().lossyScale();
+  const float scale = std::max({std::abs(pose.scale.x), std::abs(pose.scale.y), std::abs(pose.scale.z)});
   const glm::quat rotation = node().rotation();
   for (std::size_t i = 0; i < colliders_.size(); ++i) {
     pose.rotation = rotation * shapes[i].rotation;
     colliders_[i].setPose(pose);
     colliders_[i].setEnabled(true);
+    // The shape's centre less its largest reach: a bound cheap enough to take for every shape.
+    const auto [center, reach] = std::visit(
+        [](const auto& s) -> std::pair<glm::vec3, float> {
+          if constexpr (std::is_same_v<std::decay_t<decltype(s)>, BoxShape>) return {s.center, glm::length(s.halfExtents)};
+          else return {s.center, s.radius};
+        },
+        shapes[i].shape);
+    lowest = std::min(lowest, (pose.position + pose.rotation * (center * pose.scale)).z - reach * scale);
   }
+  return lowest;
 }
 
 }  // namespace engine::physics

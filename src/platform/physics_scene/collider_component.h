@@ -40,8 +40,8 @@ class ColliderComponent : public ComponentOf<ColliderComponent>, public Collider
 
   // Takes the node's pose again at the next physics step.
   void refresh();
-  // Pushes the node's current pose to the colliders now.
-  void syncPose();
+  // Pushes the node's current pose to the colliders now; returns the lowest world z they reach.
+  float syncPose();
 
   [[nodiscard]] bool live() const { return !colliders_.empty(); }
   [[nodiscard]] const std::vector<Collider>& colliders() const { return colliders_; }

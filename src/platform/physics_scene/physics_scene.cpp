@@ -6,7 +6,8 @@
 
 namespace engine::physics {
 
-PhysicsScene::PhysicsScene(PhysicsSettings settings) : world_(std::move(settings)) {}
+PhysicsScene::PhysicsScene(PhysicsSettings settings)
+    : world_(std::move(settings)), nearestPlacement_(std::numeric_limits<float>::infinity()) {}
 
 PhysicsScene::~PhysicsScene() = default;
 
@@ -36,9 +37,15 @@ void PhysicsScene::markPending(ColliderComponent& collider) {
   if (std::find(pending_.begin(), pending_.end(), &collider) == pending_.end()) pending_.push_back(&collider);
 }
 
+float PhysicsScene::takeNearestPlacement() {
+  const float z = nearestPlacement_;
+  nearestPlacement_ = std::numeric_limits<float>::infinity();
+  return z;
+}
+
 void PhysicsScene::sync() {
   for (ColliderComponent* c : pending_)
-    if (!c->moving) c->syncPose();
+    if (!c->moving) nearestPlacement_ = std::min(nearestPlacement_, c->syncPose());
   pending_.clear();
   for (ColliderComponent* c : moving_) c->syncPose();
 }

@@ -2,6 +2,7 @@
 // The scene's collision world: owns the PhysicsWorld, and before every physics step brings the
 // collider components that asked for it up to their nodes' poses. Provided to the scene as a
 // service (`scene.service<engine::physics::PhysicsScene>()`).
+#include <limits>
 #include <vector>
 
 #include "platform/core/scene.h"
@@ -35,6 +36,10 @@ class PhysicsScene final : public System {
   void untrack(ColliderComponent& collider);
   void markPending(ColliderComponent& collider);
 
+  // The nearest world z reached by static colliders placed since the last call (+inf if none): what
+  // a reader who swept the world before must look at again. Moving colliders are not counted.
+  [[nodiscard]] float takeNearestPlacement();
+
   [[nodiscard]] std::size_t pendingCount() const { return pending_.size(); }
   [[nodiscard]] std::size_t movingCount() const { return moving_.size(); }
 
@@ -42,6 +47,7 @@ class PhysicsScene final : public System {
   PhysicsWorld world_;
   std::vector<ColliderComponent*> pending_;
   std::vector<ColliderComponent*> moving_;
+  float nearestPlacement_;
 };
 
 }  // namespace engine::physics

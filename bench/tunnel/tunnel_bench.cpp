@@ -1,0 +1,344 @@
+// The tunnel under load: ten minutes of autoplay headless, frame by frame.
+//
+//   1. The tunnel scene alone (level, player, camera, bot; runs started and continued directly):
+//      whole-frame cost, block generation cost, allocations per frame.
+//   2. The whole game (every subsystem, runs through the menus): whole-frame cost.
+//   3. One physics step with a full tunnel: collider sync plus the player's probe.
+//
+// Figures are printed; nothing fails. Usage: bench_tunnel [minutes] [parts] (defaults 10, "123").
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "game/game_manager.h"
+#include "platform/core/log.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/physics_scene/physics_scene.h"
+#include "platform/render/fog_settings.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/shader_globals.h"
+#include "scene/tunnel_content.h"
+#include "tunnel/autoplay.h"
+#include "tunnel/direct_runs.h"
+#include "tunnel/level_block.h"
+#include "tunnel/level_manager.h"
+#include "tunnel/level_section.h"
+#include "tunnel/player_control.h"
+
+// Counting every allocation of the process: the steady frame should make none.
+namespace {
+std::atomic<long> gAllocations{0};
+}
+void* operator new(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+namespace K = Varnel::Kestrune;
+using Clock = std::chrono::steady_clock;
+constexpr float kFrame = 1.0f / 60.0f;
+
+// The thread's own processor time: unlike the wall clock it leaves out time other processes take
+// from a busy machine, so the two side by side show how much of a figure is the machine's load.
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct Stats {
+  double median = 0, p99 = 0, max = 0;
+  std::size_t count = 0;
+};
+Stats stats(std::vector<double> v) {
+  Stats s;
+  s.count = v.size();
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  s.median = v[v.size() / 2];
+  s.p99 = v[std::min(v.size() - 1, static_cast<std::size_t>(static_cast<double>(v.size()) * 0.99))];
+  s.max = v.back();
+  return s;
+}
+void print(const char* what, const Stats& s) {
+  std::printf("  %-44s median %8.2f us   p99 %8.2f us   max %8.2f us   (%zu)\n", what, s.median * 1e6, s.p99 * 1e6,
+              s.max * 1e6, s.count);
+}
+
+// The triangles of every live block renderer: what the tunnel asks the renderer to draw.
+std::size_t liveTriangles(const K::LevelManager& level) {
+  std::size_t n = 0;
+  std::vector<engine::render::MeshRenderer*> parts;
+  for (const K::LevelBlock* block : level.activeBlocks) {
+    if (block->node().position().z > level.tunnelLength) continue;
+    parts.clear();
+    block->node().getComponentsInChildren(parts);
+    for (const auto* p : parts)
+      if (p->sharedMesh()) n += p->sharedMesh()->triangleCount();
+  }
+  return n;
+}
+
+struct TunnelScene {
+  TunnelScene() {
+    scene.provide<engine::render::ShaderGlobals>(&globals);
+    scene.provide<engine::render::FogSettings>(&fog);
+    physics.attach(scene);
+    scene.createNode("GameManager")->addComponent<K::GameManager>();
+    scene::buildTunnelContent(scene);
+    bot = scene.createNode("Autoplay")->addComponent<K::Autoplay>();
+    bot->runs = std::make_shared<K::DirectRuns>(2);
+    scene.start();
+    level = scene.findComponent<K::LevelManager>();
+    player = scene.findComponent<K::PlayerControl>();
+  }
+  ~TunnelScene() { physics.detach(scene); }
+  engine::render::ShaderGlobals globals;
+  engine::render::FogSettings fog;
+  engine::physics::PhysicsScene physics;
+  engine::Scene scene;
+  K::Autoplay* bot = nullptr;
+  K::LevelManager* level = nullptr;
+  K::PlayerControl* player = nullptr;
+};
+
+void tunnelScene(double minutes) {
+  std::printf("1. The tunnel scene, %.0f minutes of autoplay (%ld frames at 60 Hz)\n", minutes,
+              std::lround(minutes * 3600.0));
+  TunnelScene t;
+  std::vector<double> all, generating, quiet, generation, cpuAll, cpuGenerating, recycling;
+  std::vector<double> allocQuiet;
+  std::size_t maxTriangles = 0, sumTriangles = 0, samples = 0;
+  int maxSection = 0, blocksMade = 0;
+  const long frames = std::lround(minutes * 3600.0);
+  // The first seconds fill caches and pools; they are not the steady state.
+  const long warmup = 300;
+  for (long f = 0; f < frames + warmup; ++f) {
+    const K::LevelBlock* nearest = t.level->activeBlocks.empty() ? nullptr : t.level->activeBlocks.front();
+    const long allocBefore = gAllocations.load(std::memory_order_relaxed);
+    const double cpuStart = threadSeconds();
+    const auto start = Clock::now();
+    t.scene.frame(kFrame);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = threadSeconds() - cpuStart;
+    const long allocs = gAllocations.load(std::memory_order_relaxed) - allocBefore;
+    if (f < warmup) continue;
+    all.push_back(seconds);
+    cpuAll.push_back(cpu);
+    if (t.level->lastGeneratedBlocks > 0) {
+      cpuGenerating.push_back(cpu);
+      generating.push_back(seconds);
+      generation.push_back(t.level->lastGenerationSeconds);
+      blocksMade += t.level->lastGeneratedBlocks;
+    } else if (!t.level->activeBlocks.empty() && t.level->activeBlocks.front() != nearest) {
+      recycling.push_back(seconds);
+    } else {
+      quiet.push_back(seconds);
+      allocQuiet.push_back(static_cast<double>(allocs));
+    }
+    maxSection = std::max(maxSection, t.level->currentSectionIdx);
+    if (f % 60 == 0) {
+      const std::size_t tris = liveTriangles(*t.level);
+      maxTriangles = std::max(maxTriangles, tris);
+      sumTriangles += tris;
+      ++samples;
+    }
+  }
+  const Stats a = stats(all), g = stats(generating), gen = stats(generation), q = stats(quiet);
+  print("whole frame", a);
+  print("frames that only destroy a passed block", stats(recycling));
+  print("frames that neither make nor destroy blocks", q);
+  print("frames that make blocks (whole frame)", g);
+  print("block generation alone, in those frames", gen);
+  std::printf("  worst frame that makes blocks: %.1f x the median frame; %d blocks made\n",
+              a.median > 0 ? g.max / a.median : 0.0, blocksMade);
+  const Stats ca = stats(cpuAll), cg = stats(cpuGenerating);
+  print("processor time: whole frame", ca);
+  print("processor time: frames that make blocks", cg);
+  std::printf("  processor time: worst frame that makes blocks %.1f x the median frame\n",
+              ca.median > 0 ? cg.max / ca.median : 0.0);
+  const Stats al = stats(allocQuiet);
+  std::printf("  allocations in a frame without a new block: median %.0f, p99 %.0f, max %.0f\n", al.median, al.p99,
+              al.max);
+  std::printf("  tunnel triangles generated ahead: mean %zu, max %zu\n", samples ? sumTriangles / samples : 0,
+              maxTriangles);
+  std::printf("  bot: %d runs, %d crashes, %d continues, %d give-ups; furthest section generated %d\n",
+              t.bot->runsStarted, t.bot->crashes, t.bot->continues, t.bot->giveUps, maxSection);
+  std::printf("  components in the scene: %zu, of them live: %zu\n", t.scene.findComponents<engine::Component>(true).size(),
+              t.scene.findComponents<engine::Component>(false).size());
+}
+
+void wholeGame(double minutes) {
+  std::printf("2. The whole game headless, %.0f minutes of autoplay through the menus\n", minutes);
+  const auto dir = std::filesystem::temp_directory_path() / ("kestrune-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    app::Options o;
+    o.headless = true;
+    o.autoplay = true;
+    o.dataDir = dir;
+    o.configFile = dir / "none.toml";
+    app::Application game(o);
+    std::vector<double> all;
+    const long frames = std::lround(minutes * 3600.0);
+    for (long f = 0; f < frames + 300; ++f) {
+      const auto start = Clock::now();
+      game.frame();
+      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      if (f >= 300) all.push_back(seconds);
+    }
+    print("whole frame", stats(all));
+    const auto* bot = game.scene().findComponent<K::Autoplay>();
+    const auto* level = game.scene().findComponent<K::LevelManager>();
+    if (bot && level)
+      std::printf("  bot: %d runs, %d crashes, %d continues, %d give-ups; distance now %.0f m\n", bot->runsStarted,
+                  bot->crashes, bot->continues, bot->giveUps, level->zOffset);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+void physicsStep() {
+  std::printf("3. One physics step with a full tunnel (collider sync, then the player's probe)\n");
+  TunnelScene t;
+  // Into a run, with the tunnel filled and the ball rolling.
+  K::GameManager::instance->state = K::GameState::Playing;
+  t.player->Reset();
+  t.level->StartGame();
+  t.player->isInvincible = true;  // keep probing whatever it meets
+  for (int i = 0; i < 600; ++i) t.scene.frame(kFrame);
+  std::size_t colliders = t.physics.world().colliderCount();
+  std::vector<double> sync, probe, both;
+  for (int i = 0; i < 20000; ++i) {
+    if (i % 3 == 0) t.scene.frame(kFrame);  // the tunnel moves on between samples
+    const auto a = Clock::now();
+    t.physics.sync();
+    const auto b = Clock::now();
+    t.player->FixedUpdate();
+    const auto c = Clock::now();
+    sync.push_back(std::chrono::duration<double>(b - a).count());
+    probe.push_back(std::chrono::duration<double>(c - b).count());
+    both.push_back(std::chrono::duration<double>(c - a).count());
+  }
+  std::printf("  %zu colliders live, %zu moving with their nodes\n", colliders, t.physics.movingCount());
+  print("collider sync", stats(sync));
+  print("player step with its probe", stats(probe));
+  print("physics step", stats(both));
+}
+
+void blockCosts() {
+  std::printf("4. Making one block of each template (copy with its creation steps; colliders made then)\n");
+  TunnelScene t;
+  t.scene.frame(kFrame);
+  for (K::LevelSection* section : t.level->sections) {
+    for (const auto& child : section->blockPool->children()) {
+      std::vector<double> costs;
+      std::size_t nodes = 0, components = 0;
+      for (int i = 0; i < 40; ++i) {
+        const auto a = Clock::now();
+        engine::Node* copy = t.scene.instantiate(*child, section->activeBlocks);
+        costs.push_back(std::chrono::duration<double>(Clock::now() - a).count());
+        if (i == 0) {
+          std::vector<engine::Component*> all;
+          copy->getComponentsInChildren(all);
+          components = all.size();
+          std::vector<engine::Node*> stack{copy};
+          while (!stack.empty()) {
+            engine::Node* n = stack.back();
+            stack.pop_back();
+            ++nodes;
+            for (const auto& c : n->children()) stack.push_back(c.get());
+          }
+        }
+        t.scene.destroy(copy);
+        t.scene.frame(0.0f);
+      }
+      const Stats st = stats(costs);
+      std::printf("  %-28s %2zu nodes %3zu components   median %6.1f us  max %6.1f us\n", child->name().c_str(), nodes,
+                  components, st.median * 1e6, st.max * 1e6);
+    }
+  }
+}
+
+// The block under the ball, and the section it belongs to.
+const K::LevelBlock* blockAtPlayer(const K::LevelManager& level) {
+  for (const K::LevelBlock* b : level.activeBlocks) {
+    const float z = b->node().position().z;
+    if (z <= 0.0f && z + b->BlockLength() > 0.0f) return b;
+  }
+  return nullptr;
+}
+int sectionOf(const K::LevelManager& level, const K::LevelBlock* block) {
+  for (std::size_t i = 0; i < level.sections.size(); ++i)
+    if (block && block->node().parent() == level.sections[i]->activeBlocks) return static_cast<int>(i);
+  return -1;
+}
+
+void botRuns(int runs) {
+  std::printf("5. The bot, %d runs from the start without continues\n", runs);
+  std::map<std::string, int> crashBlocks;
+  std::vector<int> reached(16, 0);
+  std::vector<double> distances;
+  for (int r = 0; r < runs; ++r) {
+    TunnelScene t;
+    t.scene.random().seed(static_cast<std::uint32_t>(1000 + r));
+    t.bot->runs = std::make_shared<K::DirectRuns>(0);
+    int best = 0, lap = 0;
+    bool sawLast = false;
+    std::string crashedIn;
+    for (int f = 0; f < 60 * 60 * 10; ++f) {
+      t.scene.frame(kFrame);
+      const K::LevelBlock* b = blockAtPlayer(*t.level);
+      if (t.player->crashed) {
+        crashedIn = b ? b->node().name() : "?";
+        break;
+      }
+      if (K::GameManager::CurrentState() == K::GameState::Playing) {
+        // Sections of a second lap count on from the last one.
+        const int s = sectionOf(*t.level, b);
+        if (s > 0) best = std::max(best, s + (lap > 0 ? 6 : 0));
+        if (s == 6) sawLast = true;
+        if (s == 1 && sawLast) lap = 1;
+      }
+    }
+    distances.push_back(t.level->zOffset);
+    ++reached[static_cast<std::size_t>(std::min(best, 15))];
+    ++crashBlocks[crashedIn.empty() ? "(none)" : crashedIn];
+  }
+  std::printf("  furthest section reached:");
+  for (std::size_t i = 0; i < reached.size(); ++i)
+    if (reached[i]) std::printf("  %zu: %d", i, reached[i]);
+  std::printf("\n  crashed in:");
+  for (const auto& [name, n] : crashBlocks) std::printf("  %s %d", name.c_str(), n);
+  const Stats d = stats(distances);
+  std::printf("\n  distance: median %.0f m, max %.0f m\n", d.median, d.max);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  engine::log::init(true);
+  const double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
+  const std::string parts = argc > 2 ? argv[2] : "123";
+  if (parts.find('1') != std::string::npos) tunnelScene(minutes);
+  if (parts.find('2') != std::string::npos) wholeGame(minutes);
+  if (parts.find('3') != std::string::npos) physicsStep();
+  if (parts.find('4') != std::string::npos) blockCosts();
+  if (parts.find('5') != std::string::npos) botRuns(20);
+  return 0;
+}
