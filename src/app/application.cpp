@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/platform_info.h"
 #include "app/window_console.h"
+#include "app/host_overlay.h"
 #include "app/sound_console.h"
 #include "app/tunnel_console.h"
 #include "app/ui_console.h"
@@ -53,6 +54,8 @@ Application::Application(Options options) : options_(std::move(options)) {
   bindGameConsole(*console_, *scene_, *gameHost_);
 
   scene::buildGameScene(*scene_);
+  // Headless runs only report the host's overlays; in the window they cover the game.
+  if (!options_.headless) buildHostOverlay(*scene_);
   if (options_.autoplay) startAutoplay(*scene_);
   scene_->start();
 }

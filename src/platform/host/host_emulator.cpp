@@ -193,6 +193,21 @@ Overlay HostEmulator::overlay() const {
   return overlay_;
 }
 
+OverlayKind HostEmulator::overlayKind() const {
+  std::lock_guard lock(stateMutex_);
+  return overlay_.kind;
+}
+
+std::size_t HostEmulator::overlayPage() const {
+  std::lock_guard lock(stateMutex_);
+  return overlay_.page;
+}
+
+float HostEmulator::overlaySecondsLeft() const {
+  std::lock_guard lock(stateMutex_);
+  return overlay_.secondsLeft;
+}
+
 void HostEmulator::advanceOverlay() {
   {
     std::lock_guard lock(stateMutex_);

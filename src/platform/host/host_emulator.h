@@ -70,6 +70,10 @@ class HostEmulator final : public HostActivity, private System {
   // Every host method called so far, in order (after the work already posted has run).
   [[nodiscard]] std::vector<HostCall> calls();
   [[nodiscard]] Overlay overlay() const;
+  // Cheap per-frame reads for the window's view of the overlay (no copy of its texts).
+  [[nodiscard]] OverlayKind overlayKind() const;
+  [[nodiscard]] std::size_t overlayPage() const;
+  [[nodiscard]] float overlaySecondsLeft() const;
   // The player's tap on the overlay: the next page of a notice, else closes it.
   void advanceOverlay();
   // The overlay's close button. A video closed before its end fails.
