@@ -124,6 +124,7 @@ void tunnelScene(double minutes) {
   TunnelScene t;
   std::vector<double> all, generating, quiet, generation, cpuAll, cpuGenerating, recycling;
   std::vector<double> allocQuiet;
+  std::map<int, std::vector<double>> perBlockCount;
   std::size_t maxTriangles = 0, sumTriangles = 0, samples = 0;
   int maxSection = 0, blocksMade = 0;
   const long frames = std::lround(minutes * 3600.0);
@@ -145,6 +146,7 @@ void tunnelScene(double minutes) {
       cpuGenerating.push_back(cpu);
       generating.push_back(seconds);
       generation.push_back(t.level->lastGenerationSeconds);
+      perBlockCount[std::min(t.level->lastGeneratedBlocks, 12)].push_back(t.level->lastGenerationSeconds);
       blocksMade += t.level->lastGeneratedBlocks;
     } else if (!t.level->activeBlocks.empty() && t.level->activeBlocks.front() != nearest) {
       recycling.push_back(seconds);
@@ -173,6 +175,10 @@ void tunnelScene(double minutes) {
   print("processor time: frames that make blocks", cg);
   std::printf("  processor time: worst frame that makes blocks %.1f x the median frame\n",
               ca.median > 0 ? cg.max / ca.median : 0.0);
+  std::printf("  generation by blocks made in the frame:");
+  for (const auto& [count, times] : perBlockCount)
+    std::printf("  %d: %.1f us (%zu)", count, stats(times).median * 1e6, times.size());
+  std::printf("\n");
   const Stats al = stats(allocQuiet);
   std::printf("  allocations in a frame without a new block: median %.0f, p99 %.0f, max %.0f\n", al.median, al.p99,
               al.max);

@@ -18,7 +18,6 @@ namespace K = Varnel::Kestrune;
 using Json = Console::Json;
 
 void bindTunnelConsole(Console& console, engine::Scene& scene) {
-  console.addSnapshotField("state", [] { return Json(K::gameStateName(K::GameManager::CurrentState())); });
   console.addSnapshotField("distance", [] {
     const K::LevelManager* level = K::GameManager::LevelManager();
     return level ? Json(level->zOffset) : Json(nullptr);

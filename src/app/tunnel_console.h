@@ -8,7 +8,7 @@ namespace app {
 
 class Console;
 
-// Snapshot fields `distance`, `speed`, `player`, `level` (and `state`, `autoplay`); command `axis V`.
+// Snapshot fields `distance`, `speed`, `player`, `level` and `autoplay`; command `axis V`.
 void bindTunnelConsole(Console& console, engine::Scene& scene);
 
 // Hands the controls to the bot (--autoplay).
