@@ -294,6 +294,32 @@ TEST_F(GlRender, UiPanelsHaveRoundedCornersAndTextIsDrawnOnTop) {
   EXPECT_GE(ui.drawCalls(), 2) << "panel and glyphs sample different textures";
 }
 
+TEST_F(GlRender, WithFogTheSkyFillsWhatNothingCoversAndGlowsDownTheTunnel) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  fog.enabled = true;
+  fog.start = 10.0f;
+  fog.end = 100.0f;
+  fog.colour = {0.1f, 0.0f, 0.3f, 1.0f};
+  auto solid = std::make_shared<Material>(ShaderKind::Unlit);
+  solid->colour = {0.0f, 1.0f, 0.0f, 1.0f};
+  solid->fog = false;
+  add("Left", makeQuad({4.0f, 20.0f}), solid, {-2.5f, 0, 5});
+  const Picture p = draw(renderer);
+  EXPECT_NEAR(p.at(20, 128, 1), 1.0f, 0.02f) << "a surface keeps its colour";
+  // Uncovered: the fog's colour, brighter towards +z (the middle) than at the edge.
+  const int x = kSize - 4;
+  EXPECT_GT(p.at(x, 4, 2), 0.1f);
+  EXPECT_LT(p.at(x, 4, 1), 0.1f);
+  EXPECT_GT(p.luma(kSize / 2 + 20, kSize / 2), p.luma(x, 4) + 0.05f);
+
+  camera->sky = false;
+  camera->clearColour = {0, 0, 0, 1};
+  fog.enabled = false;
+  const Picture plain = draw(renderer);
+  EXPECT_LT(plain.luma(x, 4), 0.01f) << "no sky without it";
+}
+
 TEST_F(GlRender, ScreenshotsAreWrittenAsPngOfTheFrame) {
   gl::ShaderLibrary shaders(desktop);
   gl::SceneRenderer renderer(shaders);

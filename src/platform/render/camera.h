@@ -29,6 +29,9 @@ class Camera : public ComponentOf<Camera> {
   float farClip = 1000.0f;
   glm::vec4 clearColour{0.0f, 0.0f, 0.0f, 1.0f};
   int depth = 0;  // cameras draw in increasing depth; the lowest enabled one is the main camera
+  // With fog on, what no surface covers shows a sky in the fog's colours (its glow down the
+  // tunnel, faint stars) instead of the clear colour.
+  bool sky = true;
 
   // World to view space (right-handed view space looking down −z, as GL expects).
   [[nodiscard]] glm::mat4 viewMatrix() const;

@@ -5,6 +5,13 @@
 
 namespace engine::render {
 
+glm::vec3 FogSettings::glowColour(const glm::vec3& c) const {
+  if (glow.a > 0.0f) return glm::vec3(glow);
+  // A brighter, more saturated shade of the fog, so a dark fog still shows where the tunnel goes.
+  const float peak = std::max({c.r, c.g, c.b, 1e-3f});
+  return glm::min(c / peak * 0.45f + c * 2.0f, glm::vec3(1.0f));
+}
+
 float FogSettings::visibility(float distance) const {
   if (!enabled) return 1.0f;
   switch (mode) {

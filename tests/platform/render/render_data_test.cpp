@@ -6,6 +6,7 @@
 
 #include "platform/core/scene.h"
 #include "platform/render/camera.h"
+#include "platform/render/fog_settings.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/primitives.h"
 #include "platform/render/shader_globals.h"
@@ -122,6 +123,27 @@ TEST_F(RendererTest, WorldBoundsFollowTheNode) {
   const Bounds w = r->worldBounds();
   expectNear(w.center, {0, -7, 30});
   expectNear(w.extents, {1, 1, 1});
+}
+
+TEST(FogSettings, FadesLinearlyAndFollowsTheBackgroundUntilGivenAColour) {
+  FogSettings fog;
+  fog.enabled = true;
+  fog.start = 350.0f;
+  fog.end = 500.0f;
+  EXPECT_FLOAT_EQ(fog.visibility(100.0f), 1.0f);
+  EXPECT_FLOAT_EQ(fog.visibility(425.0f), 0.5f);
+  EXPECT_FLOAT_EQ(fog.visibility(600.0f), 0.0f);
+  const glm::vec4 background{0.1f, 0.2f, 0.3f, 1.0f};
+  EXPECT_EQ(fog.colourOver(background), glm::vec3(background));
+  fog.colour = {0.5f, 0.0f, 0.0f, 1.0f};
+  EXPECT_EQ(fog.colourOver(background), glm::vec3(0.5f, 0.0f, 0.0f));
+  const glm::vec3 glow = fog.glowColour(glm::vec3(0.01f, 0.015f, 0.05f));
+  EXPECT_GT(glow.b, 0.3f) << "even a dark fog glows down the tunnel";
+  EXPECT_GT(glow.b, glow.r);
+  fog.glow = {0, 0, 0, 1};
+  EXPECT_EQ(fog.glowColour(glm::vec3(0.5f)), glm::vec3(0.0f));
+  fog.enabled = false;
+  EXPECT_FLOAT_EQ(fog.visibility(600.0f), 1.0f);
 }
 
 TEST(ShaderGlobals, StoresFloatsAndVectorsByName) {

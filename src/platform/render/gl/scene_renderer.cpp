@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/render/camera.h"
@@ -23,6 +24,7 @@ struct FrameBlock {
   glm::mat4 view;
   glm::vec4 cameraPos;
   glm::vec4 fogColour;
+  glm::vec4 fogGlow;
   glm::vec4 fogParams;
   glm::vec4 bendParams;
   glm::vec4 cameraOffset;
@@ -57,6 +59,19 @@ void applyBlend(BlendMode mode) {
 }  // namespace
 
 SceneRenderer::SceneRenderer(ShaderLibrary& shaders) : shaders_(shaders) {
+  std::string error;
+  sky_ = GlProgram::build(skyShaderSource(), shaders_.desktop(), error);
+  if (!sky_) log::error("shader 'sky' failed, showing the clear colour instead: {}", error);
+  const float triangle[6] = {-1.0f, -1.0f, 3.0f, -1.0f, -1.0f, 3.0f};
+  glGenVertexArrays(1, &skyVao_);
+  glGenBuffers(1, &skyVbo_);
+  glBindVertexArray(skyVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof triangle, triangle, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindVertexArray(0);
+
   glGenBuffers(1, &frameUbo_);
   glBindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
   glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
@@ -89,6 +104,8 @@ SceneRenderer::SceneRenderer(ShaderLibrary& shaders) : shaders_(shaders) {
 }
 
 SceneRenderer::~SceneRenderer() {
+  glDeleteVertexArrays(1, &skyVao_);
+  glDeleteBuffers(1, &skyVbo_);
   glDeleteBuffers(1, &frameUbo_);
   glDeleteVertexArrays(1, &particleVao_);
   glDeleteBuffers(1, &particleVbo_);
@@ -147,7 +164,10 @@ void SceneRenderer::render(Scene& scene, glm::ivec2 viewport) {
   glViewport(0, 0, viewport.x, viewport.y);
   glDepthMask(GL_TRUE);
   glm::vec4 clear{0.0f, 0.0f, 0.0f, 1.0f};
-  if (!cameras_.empty()) clear = fog && fog->enabled ? fog->colour : cameras_.front()->clearColour;
+  if (!cameras_.empty()) {
+    const glm::vec4& background = cameras_.front()->clearColour;
+    clear = fog && fog->enabled ? glm::vec4(fog->colourOver(background), 1.0f) : background;
+  }
   glClearColor(clear.r, clear.g, clear.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   for (const Camera* cam : cameras_) {
@@ -170,7 +190,9 @@ void SceneRenderer::updateFrameBlock(const Camera& cam, float aspect, const FogS
   b.viewProj = cam.projectionMatrix(aspect) * b.view;
   b.cameraPos = glm::vec4(cam.position(), time_);
   if (fog && fog->enabled) {
-    b.fogColour = fog->colour;
+    const glm::vec3 colour = fog->colourOver(cam.clearColour);
+    b.fogColour = glm::vec4(colour, 1.0f);
+    b.fogGlow = glm::vec4(fog->glowColour(colour), 0.0f);
     const float mode = fog->mode == FogMode::Linear ? 1.0f : fog->mode == FogMode::Exponential ? 2.0f : 3.0f;
     b.fogParams = {fog->start, fog->end, fog->density, mode};
   }
@@ -211,11 +233,26 @@ void SceneRenderer::drawCamera(const Camera& cam, glm::ivec2 viewport, const Fog
                                const ShaderGlobals* globals) {
   const float aspect = static_cast<float>(viewport.x) / static_cast<float>(std::max(viewport.y, 1));
   updateFrameBlock(cam, aspect, fog, globals);
-  drawMeshes(cam.projectionMatrix(aspect) * cam.viewMatrix(), cam.position());
+  const glm::mat4 viewProjection = cam.projectionMatrix(aspect) * cam.viewMatrix();
+  drawMeshes(viewProjection, cam.position(), cam.sky && fog && fog->enabled ? &viewProjection : nullptr);
   drawParticles();
 }
 
-void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos) {
+void SceneRenderer::drawSky(const glm::mat4& viewProjection) {
+  if (!sky_) return;
+  glUseProgram(sky_->id());
+  ++stats_.programSwitches;
+  const glm::mat4 inverse = glm::inverse(viewProjection);
+  glUniformMatrix4fv(sky_->location(Uniform::Transform), 1, GL_FALSE, glm::value_ptr(inverse));
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
+}
+
+void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos, const glm::mat4* sky) {
   const Frustum frustum(viewProjection);
   opaque_.clear();
   transparent_.clear();
@@ -247,6 +284,8 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   drawItems(opaque_);
+  // After the solids, so the depth test leaves the sky only the pixels nothing covers.
+  if (sky) drawSky(*sky);
   glDepthMask(GL_FALSE);
   drawItems(transparent_);
   glDepthMask(GL_TRUE);

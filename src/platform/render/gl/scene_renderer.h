@@ -76,7 +76,9 @@ class SceneRenderer {
   void collect(Node& node);
   void drawCamera(const Camera& camera, glm::ivec2 viewport, const FogSettings* fog, const ShaderGlobals* globals);
   void updateFrameBlock(const Camera& camera, float aspect, const FogSettings* fog, const ShaderGlobals* globals);
-  void drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos);
+  // `sky`: draw the sky after the solids with this view-projection (null: no sky).
+  void drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos, const glm::mat4* sky);
+  void drawSky(const glm::mat4& viewProjection);
   void drawItems(std::vector<DrawItem>& items);
   void drawParticles();
   void bindMaterial(const Material& material, const GlProgram& program);
@@ -85,6 +87,8 @@ class SceneRenderer {
   ShaderLibrary& shaders_;
   GpuCache cache_;
   GLuint frameUbo_ = 0;
+  std::unique_ptr<GlProgram> sky_;
+  GLuint skyVao_ = 0, skyVbo_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
   std::size_t particleQuadCapacity_ = 0;
   std::size_t particleVboBytes_ = 0;

@@ -11,6 +11,7 @@ namespace {
   "  mat4 uView;\n"                                                                     \
   "  vec4 uCameraPos;\n"     /* xyz; w: time in seconds */                              \
   "  vec4 uFogColour;\n"                                                                \
+  "  vec4 uFogGlow;\n"        /* rgb; the glow towards +z */                             \
   "  vec4 uFogParams;\n"     /* start, end, density, mode (0 off, 1 linear, 2 exp, 3 exp2) */ \
   "  vec4 uBendParams;\n"    /* _Bend, _BendFreq, _ZOffset, 0 */                         \
   "  vec4 uCameraOffset;\n"  /* _CameraOffset */                                         \
@@ -36,6 +37,15 @@ namespace {
   "  if (uFogParams.w < 1.5) return clamp((uFogParams.y - d) / max(uFogParams.y - uFogParams.x, 1e-4), 0.0, 1.0);\n" \
   "  if (uFogParams.w < 2.5) return clamp(exp(-uFogParams.z * d), 0.0, 1.0);\n"      \
   "  float e = uFogParams.z * d; return clamp(exp(-e * e), 0.0, 1.0);\n"             \
+  "}\n"
+
+// The colour a point fades to: the fog, brightened towards the far end of the tunnel (+z).
+#define KR_FOG_TARGET                                                                  \
+  "vec3 fogTarget(vec3 world) {\n"                                                    \
+  "  vec3 d = normalize(world - uCameraPos.xyz);\n"                                   \
+  "  float g = max(d.z, 0.0);\n"                                                      \
+  "  g *= g; g *= g; g *= g;\n"                                                       \
+  "  return uFogColour.rgb + uFogGlow.rgb * g;\n"                                     \
   "}\n"
 
 #define KR_VS_HEADER                                  \
@@ -85,7 +95,7 @@ constexpr std::string_view kSceneVertex = KR_VS_HEADER KR_VARYINGS("out")
 // glowing in the emission colour with a shimmer travelling along the tunnel, fading into the fog.
 // The tunnel fills the screen, so a pixel does one texture read and one multiply-add: the light,
 // the glow and the fog are worked out per vertex into a scale and an offset of the texel.
-constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG
+constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG KR_FOG_TARGET
     "out vec2 vUv;\n"
     "out vec4 vScale;\n"  // rgb; a: the colour's alpha
     "out vec3 vOffset;\n"
@@ -108,7 +118,7 @@ constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG
     "  float viewDepth = -dot(vec4(uView[0][2], uView[1][2], uView[2][2], uView[3][2]), world);\n"
     "  float fog = uSurface.z > 0.5 ? fogVisibility(viewDepth) : 1.0;\n"
     "  vScale = vec4((uColour.rgb * aColour.rgb * light + glow) * fog, uColour.a);\n"
-    "  vOffset = uFogColour.rgb * (1.0 - fog);\n"
+    "  vOffset = fogTarget(world.xyz) * (1.0 - fog);\n"
     "}\n";
 
 constexpr std::string_view kTunnelFragment =
@@ -127,7 +137,7 @@ constexpr std::string_view kTunnelFragment =
 
 // Unlit: texture × colour + emission, with the fog folded into a per-vertex scale and offset of
 // the texel as for the tunnel. Additive surfaces fade to nothing in the fog instead of to its colour.
-constexpr std::string_view kUnlitVertex = KR_VS_HEADER KR_FOG
+constexpr std::string_view kUnlitVertex = KR_VS_HEADER KR_FOG KR_FOG_TARGET
     "out vec2 vUv;\n"
     "out vec4 vScale;\n"
     "out vec3 vOffset;\n"
@@ -144,7 +154,7 @@ constexpr std::string_view kUnlitVertex = KR_VS_HEADER KR_FOG
     "  float fog = uSurface.z > 0.5 ? fogVisibility(viewDepth) : 1.0;\n"
     "  vec4 c = uColour * aColour;\n"
     "  vScale = vec4((c.rgb + uEmission.rgb) * fog, c.a);\n"
-    "  vOffset = uSurface.w > 0.5 ? vec3(0.0) : uFogColour.rgb * (1.0 - fog);\n"
+    "  vOffset = uSurface.w > 0.5 ? vec3(0.0) : fogTarget(world.xyz) * (1.0 - fog);\n"
     "}\n";
 
 constexpr std::string_view kUnlitFragment =
@@ -163,7 +173,7 @@ constexpr std::string_view kUnlitFragment =
 
 // Lit solids (obstacles, gates): diffuse and specular from both lights, a rim glow, and glowing
 // face edges so shapes read clearly against the wall.
-constexpr std::string_view kLitFragment = KR_FS_HEADER KR_VARYINGS("in")
+constexpr std::string_view kLitFragment = KR_FS_HEADER KR_FOG_TARGET KR_VARYINGS("in")
     "void main() {\n"
     "  vec4 tex = texture(uMainTex, vUv * uTexST.xy + uTexST.zw);\n"
     "  vec4 c = tex * uColour * vColour;\n"
@@ -184,7 +194,7 @@ constexpr std::string_view kLitFragment = KR_FS_HEADER KR_VARYINGS("in")
     "  float edge = uEmission.w > 0.0 ? 1.0 - smoothstep(uEmission.w * 0.5, uEmission.w, min(e.x, e.y)) : 0.0;\n"
     "  vec3 colour = c.rgb * light + uLightColour.rgb * spec + uEmission.rgb * (0.35 + rim * 0.6 + edge * 2.0);\n"
     "  float fog = uSurface.z > 0.5 ? fogVisibility(vViewDepth) : 1.0;\n"
-    "  vec3 fogColour = uSurface.w > 0.5 ? vec3(0.0) : uFogColour.rgb;\n"
+    "  vec3 fogColour = uSurface.w > 0.5 ? vec3(0.0) : fogTarget(vWorld);\n"
     "  fragColour = vec4(mix(fogColour, colour, fog), c.a);\n"
     "}\n";
 
@@ -201,8 +211,9 @@ constexpr std::string_view kBallFragment = KR_FS_HEADER KR_VARYINGS("in")
     "  float spec = pow(max(dot(n, h), 0.0), uSurface.x);\n"
     "  float fres = pow(1.0 - max(dot(n, v), 0.0), uSurface.y);\n"
     "  vec3 r = reflect(-v, n);\n"
-    "  vec3 env = mix(uFogColour.rgb, uEmission.rgb * 1.5 + 0.2, smoothstep(-0.4, 0.8, abs(r.x) + abs(r.y)));\n"
-    "  vec3 colour = base * light + env * (0.15 + 0.6 * fres) + vec3(1.0) * spec * 1.4 + uEmission.rgb * (0.25 + fres);\n"
+    // The tunnel around the ball, as the fog and its glow down the tunnel: what the ball mirrors.
+    "  vec3 env = uFogColour.rgb + uFogGlow.rgb * (0.35 + 0.65 * smoothstep(-0.3, 1.0, r.z));\n"
+    "  vec3 colour = base * light + env * (0.2 + 0.8 * fres) + vec3(1.0) * spec * 1.4 + uEmission.rgb * (0.25 + fres);\n"
     "  fragColour = vec4(colour, uColour.a);\n"
     "}\n";
 
@@ -333,6 +344,38 @@ constexpr std::string_view kUiFragment =
     "  fragColour = c;\n"
     "}\n";
 
+// The sky: what no surface covers, drawn at the far plane after the solids so only uncovered
+// pixels pay for it. The fog's colour, its glow down the tunnel, and a sparse field of stars.
+constexpr std::string_view kSkyVertex =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "layout(location = 0) in vec2 aPosition;\n"
+    "uniform mat4 uTransform;\n"  // clip space back to world directions
+    "out vec3 vRay;\n"
+    "void main() {\n"
+    "  vec4 far = uTransform * vec4(aPosition, 1.0, 1.0);\n"
+    "  vec4 near = uTransform * vec4(aPosition, -1.0, 1.0);\n"
+    "  vRay = far.xyz / far.w - near.xyz / near.w;\n"
+    "  gl_Position = vec4(aPosition, 1.0, 1.0);\n"
+    "}\n";
+
+constexpr std::string_view kSkyFragment =
+    "#version 300 es\n"
+    "precision highp float;\n" KR_FRAME_BLOCK
+    "in vec3 vRay;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "  vec3 d = normalize(vRay);\n"
+    "  float g = max(d.z, 0.0);\n"
+    "  float g2 = g * g; float g8 = g2 * g2; g8 *= g8;\n"
+    "  vec3 c = uFogColour.rgb * (0.55 + 0.45 * g2) + uFogGlow.rgb * (g8 + 0.25 * g2 * g2);\n"
+    "  vec3 cell = floor(d * 180.0);\n"
+    "  float h = fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453);\n"
+    "  vec3 f = fract(d * 180.0) - 0.5;\n"
+    "  float star = step(0.994, h) * max(0.0, 1.0 - dot(f, f) * 6.0) * (0.5 + 0.5 * fract(h * 97.0));\n"
+    "  fragColour = vec4(c + vec3(star) * 0.8, 1.0);\n"
+    "}\n";
+
 constexpr std::string_view kBlitVertex =
     "#version 300 es\n"
     "precision highp float;\n"
@@ -367,5 +410,6 @@ ShaderSource fallbackShaderSource() { return {"fallback", kFallbackVertex, kFall
 ShaderSource particleShaderSource() { return {"particle", kParticleVertex, kParticleFragment}; }
 ShaderSource uiShaderSource() { return {"ui", kUiVertex, kUiFragment}; }
 ShaderSource blitShaderSource() { return {"blit", kBlitVertex, kBlitFragment}; }
+ShaderSource skyShaderSource() { return {"sky", kSkyVertex, kSkyFragment}; }
 
 }  // namespace engine::render::gl

@@ -18,5 +18,6 @@ struct ShaderSource {
 [[nodiscard]] ShaderSource particleShaderSource();
 [[nodiscard]] ShaderSource uiShaderSource();
 [[nodiscard]] ShaderSource blitShaderSource();
+[[nodiscard]] ShaderSource skyShaderSource();
 
 }  // namespace engine::render::gl
