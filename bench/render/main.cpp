@@ -14,6 +14,7 @@
 
 #include "app/windowed_game.h"
 #include <nlohmann/json.hpp>
+#include "allocation_counter.h"
 #include "bare_tunnel.h"
 #include "platform/core/log.h"
 #include "platform/render/gl/scene_renderer.h"
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
   if (auto* player = game->application().scene().findComponent<Varnel::Kestrune::PlayerControl>())
     player->isInvincible = true;
   double simulate = 0.0, draw = 0.0, drawUi = 0.0;
+  const long allocationsBefore = allocationCount();
   long triangles = 0, drawCalls = 0;
   const Figures whole = summarise(timeFrames(0, frames, [&] {
     game->frame();
@@ -147,6 +149,7 @@ int main(int argc, char** argv) {
     drawCalls += game->stats().drawCalls;
   }));
   const double n = frames;
+  const long allocations = allocationCount() - allocationsBefore;
   std::printf("game state while timed: %s to %s\n", stateBefore.c_str(), state().c_str());
 
   print("empty frame", empty);
@@ -156,6 +159,8 @@ int main(int argc, char** argv) {
                 static_cast<long>(triangles / frames), static_cast<long>(drawCalls / frames), simulate / n * 1000.0,
                 draw / n * 1000.0, drawUi / n * 1000.0);
   print("game (run)", whole, extra);
+  std::printf("allocations per game frame: %.2f (the whole game's, rendering included; %ld since start-up)\n",
+              static_cast<double>(allocations) / n, allocationCount());
   std::printf("game / empty frame: %.2f (goal <= 4)   game p99 / median: %.2f (goal < 1.5)\n",
               whole.median / std::max(empty.median, 1e-6), whole.p99 / std::max(whole.median, 1e-6));
   std::filesystem::remove_all(dataDir);

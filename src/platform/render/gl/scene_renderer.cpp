@@ -157,7 +157,9 @@ void SceneRenderer::render(Scene& scene, glm::ivec2 viewport) {
   pointLight_ = nullptr;
   time_ = scene.time().time;
   collect(scene.root());
-  std::stable_sort(cameras_.begin(), cameras_.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // Insertion sort: stable, and unlike std::stable_sort it never asks for a buffer.
+  for (std::size_t i = 1; i < cameras_.size(); ++i)
+    for (std::size_t j = i; j > 0 && cameras_[j]->depth < cameras_[j - 1]->depth; --j) std::swap(cameras_[j], cameras_[j - 1]);
 
   const auto* fog = scene.service<FogSettings>();
   const auto* globals = scene.service<ShaderGlobals>();

@@ -178,8 +178,10 @@ void UiRenderer::render(Scene& scene, glm::ivec2 viewport) {
   canvases_.clear();
   collectCanvases(scene.root());
   if (canvases_.empty()) return;
-  std::stable_sort(canvases_.begin(), canvases_.end(),
-                   [](const ui::Canvas* a, const ui::Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+  // Insertion sort: stable, and unlike std::stable_sort it never asks for a buffer.
+  for (std::size_t i = 1; i < canvases_.size(); ++i)
+    for (std::size_t j = i; j > 0 && canvases_[j]->sortingOrder() < canvases_[j - 1]->sortingOrder(); --j)
+      std::swap(canvases_[j], canvases_[j - 1]);
   glViewport(0, 0, viewport.x, viewport.y);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
