@@ -125,6 +125,11 @@ void tunnelScene(double minutes) {
   std::vector<double> all, generating, quiet, generation, cpuAll, cpuGenerating, recycling;
   std::vector<double> allocQuiet;
   std::map<int, std::vector<double>> perBlockCount;
+  struct Worst {
+    double frame, generation;
+    int blocks;
+  };
+  std::vector<Worst> worst;
   std::size_t maxTriangles = 0, sumTriangles = 0, samples = 0;
   int maxSection = 0, blocksMade = 0;
   const long frames = std::lround(minutes * 3600.0);
@@ -147,6 +152,7 @@ void tunnelScene(double minutes) {
       generating.push_back(seconds);
       generation.push_back(t.level->lastGenerationSeconds);
       perBlockCount[std::min(t.level->lastGeneratedBlocks, 12)].push_back(t.level->lastGenerationSeconds);
+      worst.push_back({seconds, t.level->lastGenerationSeconds, t.level->lastGeneratedBlocks});
       blocksMade += t.level->lastGeneratedBlocks;
     } else if (!t.level->activeBlocks.empty() && t.level->activeBlocks.front() != nearest) {
       recycling.push_back(seconds);
@@ -178,6 +184,11 @@ void tunnelScene(double minutes) {
   std::printf("  generation by blocks made in the frame:");
   for (const auto& [count, times] : perBlockCount)
     std::printf("  %d: %.1f us (%zu)", count, stats(times).median * 1e6, times.size());
+  std::printf("\n");
+  std::sort(worst.begin(), worst.end(), [](const Worst& x, const Worst& y) { return x.frame > y.frame; });
+  std::printf("  costliest frames that make blocks:");
+  for (std::size_t i = 0; i < std::min<std::size_t>(4, worst.size()); ++i)
+    std::printf("  %.0f us (%d blocks in %.0f us)", worst[i].frame * 1e6, worst[i].blocks, worst[i].generation * 1e6);
   std::printf("\n");
   const Stats al = stats(allocQuiet);
   std::printf("  allocations in a frame without a new block: median %.0f, p99 %.0f, max %.0f\n", al.median, al.p99,

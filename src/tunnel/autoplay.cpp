@@ -25,6 +25,10 @@ int wrapIndex(int i, int n) { return ((i % n) + n) % n; }
 constexpr float kMovingReachDegrees = 20.0f;
 constexpr float kMovingReachMetres = 2.5f;
 
+// Angles read per frame after a reset, and how far an angle not read yet is taken to be clear.
+constexpr int kFirstReadPerFrame = 18;
+constexpr float kUnreadClear = 15.0f;
+
 // How far the tunnel may slide between a collider's placement and the bot's next look.
 constexpr float kPlacementSlack = 5.0f;
 
@@ -54,7 +58,7 @@ void TunnelScanner::reset() {
   clearUntil_.assign(static_cast<std::size_t>(settings_.angles), -std::numeric_limits<float>::infinity());
   kind_.assign(static_cast<std::size_t>(settings_.angles), kClear);
   nextMoving_ = 0;
-  full_ = true;
+  unread_ = settings_.angles;
 }
 
 void TunnelScanner::placedFrom(float distance) {
@@ -68,9 +72,11 @@ void TunnelScanner::scan(const engine::physics::PhysicsWorld& world, engine::phy
                          const glm::vec3& ballLocal, float ballRadius, float distance) {
   const int n = settings_.angles;
   order_.clear();
-  if (full_) {
-    full_ = false;
-    for (int i = 0; i < n; ++i) order_.push_back(i);
+  if (unread_ > 0) {
+    // After a reset the angles are read a quarter at a time, so no frame pays for them all.
+    for (int i = 0; i < n && static_cast<int>(order_.size()) < kFirstReadPerFrame; ++i)
+      if (clearUntil_[static_cast<std::size_t>(i)] == -std::numeric_limits<float>::infinity()) order_.push_back(i);
+    unread_ -= static_cast<int>(order_.size());
   } else {
     const int budget = settings_.castsPerFrame;
     // A cast starts one radius behind the ball: an obstacle whose face is further behind than that
@@ -140,12 +146,13 @@ void TunnelScanner::cast(const engine::physics::PhysicsWorld& world, engine::phy
 }
 
 float TunnelScanner::clearAhead(int index, float distance) const {
-  return clearUntil_[static_cast<std::size_t>(wrapIndex(index, settings_.angles))] - distance;
+  const float until = clearUntil_[static_cast<std::size_t>(wrapIndex(index, settings_.angles))];
+  // Not read yet (for a few frames after a reset): taken as clear a short way, so the plan holds.
+  return until == -std::numeric_limits<float>::infinity() ? kUnreadClear : until - distance;
 }
 
 void TunnelScanner::clearAhead(float distance, std::span<float> out) const {
-  for (int i = 0; i < settings_.angles && i < static_cast<int>(out.size()); ++i)
-    out[static_cast<std::size_t>(i)] = clearUntil_[static_cast<std::size_t>(i)] - distance;
+  for (int i = 0; i < settings_.angles && i < static_cast<int>(out.size()); ++i) out[static_cast<std::size_t>(i)] = clearAhead(i, distance);
 }
 
 // --- Autoplay --------------------------------------------------------------------------------
@@ -172,6 +179,7 @@ void Autoplay::setSteer(float value) {
 }
 
 void Autoplay::Update() {
+
   drive();
   if (phase_ == Phase::Playing) steerBall();
   else setSteer(0.0f);

@@ -81,7 +81,7 @@ class TunnelScanner {
   std::vector<char> kind_;         // what ends the reading
   std::vector<int> order_;         // scratch: the angles to cast this frame
   int nextMoving_ = 0;
-  bool full_ = true;  // the next scan covers every angle
+  int unread_ = 0;  // angles not read since the last reset
 };
 
 class Autoplay : public engine::ComponentOf<Autoplay> {

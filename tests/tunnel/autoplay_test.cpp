@@ -97,7 +97,12 @@ TEST_F(ScannerTest, ReadsTheFirstObstacleAtEachAngleAndKeepsItAsTheTunnelSlides)
   wall(90.0f, 120.0f, 20.0f);
   K::TunnelScanner scanner;
   const glm::vec3 ball(0.0f, -8.0f, 0.0f);
+  // A quarter of the angles each frame at first; those not read yet count as clear a short way.
   scanner.scan(physics.world(), engine::physics::LayerMask::defaultQueries(), ball, 0.5f, 0.0f);
+  EXPECT_NEAR(scanner.clearAhead(0, 0.0f), 40.0f - 0.75f, 0.05f);
+  EXPECT_EQ(scanner.clearAhead(36, 0.0f), 15.0f);
+  for (int frame = 0; frame < 3; ++frame)
+    scanner.scan(physics.world(), engine::physics::LayerMask::defaultQueries(), ball, 0.5f, 0.0f);
   // Clear up to where the widened ball (0.75 m) would touch the face at 40 m.
   EXPECT_NEAR(scanner.clearAhead(0, 0.0f), 40.0f - 0.75f, 0.05f);
   EXPECT_NEAR(scanner.clearAhead(21, 0.0f), 20.0f - 0.75f, 0.05f);  // 105°
