@@ -233,26 +233,34 @@ void wholeGame(double minutes) {
 void physicsStep() {
   std::printf("3. One physics step with a full tunnel (collider sync, then the player's probe)\n");
   TunnelScene t;
-  // Into a run, with the tunnel filled and the ball rolling.
+  // Into a run, the ball rolling on whatever it meets; steps are timed only while the whole
+  // tunnel ahead is there (no section gate holding it back).
+  t.bot->runs.reset();
+  t.scene.frame(kFrame);  // scene start: the game manager enters the menus
   K::GameManager::instance->state = K::GameState::Playing;
   t.player->Reset();
   t.level->StartGame();
-  t.player->isInvincible = true;  // keep probing whatever it meets
-  for (int i = 0; i < 600; ++i) t.scene.frame(kFrame);
-  std::size_t colliders = t.physics.world().colliderCount();
+  t.player->isInvincible = true;
   std::vector<double> sync, probe, both;
-  for (int i = 0; i < 20000; ++i) {
-    if (i % 3 == 0) t.scene.frame(kFrame);  // the tunnel moves on between samples
-    const auto a = Clock::now();
-    t.physics.sync();
-    const auto b = Clock::now();
-    t.player->FixedUpdate();
-    const auto c = Clock::now();
-    sync.push_back(std::chrono::duration<double>(b - a).count());
-    probe.push_back(std::chrono::duration<double>(c - b).count());
-    both.push_back(std::chrono::duration<double>(c - a).count());
+  std::size_t colliders = 0, samples = 0;
+  for (int f = 0; f < 60 * 120 && both.size() < 20000; ++f) {
+    t.scene.frame(kFrame);
+    if (!t.level->enableGeneration || t.level->currentZ < t.level->tunnelLength) continue;
+    for (int i = 0; i < 4; ++i) {
+      const auto a = Clock::now();
+      t.physics.sync();
+      const auto b = Clock::now();
+      t.player->FixedUpdate();
+      const auto c = Clock::now();
+      sync.push_back(std::chrono::duration<double>(b - a).count());
+      probe.push_back(std::chrono::duration<double>(c - b).count());
+      both.push_back(std::chrono::duration<double>(c - a).count());
+    }
+    colliders += t.physics.world().colliderCount();
+    ++samples;
   }
-  std::printf("  %zu colliders live, %zu moving with their nodes\n", colliders, t.physics.movingCount());
+  std::printf("  %zu colliders live on average, %zu moving with their nodes now\n", samples ? colliders / samples : 0,
+              t.physics.movingCount());
   print("collider sync", stats(sync));
   print("player step with its probe", stats(probe));
   print("physics step", stats(both));
