@@ -23,6 +23,7 @@ enum class Uniform {
   Transform,
   UiParams,
   Halo,
+  ModelLight,
   Count
 };
 

@@ -225,6 +225,7 @@ void SceneRenderer::updateFrameBlock(const Camera& cam, float aspect, const FogS
   }
   b.pointLight = glm::vec4(pointPos, range);
   b.pointColour = glm::vec4(pointColour, 4.0f / (range * range));
+  keyLightDir_ = glm::vec3(b.lightDir);
   glBindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
   glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &b);
   glBindBuffer(GL_UNIFORM_BUFFER, 0);
@@ -338,6 +339,11 @@ void SceneRenderer::drawItems(std::vector<DrawItem>& items) {
       indexCount = gpu.indexCount;
     }
     glUniformMatrix4fv(p.location(Uniform::Model), 1, GL_FALSE, glm::value_ptr(item.model));
+    if (p.location(Uniform::ModelLight) >= 0) {
+      // The key light in the model's frame: the vertex stage then needs no normal rotation.
+      const glm::vec3 local = glm::normalize(glm::transpose(glm::mat3(item.model)) * keyLightDir_);
+      glUniform4f(p.location(Uniform::ModelLight), local.x, local.y, local.z, 0.0f);
+    }
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
     ++stats_.drawCalls;
     stats_.triangles += indexCount / 3;

@@ -98,6 +98,7 @@ class SceneRenderer {
   std::vector<MeshRenderer*> renderers_;
   std::vector<ParticleSystem*> particleSystems_;
   const Light* keyLight_ = nullptr;
+  glm::vec3 keyLightDir_{0.0f, 1.0f, 0.0f};  // towards the key light, world space
   const Light* pointLight_ = nullptr;
   std::vector<DrawItem> opaque_;
   std::vector<DrawItem> transparent_;

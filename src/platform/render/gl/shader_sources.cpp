@@ -95,7 +95,8 @@ constexpr std::string_view kSceneVertex = KR_VS_HEADER KR_VARYINGS("out")
 // glowing in the emission colour with a shimmer travelling along the tunnel, fading into the fog.
 // The tunnel fills the screen, so a pixel does one texture read and one multiply-add: the light,
 // the glow and the fog are worked out per vertex into a scale and an offset of the texel.
-constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG KR_FOG_TARGET
+constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG
+    "uniform vec4 uModelLight;\n"
     "out vec2 vUv;\n"
     "out vec4 vScale;\n"  // rgb; a: the colour's alpha
     "out vec3 vOffset;\n"
@@ -109,16 +110,19 @@ constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG KR_FOG_TARGET
     "  world.xyz += tunnelBend(world.z);\n"
     "  gl_Position = uViewProj * world;\n"
     "  vUv = aUv * uTexST.xy + uTexST.zw;\n"
-    "  vec3 n = mat3(uModel) * aNormal;\n"
-    "  vec3 light = uAmbient.rgb + uLightColour.rgb * max(dot(n, uLightDir.xyz), 0.0);\n"
+    // The key light arrives in the model's own frame (uModelLight), which spares a rotation.
+    "  vec3 light = uAmbient.rgb + uLightColour.rgb * max(dot(aNormal, uModelLight.xyz), 0.0);\n"
     "  vec3 l = uPointLight.xyz - world.xyz;\n"
     "  light += uPointColour.rgb / (1.0 + dot(l, l) * uPointColour.w);\n"
     "  float wave = abs(fract(along * 0.0125 - uCameraPos.w * 0.3) - 0.5) * 2.0;\n"
     "  vec3 glow = uEmission.rgb * (0.7 + 0.5 * wave * wave);\n"
-    "  float viewDepth = -dot(vec4(uView[0][2], uView[1][2], uView[2][2], uView[3][2]), world);\n"
+    "  float viewDepth = gl_Position.w;\n"
     "  float fog = uSurface.z > 0.5 ? fogVisibility(viewDepth) : 1.0;\n"
     "  vScale = vec4((uColour.rgb * aColour.rgb * light + glow) * fog, uColour.a);\n"
-    "  vOffset = fogTarget(world.xyz) * (1.0 - fog);\n"
+    // Towards +z the fog takes on its glow; (z ahead) / (depth) stands in for the cosine.
+    "  float g = clamp((world.z - uCameraPos.z) / max(viewDepth, 1.0), 0.0, 1.0);\n"
+    "  g *= g; g *= g; g *= g;\n"
+    "  vOffset = (uFogColour.rgb + uFogGlow.rgb * g) * (1.0 - fog);\n"
     "}\n";
 
 constexpr std::string_view kTunnelFragment =
