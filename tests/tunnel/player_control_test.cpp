@@ -1,10 +1,12 @@
 // Speed and steering formulas, input sources, the probe, invincibility and the fatal crash.
 #include <gtest/gtest.h>
 
+#include "platform/audio/audio_clip.h"
 #include "platform/core/platform_info.h"
 #include "platform/core/random.h"
 #include "tunnel/autoplay.h"
 #include "tunnel/interactable.h"
+#include "sound/sound_manager.h"
 #include "tunnel_fixture.h"
 
 namespace tunnel_test {
@@ -153,9 +155,15 @@ TEST_F(PlayerTest, TheProbeReachesAQuarterStepBeyondTheTravelPlusTheBall) {
 }
 
 TEST_F(PlayerTest, AFatalCrashStopsTheRunAndHandsItToTheGameFlow) {
-  engine::log::clearCaptured();
+  auto* sound = w.scene->createNode("SoundManager")->addComponent<Varnel::SoundManager>();
+  sound->sounds = {engine::AudioClip::make("Explosion", 1, 48000, std::vector<float>(480, 0.1f))};
+  w.frames(70);  // the start's own fade is over
   obstacleAhead(1.0f);
   step();
+  EXPECT_EQ(Varnel::SoundManager::SfxState().clip, "Explosion");
+  // The screen flashes white and clears over two seconds.
+  EXPECT_TRUE(w.fader->node().activeSelf());
+  EXPECT_EQ(w.fader->alpha, 1.0f);
   EXPECT_TRUE(w.player->crashed);
   EXPECT_EQ(w.player->Speed(), 0.0f);
   EXPECT_EQ(w.game->state, GameState::Dead);
@@ -164,6 +172,27 @@ TEST_F(PlayerTest, AFatalCrashStopsTheRunAndHandsItToTheGameFlow) {
   const float acceleration = w.player->acceleration;
   step();
   EXPECT_EQ(w.player->acceleration, acceleration);
+  w.frames(108);
+  EXPECT_TRUE(w.fader->node().activeSelf());
+  w.frames(18);
+  EXPECT_FALSE(w.fader->node().activeSelf());
+}
+
+TEST_F(PlayerTest, AHitSurvivedAfterAContinueShakesALittleAndFlashesBriefly) {
+  w.frames(70);  // the start's own fade is over
+  ASSERT_FALSE(w.fader->node().activeSelf());
+  w.player->Revive();
+  engine::Node* obstacle = obstacleAhead(1.0f);
+  step();
+  EXPECT_FALSE(w.player->crashed);
+  EXPECT_FLOAT_EQ(w.shake->ShakeAmount(), 0.2f);
+  EXPECT_TRUE(w.fader->node().activeSelf());
+  EXPECT_EQ(w.fader->alpha, 1.0f);
+  w.scene->destroy(obstacle);
+  w.frames(24);
+  EXPECT_TRUE(w.fader->node().activeSelf());
+  w.frames(12);
+  EXPECT_FALSE(w.fader->node().activeSelf());
 }
 
 TEST_F(PlayerTest, ReviveSurvivesObstaclesForTwoSeconds) {
@@ -184,11 +213,14 @@ TEST_F(PlayerTest, ReviveSurvivesObstaclesForTwoSeconds) {
 }
 
 TEST_F(PlayerTest, AnInvinciblePlayerIgnoresObstaclesEntirely) {
+  auto* sound = w.scene->createNode("SoundManager")->addComponent<Varnel::SoundManager>();
+  sound->sounds = {engine::AudioClip::make("Explosion", 1, 48000, std::vector<float>(480, 0.1f))};
   w.player->isInvincible = true;
   obstacleAhead(0.5f);
   for (int i = 0; i < 10; ++i) step();
   EXPECT_FALSE(w.player->crashed);
   EXPECT_EQ(w.shake->ShakeAmount(), 0.0f);
+  EXPECT_FALSE(Varnel::SoundManager::SfxState().clip.has_value());
 }
 
 TEST_F(PlayerTest, NothingCollidesInTheMenus) {

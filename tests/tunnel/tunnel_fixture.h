@@ -18,6 +18,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/shader_globals.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_group.h"
 #include "tunnel/camera_look_ahead.h"
 #include "tunnel/camera_shake.h"
 #include "tunnel/level_block.h"
@@ -56,6 +57,7 @@ class TunnelWorld {
     engine::Node* popupNode = scene->createNode("InfoPopup");
     popup = popupNode->addComponent<K::InfoPopup>();
     scene->createNode("Text", popupNode)->addComponent<engine::ui::Text>();
+    fader = scene->createNode("ScreenFade")->addComponent<engine::ui::UIGroup>();
     if (!withTunnel) return;
     levelNode = scene->createNode("Level");
     level = levelNode->addComponent<K::LevelManager>();
@@ -131,6 +133,7 @@ class TunnelWorld {
   K::CameraLookAhead* lookAhead = nullptr;
   K::CameraShake* shake = nullptr;
   K::InfoPopup* popup = nullptr;
+  engine::ui::UIGroup* fader = nullptr;  // the game manager's screen fader
 };
 
 }  // namespace tunnel_test
