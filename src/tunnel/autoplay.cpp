@@ -232,7 +232,15 @@ void Autoplay::drive() {
         runs->StartRun();
       }
       break;
-    case GameState::Paused: break;
+    case GameState::Paused:
+      if (phase_ != Phase::Paused) {
+        phase_ = Phase::Paused;
+        waitUntil_ = now + menuWait;
+      } else if (now >= waitUntil_ && runs) {
+        waitUntil_ = now + menuWait;
+        runs->Resume();
+      }
+      break;
   }
 }
 

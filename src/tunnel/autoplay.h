@@ -29,6 +29,8 @@ class AutoplayRuns {
   // Continues the crashed run; false when no continue is left.
   virtual bool ContinueRun() = 0;
   virtual void GiveUp() = 0;
+  // Leaves the pause screen (the window lost focus, or someone pressed pause).
+  virtual void Resume() = 0;
 };
 
 struct ScanSettings {
@@ -114,7 +116,7 @@ class Autoplay : public engine::ComponentOf<Autoplay> {
   [[nodiscard]] std::string_view typeName() const override { return "Autoplay"; }
 
  private:
-  enum class Phase { Idle, Starting, Playing, Crashed, GaveUp };
+  enum class Phase { Idle, Starting, Playing, Crashed, GaveUp, Paused };
   void drive();
   void steerBall();
   void setSteer(float value);

@@ -1,6 +1,7 @@
 #include "tunnel/direct_runs.h"
 
 #include "game/game_manager.h"
+#include "platform/core/scene.h"
 #include "tunnel/level_manager.h"
 #include "tunnel/player_control.h"
 
@@ -22,6 +23,13 @@ bool DirectRuns::ContinueRun() {
   if (PlayerControl* player = GameManager::Player()) player->Revive();
   game->state = GameState::Playing;
   return true;
+}
+
+void DirectRuns::Resume() {
+  GameManager* game = GameManager::instance;
+  if (!game) return;
+  game->scene().setTimeScale(1.0f);
+  game->state = GameState::Playing;
 }
 
 void DirectRuns::GiveUp() {

@@ -12,6 +12,7 @@ class DirectRuns final : public AutoplayRuns {
   void StartRun() override;
   bool ContinueRun() override;
   void GiveUp() override;
+  void Resume() override;
   [[nodiscard]] int continuesLeft() const { return continuesLeft_; }
 
  private:

@@ -16,6 +16,10 @@ bool MenuRuns::ContinueRun() {
   return game->state == GameState::Playing;
 }
 
+void MenuRuns::Resume() {
+  if (GameManager::instance) GameManager::instance->ResumeGame();
+}
+
 void MenuRuns::GiveUp() {
   if (GameManager::instance) GameManager::instance->OnDontContinueGame();
 }

@@ -10,6 +10,7 @@ class MenuRuns final : public AutoplayRuns {
   void StartRun() override;
   bool ContinueRun() override;
   void GiveUp() override;
+  void Resume() override;
 };
 
 }  // namespace Varnel::Kestrune

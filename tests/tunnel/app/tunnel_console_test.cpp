@@ -74,4 +74,16 @@ TEST_F(TunnelConsole, AutoplayRunsStreamTheTunnelWithSpeedUpsCrashesAndContinues
   EXPECT_EQ(game.wait(), 0);
 }
 
+TEST_F(TunnelConsole, TheBotLeavesThePauseScreenByItself) {
+  ConsoleProcess game(dir, {"--autoplay", "--seed", "5"});
+  game.send("wait 8");
+  ASSERT_EQ(game.send("snapshot")["state"], "Playing");
+  EXPECT_EQ(game.send("key press space")["ok"], true);
+  game.send("step 3");
+  EXPECT_EQ(game.send("snapshot")["state"], "Paused");
+  game.send("wait 2");
+  EXPECT_EQ(game.send("snapshot")["state"], "Playing");
+  game.send("quit");
+}
+
 }  // namespace
