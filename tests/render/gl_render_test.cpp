@@ -211,6 +211,32 @@ TEST_F(GlRender, CullsByWorldBoundsAndBatchesByMaterial) {
   EXPECT_EQ(s.programSwitches, 1);
 }
 
+TEST_F(GlRender, BentMeshesAreCulledWhereTheBendPutsThem) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  // A strong bend: 200 m ahead the tunnel has moved far to the side of the straight line.
+  const float bend = 80.0f, freq = 1.0f, zOffset = 300.0f;
+  const glm::vec3 cameraOffset = tunnelBend(bend, freq, zOffset, 0.0f);
+  globals.setFloat(globals::kBend, bend);
+  globals.setFloat(globals::kBendFreq, freq);
+  globals.setFloat(globals::kZOffset, zOffset);
+  globals.setVector(globals::kCameraOffset, glm::vec4(cameraOffset, 0.0f));
+  const glm::vec3 shift = tunnelBend(bend, freq, zOffset, 200.0f) - cameraOffset;
+  ASSERT_GT(glm::length(glm::vec2(shift)), 130.0f) << "beyond the view's half width at that distance";
+  camera->farClip = 1000.0f;
+  auto bent = glowing(ShaderKind::Unlit, true);
+  // On the straight line, but bent out of view; and off the line, bent into it.
+  add("BentAway", makeBox({2, 2, 2}), bent, {0, 0, 200});
+  add("BentIn", makeBox({2, 2, 2}), bent, glm::vec3(-shift.x, -shift.y, 200.0f));
+  const Picture p = draw(renderer);
+  EXPECT_EQ(renderer.stats().culled, 1);
+  EXPECT_EQ(renderer.stats().drawCalls, 1);
+  long count = 0;
+  const glm::vec2 centre = brightCentre(p, 0.5f, count);
+  EXPECT_GT(count, 0) << "the box bent into view is drawn";
+  EXPECT_NEAR(centre.x, kSize / 2.0f, 2.0f);
+}
+
 TEST_F(GlRender, DrawsLiveParticlesAsCameraFacingQuads) {
   gl::ShaderLibrary shaders(desktop);
   gl::SceneRenderer renderer(shaders);

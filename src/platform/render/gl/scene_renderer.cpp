@@ -204,6 +204,8 @@ void SceneRenderer::updateFrameBlock(const Camera& cam, float aspect, const FogS
   const float zOffset = globals ? globals->getFloat(globals::kZOffset, 0.0f) : 0.0f;
   b.bendParams = {bend, freq, zOffset, 0.0f};
   b.cameraOffset = globals ? globals->getVector(globals::kCameraOffset) : glm::vec4(0.0f);
+  bend_ = {bend, freq, zOffset};
+  bendCameraOffset_ = glm::vec3(b.cameraOffset);
   if (keyLight_) {
     b.lightDir = glm::vec4(-keyLight_->node().forward(), 0.0f);
     b.lightColour = glm::vec4(keyLight_->colour * keyLight_->intensity, 1.0f);
@@ -262,7 +264,11 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
   halos_.clear();
   for (MeshRenderer* r : renderers_) {
     if (!r->sharedMesh() || !r->sharedMaterial() || r->sharedMesh()->indices().empty()) continue;
-    const Bounds world = r->worldBounds();
+    Bounds world = r->worldBounds();
+    // A bent mesh is tested where the shader puts it: its box moved by the bend at its middle.
+    // The bounds' enlargement covers how the bend varies along the box.
+    if (r->sharedMaterial()->bends())
+      world.center += tunnelBend(bend_.x, bend_.y, bend_.z, world.center.z) - bendCameraOffset_;
     if (!r->alwaysVisible && !frustum.intersects(world)) {
       ++stats_.culled;
       continue;

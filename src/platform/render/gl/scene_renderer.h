@@ -99,6 +99,8 @@ class SceneRenderer {
   std::vector<ParticleSystem*> particleSystems_;
   const Light* keyLight_ = nullptr;
   glm::vec3 keyLightDir_{0.0f, 1.0f, 0.0f};  // towards the key light, world space
+  glm::vec3 bend_{0.0f, 1.0f, 0.0f};          // _Bend, _BendFreq, _ZOffset of this frame
+  glm::vec3 bendCameraOffset_{0.0f};
   const Light* pointLight_ = nullptr;
   std::vector<DrawItem> opaque_;
   std::vector<DrawItem> transparent_;
