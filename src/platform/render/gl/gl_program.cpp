@@ -6,7 +6,7 @@ namespace engine::render::gl {
 namespace {
 
 constexpr const char* kUniformNames[] = {"uModel",   "uBendOn", "uMainTex",  "uColour",    "uEmission",
-                                         "uTexST",   "uSurface", "uTextured", "uTransform", "uUiParams", "uHalo", "uModelLight"};
+                                         "uTexST",   "uSurface", "uTextured", "uTransform", "uHalo",    "uModelLight"};
 static_assert(std::size(kUniformNames) == static_cast<std::size_t>(Uniform::Count));
 
 std::string infoLog(GLuint object, bool program) {

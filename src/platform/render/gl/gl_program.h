@@ -21,7 +21,6 @@ enum class Uniform {
   Surface,
   Textured,
   Transform,
-  UiParams,
   Halo,
   ModelLight,
   Count

@@ -380,22 +380,6 @@ constexpr std::string_view kSkyFragment =
     "  fragColour = vec4(c + vec3(star) * 0.8, 1.0);\n"
     "}\n";
 
-constexpr std::string_view kBlitVertex =
-    "#version 300 es\n"
-    "precision highp float;\n"
-    "layout(location = 0) in vec2 aPosition;\n"
-    "out vec2 vUv;\n"
-    "void main() { vUv = aPosition * 0.5 + 0.5; gl_Position = vec4(aPosition, 0.0, 1.0); }\n";
-
-constexpr std::string_view kBlitFragment =
-    "#version 300 es\n"
-    "precision mediump float;\n"
-    "uniform sampler2D uMainTex;\n"
-    "uniform vec4 uColour;\n"
-    "in vec2 vUv;\n"
-    "out vec4 fragColour;\n"
-    "void main() { fragColour = texture(uMainTex, vUv) * uColour; }\n";
-
 }  // namespace
 
 ShaderSource shaderSource(ShaderKind kind) {
@@ -413,7 +397,6 @@ ShaderSource shaderSource(ShaderKind kind) {
 ShaderSource fallbackShaderSource() { return {"fallback", kFallbackVertex, kFallbackFragment}; }
 ShaderSource particleShaderSource() { return {"particle", kParticleVertex, kParticleFragment}; }
 ShaderSource uiShaderSource() { return {"ui", kUiVertex, kUiFragment}; }
-ShaderSource blitShaderSource() { return {"blit", kBlitVertex, kBlitFragment}; }
 ShaderSource skyShaderSource() { return {"sky", kSkyVertex, kSkyFragment}; }
 
 }  // namespace engine::render::gl

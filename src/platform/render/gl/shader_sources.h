@@ -17,7 +17,6 @@ struct ShaderSource {
 [[nodiscard]] ShaderSource fallbackShaderSource();
 [[nodiscard]] ShaderSource particleShaderSource();
 [[nodiscard]] ShaderSource uiShaderSource();
-[[nodiscard]] ShaderSource blitShaderSource();
 [[nodiscard]] ShaderSource skyShaderSource();
 
 }  // namespace engine::render::gl
