@@ -320,8 +320,8 @@ TunnelNodes buildTunnel(engine::Scene& scene, const LevelData& level) {
   engine::Node* dust = scene.createNode("Dust", rig);
   dust->setLocalPosition(glm::vec3(0.0f, 0.0f, 40.0f));
   auto* particles = dust->addComponent<R::ParticleSystem>();
-  particles->maxParticles = 24;
-  particles->emissionRate = 16.0f;
+  particles->maxParticles = 16;
+  particles->emissionRate = 11.0f;
   particles->startLifetime = {1.2f, 1.6f};
   particles->startSpeed = {0.0f, 1.0f};
   particles->startSize = {0.05f, 0.12f};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Varnel::Kestrune {
 namespace {
@@ -15,7 +16,7 @@ constexpr int kAimRow = 2;
 
 using Row = SteeringPlanner::Row;
 
-Row dilate(const Row& r, int cells) { return r.widened(cells); }
+Row dilate(const Row& r, int cells) { return cells == kMovePerRow ? r.template widenedBy<kMovePerRow>() : r.widened(cells); }
 Row erode(const Row& r, int cells) { return r.narrowed(cells); }
 
 int wrapCell(int c) { return ((c % SteeringPlanner::kCells) + SteeringPlanner::kCells) % SteeringPlanner::kCells; }
@@ -50,44 +51,42 @@ AngleSet AngleSet::operator~() const {
   return out;
 }
 
-AngleSet AngleSet::turnedUp() const {
+AngleSet AngleSet::turned(int cells) const {
+  // Linear shifts over the six words, then the bits pushed past either end come round.
+  constexpr int kTopBits = kCells - 5 * 64;
   AngleSet out;
-  const std::uint64_t wrap = (words_[kWords - 1] >> (kCells - 5 * 64 - 1)) & 1u;
-  out.words_[0] = (words_[0] << 1) | wrap;
-  for (int i = 1; i < kWords; ++i)
-    out.words_[static_cast<std::size_t>(i)] =
-        (words_[static_cast<std::size_t>(i)] << 1) | (words_[static_cast<std::size_t>(i - 1)] >> 63);
+  if (cells > 0) {
+    const int k = cells;
+    out.words_[0] = words_[0] << k;
+    for (int i = 1; i < kWords; ++i)
+      out.words_[static_cast<std::size_t>(i)] =
+          (words_[static_cast<std::size_t>(i)] << k) | (words_[static_cast<std::size_t>(i - 1)] >> (64 - k));
+    out.words_[0] |= (words_[kWords - 1] >> (kTopBits - k)) & ((std::uint64_t{1} << k) - 1);
+  } else {
+    const int k = -cells;
+    for (int i = 0; i < kWords - 1; ++i)
+      out.words_[static_cast<std::size_t>(i)] =
+          (words_[static_cast<std::size_t>(i)] >> k) | (words_[static_cast<std::size_t>(i + 1)] << (64 - k));
+    out.words_[kWords - 1] = (words_[kWords - 1] >> k) | ((words_[0] & ((std::uint64_t{1} << k) - 1)) << (kTopBits - k));
+  }
   out.words_[kWords - 1] &= kLastWord;
   return out;
 }
 
-AngleSet AngleSet::turnedDown() const {
-  AngleSet out;
-  for (int i = 0; i < kWords - 1; ++i)
-    out.words_[static_cast<std::size_t>(i)] =
-        (words_[static_cast<std::size_t>(i)] >> 1) | (words_[static_cast<std::size_t>(i + 1)] << 63);
-  out.words_[kWords - 1] = (words_[kWords - 1] >> 1) | ((words_[0] & 1u) << (kCells - 5 * 64 - 1));
-  return out;
-}
-
 AngleSet AngleSet::widened(int cells) const {
-  AngleSet out = *this, up = *this, down = *this;
-  for (int i = 0; i < cells; ++i) {
-    up = up.turnedUp();
-    down = down.turnedDown();
-    out |= up;
-    out |= down;
+  AngleSet out = *this;
+  for (int i = 1; i <= cells; ++i) {
+    out |= turned(i);
+    out |= turned(-i);
   }
   return out;
 }
 
 AngleSet AngleSet::narrowed(int cells) const {
-  AngleSet out = *this, up = *this, down = *this;
-  for (int i = 0; i < cells; ++i) {
-    up = up.turnedUp();
-    down = down.turnedDown();
-    out &= up;
-    out &= down;
+  AngleSet out = *this;
+  for (int i = 1; i <= cells; ++i) {
+    out &= turned(i);
+    out &= turned(-i);
   }
   return out;
 }
@@ -101,6 +100,8 @@ SteeringPlanner::SteeringPlanner(int angles, int ownCells)
     for (int c = own_ + 1; c < step_ - own_; ++c) masks_[static_cast<std::size_t>(2 * i + 1)].set(wrapCell(i * step_ + c));
   }
   thresholds_.resize(masks_.size());
+  openMasks_.reserve(masks_.size());
+  for (const Row& m : masks_) openMasks_.push_back(~m);
 }
 
 SteeringPlanner::Plan SteeringPlanner::choose(std::span<const float> clear, float ballAngle, float metresPerDegree,
@@ -110,27 +111,33 @@ SteeringPlanner::Plan SteeringPlanner::choose(std::span<const float> clear, floa
   const int n = std::min(angles_, static_cast<int>(clear.size()));
   if (n <= 0 || !(metresPerDegree > 0.0f)) return plan;
 
+  const float rowLength = metresPerDegree * static_cast<float>(kMovePerRow);
+  const int ballCell = wrapCell(static_cast<int>(std::lround(ballAngle)));
+
+  // Each reading closes its cells from the first row whose far edge (plus safety) reaches it: the
+  // readings are filed by that row, so no sorting is needed.
+  firstAtRow_.fill(-1);
+  auto file = [&](int mask, float c) {
+    const float row = std::ceil((c - safety) / rowLength);
+    if (row >= static_cast<float>(kMaxRows)) return;
+    const auto k = static_cast<std::size_t>(std::max(0.0f, row));
+    thresholds_[static_cast<std::size_t>(mask)] = {c, firstAtRow_[k]};
+    firstAtRow_[k] = mask;
+  };
   for (int i = 0; i < n; ++i) {
     const float here = clear[static_cast<std::size_t>(i)];
     const float next = clear[static_cast<std::size_t>((i + 1) % n)];
-    thresholds_[static_cast<std::size_t>(2 * i)] = {here, 2 * i};
-    thresholds_[static_cast<std::size_t>(2 * i + 1)] = {std::min(here, next), 2 * i + 1};
+    file(2 * i, here);
+    file(2 * i + 1, std::min(here, next));
   }
-  std::sort(thresholds_.begin(), thresholds_.begin() + 2 * n,
-            [](const Threshold& a, const Threshold& b) { return a.clear < b.clear; });
-
-  const float rowLength = metresPerDegree * static_cast<float>(kMovePerRow);
-  const int ballCell = wrapCell(static_cast<int>(std::lround(ballAngle)));
 
   // Forward: the cells the ball can be in at each row without meeting anything.
   Row free;
   free.setAll();
-  std::size_t next = 0;
   int last = -1;
   for (int k = 0; k < kMaxRows; ++k) {
-    const float z = static_cast<float>(k) * rowLength + safety;
-    while (next < static_cast<std::size_t>(2 * n) && thresholds_[next].clear <= z)
-      free &= ~masks_[static_cast<std::size_t>(thresholds_[next++].mask)];
+    for (int m = firstAtRow_[static_cast<std::size_t>(k)]; m >= 0; m = thresholds_[static_cast<std::size_t>(m)].next)
+      free &= openMasks_[static_cast<std::size_t>(m)];
     Row r;
     if (k == 0) r.set(ballCell);
     else r = dilate(reach_[static_cast<std::size_t>(k - 1)], kMovePerRow);

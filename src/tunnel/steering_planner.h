@@ -24,12 +24,32 @@ class AngleSet {
   AngleSet& operator|=(const AngleSet& o);
   AngleSet& operator&=(const AngleSet& o);
   [[nodiscard]] AngleSet operator~() const;
-  // Every degree one further round (359 wraps to 0), or one back (0 wraps to 359).
-  [[nodiscard]] AngleSet turnedUp() const;
-  [[nodiscard]] AngleSet turnedDown() const;
+  // Every degree `cells` further round (negative: back), wrapping past 359 and 0; |cells| < 40.
+  [[nodiscard]] AngleSet turned(int cells) const;
   // The cells within `cells` degrees of the set, or those whose whole neighbourhood is in it.
   [[nodiscard]] AngleSet widened(int cells) const;
   [[nodiscard]] AngleSet narrowed(int cells) const;
+  // widened(K) in one pass over the words: the planner's inner step.
+  template <int K>
+  [[nodiscard]] AngleSet widenedBy() const {
+    static_assert(K > 0 && K < kCells - 5 * 64, "a small widening");
+    constexpr int kTop = kCells - 5 * 64;
+    // The last word with the first bits after it, as if the ring went on; and the last bits
+    // lined up to come in below the first.
+    const std::uint64_t lastWithWrap = words_[kWords - 1] | (words_[0] << kTop);
+    const std::uint64_t beforeFirst = words_[kWords - 1] << (64 - kTop);
+    AngleSet out;
+    for (int i = 0; i < kWords; ++i) {
+      const std::uint64_t x = i == kWords - 1 ? lastWithWrap : words_[static_cast<std::size_t>(i)];
+      const std::uint64_t prev = i == 0 ? beforeFirst : words_[static_cast<std::size_t>(i - 1)];
+      const std::uint64_t next = i == kWords - 1 ? 0 : words_[static_cast<std::size_t>(i + 1)];
+      std::uint64_t acc = x;
+      for (int k = 1; k <= K; ++k) acc |= (x << k) | (prev >> (64 - k)) | (x >> k) | (next << (64 - k));
+      out.words_[static_cast<std::size_t>(i)] = acc;
+    }
+    out.words_[kWords - 1] &= kLastWord;
+    return out;
+  }
 
  private:
   static constexpr int kWords = 6;
@@ -62,9 +82,10 @@ class SteeringPlanner {
                             float range);
 
  private:
+  // Per mask (index into masks_): how far its reading is clear, and the next mask filed with it.
   struct Threshold {
     float clear;
-    int mask;  // index into masks_
+    int next;
   };
   int angles_;
   int step_;
@@ -72,8 +93,10 @@ class SteeringPlanner {
   // Cells governed by each sample: the cells around its own angle, and those between two samples
   // (clear as far as the nearer of the two).
   std::vector<Row> masks_;
+  std::vector<Row> openMasks_;  // every cell but a mask's
   std::vector<Threshold> thresholds_;
   std::array<Row, kMaxRows> reach_{};
+  std::array<int, kMaxRows> firstAtRow_{};  // first mask whose reading closes at each row
 };
 
 }  // namespace Varnel::Kestrune
