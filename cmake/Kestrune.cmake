@@ -14,33 +14,36 @@ function(kestrune_add_subdirectories root)
   endforeach()
 endfunction()
 
-# kestrune_library(NAME [DEPS targets...]): a static library of every .cpp in the current folder
-# (not recursive), with src/ as the include root so headers are included as "platform/core/node.h".
-function(kestrune_library name)
+# One target of every .cpp in the current folder (not recursive), with src/ as the include root so
+# headers are included as "platform/core/node.h" and our warnings on.
+function(_kestrune_target kind name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
-    message(STATUS "${name}: no sources yet, skipped")
-    return()
+    message(FATAL_ERROR "${name}: ${CMAKE_CURRENT_SOURCE_DIR} holds no .cpp file")
   endif()
-  add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  if(kind STREQUAL "library")
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_executable(${name} ${sources})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  endif()
   target_compile_options(${name} PRIVATE ${KESTRUNE_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# kestrune_test(NAME [DEPS targets...]): one GoogleTest executable of every .cpp in the folder.
+# kestrune_library(NAME [DEPS targets...]): a static library.
+function(kestrune_library name)
+  _kestrune_target(library ${name} ${ARGN})
+endfunction()
+
+# kestrune_test(NAME [DEPS targets...]): one GoogleTest executable, its cases registered in CTest.
 function(kestrune_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT sources)
-    message(STATUS "${name}: no sources yet, skipped")
-    return()
-  endif()
-  add_executable(${name} ${sources})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_options(${name} PRIVATE ${KESTRUNE_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
+  _kestrune_target(executable ${name} ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE KESTRUNE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                              KESTRUNE_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
@@ -49,14 +52,5 @@ endfunction()
 
 # kestrune_bench(NAME [DEPS targets...]): a benchmark executable (never part of the test run).
 function(kestrune_bench name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  if(NOT sources)
-    message(STATUS "${name}: no sources yet, skipped")
-    return()
-  endif()
-  add_executable(${name} ${sources})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  target_compile_options(${name} PRIVATE ${KESTRUNE_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  _kestrune_target(executable ${name} ${ARGN})
 endfunction()
