@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "picture.h"
 #include "xvfb.h"
 
