@@ -14,6 +14,7 @@
 #include "platform/ui/ui_group.h"
 #include "tunnel/level_manager.h"
 #include "tunnel/player_control.h"
+#include "tween/handle_tweens.h"
 #include "tween/simple_tweener.h"
 
 namespace Varnel::Kestrune {
@@ -94,16 +95,8 @@ void HUD::Show() {
   engine::Scene& s = scene();
   tweenAnchored(s, distancePanel.get(), {-80.0f, 0.0f}, {0.0f, 0.0f}, 0.5f, Easing::EaseOut);
   tweenAnchored(s, speedPanel.get(), {80.0f, 0.0f}, {0.0f, 0.0f}, 0.5f, Easing::EaseOut);
-  if (canvasGroup) {
-    engine::Handle<engine::ui::UIGroup> g = canvasGroup;
-    SimpleTweener::AddTween<float>(
-        s, [g] { return g ? g->alpha : 0.0f; },
-        [g](float a) {
-          if (g) g->alpha = a;
-        },
-        1.0f, 0.5f)
-        ->Ease(Easing::EaseOut);
-  }
+  if (canvasGroup)
+    SimpleTween::TweenFloatField(s, canvasGroup, &engine::ui::UIGroup::alpha, 1.0f, 0.5f)->Ease(Easing::EaseOut);
 
   const auto* player = GameManager::Player();
   const bool touch = player && player->inputMode == MobileInputMode::Touch;
@@ -121,16 +114,8 @@ void HUD::Show() {
     if (img) img->color = glm::vec4(1.0f);
   for (auto* rt : {leftArrow.get(), rightArrow.get()}) {
     if (!rt) continue;
-    engine::Handle<engine::Node> n(&rt->node());
-    n->setLocalScale(glm::vec3(1.0f));
-    SimpleTweener::AddTween<glm::vec3>(
-        s, [n] { return n ? n->localScale() : glm::vec3(1.0f); },
-        [n](glm::vec3 v) {
-          if (n) n->setLocalScale(v);
-        },
-        glm::vec3(2.0f), 0.6f)
-        ->Ease(Easing::EaseOut)
-        .Delay(showArrowsTime);
+    rt->node().setLocalScale(glm::vec3(1.0f));
+    SimpleTween::TweenLocalScale(s, rt->node(), glm::vec3(2.0f), 0.6f)->Ease(Easing::EaseOut).Delay(showArrowsTime);
   }
   for (auto* img : images) {
     if (!img) continue;
@@ -151,28 +136,13 @@ void HUD::Hide() {
   engine::Scene& s = scene();
   tweenAnchored(s, distancePanel.get(), {0.0f, 0.0f}, {-80.0f, 0.0f}, 0.5f, Easing::EaseIn);
   tweenAnchored(s, speedPanel.get(), {0.0f, 0.0f}, {80.0f, 0.0f}, 0.5f, Easing::EaseIn);
-  if (canvasGroup) {
-    engine::Handle<engine::ui::UIGroup> g = canvasGroup;
-    SimpleTweener::AddTween<float>(
-        s, [g] { return g ? g->alpha : 0.0f; },
-        [g](float a) {
-          if (g) g->alpha = a;
-        },
-        0.0f, 0.5f)
-        ->Ease(Easing::EaseIn);
-  }
+  if (canvasGroup)
+    SimpleTween::TweenFloatField(s, canvasGroup, &engine::ui::UIGroup::alpha, 0.0f, 0.5f)->Ease(Easing::EaseIn);
 }
 
 void HUD::OnNewRecord() {
   if (!distanceText) return;
-  engine::Handle<engine::Node> n(&distanceText->node());
-  SimpleTweener::AddTween<glm::vec3>(
-      scene(), [n] { return n ? n->localScale() : glm::vec3(1.0f); },
-      [n](glm::vec3 v) {
-        if (n) n->setLocalScale(v);
-      },
-      glm::vec3(1.5f), 0.5f)
-      ->Ease(Easing::EaseKick);
+  SimpleTween::TweenLocalScale(scene(), distanceText->node(), glm::vec3(1.5f), 0.5f)->Ease(Easing::EaseKick);
 }
 
 }  // namespace Varnel::Kestrune

@@ -1,6 +1,7 @@
 #include "ui/menu_system.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -8,6 +9,18 @@
 #include "ui/hud.h"
 
 namespace Varnel::Kestrune {
+namespace {
+
+// Hides `from`, then shows `to` once the hide has finished, unless `to` was destroyed meanwhile.
+void hideThenShow(MenuScreen& from, MenuScreen& to, TransitionDirection direction, float fade,
+                  Callback callback) {
+  engine::Handle<MenuScreen> next(&to);
+  from.Hide(fade, direction, [next, direction, fade, cb = std::move(callback)] {
+    if (next) next->Show(fade, direction, cb);
+  });
+}
+
+}  // namespace
 
 void MenuSystem::Awake() {
   // Only screens active at load are registered; a later one of the same name wins.
@@ -40,10 +53,7 @@ void MenuSystem::ShowScreen(MenuScreen* screen, float fade, Callback callback) {
   MenuScreen* previous = CurrentScreen();
   screenHistory.emplace_back(screen);
   if (previous) {
-    engine::Handle<MenuScreen> next(screen);
-    previous->Hide(fade, TransitionDirection::Forward, [next, fade, cb = std::move(callback)] {
-      if (next) next->Show(fade, TransitionDirection::Forward, cb);
-    });
+    hideThenShow(*previous, *screen, TransitionDirection::Forward, fade, std::move(callback));
   } else {
     screen->Show(fade, TransitionDirection::Forward, std::move(callback));
   }
@@ -56,10 +66,7 @@ void MenuSystem::GoBack(float fade, Callback callback) {
   MenuScreen* previous = CurrentScreen();
   if (!current) return;  // destroyed since it was shown
   if (previous) {
-    engine::Handle<MenuScreen> back(previous);
-    current->Hide(fade, TransitionDirection::Back, [back, fade, cb = std::move(callback)] {
-      if (back) back->Show(fade, TransitionDirection::Back, cb);
-    });
+    hideThenShow(*current, *previous, TransitionDirection::Back, fade, std::move(callback));
   } else {
     current->Hide(fade, TransitionDirection::Back, std::move(callback));
   }

@@ -14,6 +14,7 @@
 #include "platform/ui/text.h"
 #include "platform/ui/ui_group.h"
 #include "tunnel/level_manager.h"
+#include "tween/handle_tweens.h"
 
 namespace Varnel::Kestrune {
 namespace {
@@ -41,15 +42,7 @@ void setActive(const engine::Handle<engine::ui::Text>& t, bool active) {
 // Scale from the present size to `amount` times it and back ("kick").
 void kick(engine::Scene& scene, engine::Node* item, float amount, float time) {
   if (!item) return;
-  engine::Handle<engine::Node> n(item);
-  const glm::vec3 end = item->localScale() * amount;
-  SimpleTweener::AddTween<glm::vec3>(
-      scene, [n] { return n ? n->localScale() : glm::vec3(1.0f); },
-      [n](glm::vec3 v) {
-        if (n) n->setLocalScale(v);
-      },
-      end, time)
-      ->Ease(Easing::EaseKick);
+  SimpleTween::TweenLocalScale(scene, *item, item->localScale() * amount, time)->Ease(Easing::EaseKick);
 }
 
 engine::Node* nodeOf(const engine::Handle<engine::ui::Text>& t) { return t ? &t->node() : nullptr; }
