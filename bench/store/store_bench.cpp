@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -31,8 +32,15 @@ int main(int argc, char** argv) {
   std::printf("goal: median <= 20 us, p99.9 <= 1000 us, max <= 2000 us (last value %.2f)\n", last);
   const auto wal = std::filesystem::path(store->file().string() + "-wal");
   std::error_code ec;
-  std::printf("write-ahead log after the run: %ju bytes\n",
-              static_cast<std::uintmax_t>(std::filesystem::file_size(wal, ec)));
+  auto walBytes = [&] { return static_cast<std::uintmax_t>(std::filesystem::file_size(wal, ec)); };
+  // Back to back, the background checkpoint never catches up with the writer, so the log grows.
+  std::printf("write-ahead log after writing back to back: %ju bytes\n", walBytes());
+  // At a frame's pace it catches up between two writes, the log restarts and is trimmed.
+  for (int i = 0; i < 400; ++i) {
+    store->setFloat("RecordDistance", static_cast<float>(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  std::printf("write-ahead log after 400 more writes at 60 a second: %ju bytes\n", walBytes());
   store.reset();
   std::filesystem::remove_all(dir);
   return 0;

@@ -14,8 +14,11 @@ namespace {
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID";
 // Checkpoint after this many commits, or at the latest every interval while writes arrive.
-constexpr int kCommitsPerCheckpoint = 256;
-constexpr auto kCheckpointInterval = std::chrono::milliseconds(500);
+constexpr int kCommitsPerCheckpoint = 1000;
+constexpr auto kCheckpointInterval = std::chrono::milliseconds(1000);
+// Quiet time after the last commit before a checkpoint starts, and the longest wait for it.
+constexpr auto kQuietBeforeCheckpoint = std::chrono::milliseconds(4);
+constexpr auto kLongestCheckpointWait = std::chrono::seconds(10);
 
 std::string timestamp() {
   const auto now = std::chrono::system_clock::now();
@@ -173,6 +176,7 @@ void KeyValueStore::write(std::string_view key, Type type, const Value& value) {
     return;
   }
   broken_ = false;
+  lastCommit_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
   if (commitsSinceCheckpoint_.fetch_add(1, std::memory_order_relaxed) + 1 >= kCommitsPerCheckpoint)
     wake_.notify_one();
 }
@@ -207,6 +211,10 @@ void KeyValueStore::checkpointLoop() {
     return;
   }
   sqlite3_wal_autocheckpoint(db, 0);
+  // Until a connection has read the file it does not know the file is in WAL mode, and its
+  // checkpoints silently do nothing.
+  if (!exec(db, "PRAGMA journal_mode=WAL"))
+    log::warn("store: checkpoint connection cannot read the store; the write-ahead log will grow until exit");
   std::unique_lock lock(mutex_);
   for (;;) {
     // The predicate catches a stop or a burst of commits signalled before this thread waited.
@@ -216,7 +224,15 @@ void KeyValueStore::checkpointLoop() {
     const bool stopping = stop_;
     if (commitsSinceCheckpoint_.exchange(0) > 0 || stopping) {
       lock.unlock();
-      // PASSIVE never waits for or blocks the writer.
+      // A checkpoint's file syncs can hold up a commit running beside it, so it waits for a
+      // pause between writes (a frame writes at most a few times); a writer that never pauses
+      // is checkpointed anyway after a while, so the log cannot grow without bound.
+      const auto waitedSince = Clock::now();
+      while (!stopping && Clock::now() - waitedSince < kLongestCheckpointWait &&
+             Clock::now().time_since_epoch().count() - lastCommit_.load(std::memory_order_relaxed) <
+                 std::chrono::duration_cast<Clock::duration>(kQuietBeforeCheckpoint).count())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // PASSIVE never waits for or blocks the writer's locks.
       sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
       lock.lock();
     }

@@ -3,6 +3,7 @@
 // Every write is committed at once (safe from a killed process); checkpoints run on a
 // background thread so the main thread never stalls on one.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -67,6 +68,8 @@ class KeyValueStore {
   std::condition_variable wake_;
   bool stop_ = false;
   std::atomic<int> commitsSinceCheckpoint_{0};
+  using Clock = std::chrono::steady_clock;
+  std::atomic<Clock::rep> lastCommit_{0};
 };
 
 }  // namespace engine

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "platform/core/log.h"
 #include "platform/store/key_value_store.h"
@@ -92,6 +94,18 @@ TEST_F(StoreTest, ACorruptFileIsMovedAsideAndTheGameStartsFresh) {
   for (const auto& l : engine::log::recent(20))
     if (l.level == engine::log::Level::Error && l.text.find("corrupt") != std::string::npos) logged = true;
   EXPECT_TRUE(logged);
+}
+
+TEST_F(StoreTest, TheWriteAheadLogIsCheckpointedInTheBackgroundAndRestarts) {
+  auto store = KeyValueStore::open(file_);
+  for (int i = 0; i < 50; ++i) store->setFloat("RecordDistance", static_cast<float>(i));
+  const fs::path wal = file_.string() + "-wal";
+  // The background checkpoint runs within its interval once the writes pause.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const auto before = fs::file_size(wal);
+  store->setFloat("RecordDistance", 1.0f);
+  EXPECT_EQ(fs::file_size(wal), before) << "a checkpointed log restarts from its beginning instead of growing";
+  EXPECT_FLOAT_EQ(store->getFloat("RecordDistance", 0), 1.0f);
 }
 
 TEST_F(StoreTest, AnUnopenableLocationLogsAndKeepsTheGameRunning) {
