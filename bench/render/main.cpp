@@ -14,7 +14,7 @@
 
 #include "app/windowed_game.h"
 #include <nlohmann/json.hpp>
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 #include "bare_tunnel.h"
 #include "platform/core/log.h"
 #include "platform/render/gl/scene_renderer.h"

@@ -9,13 +9,10 @@
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -29,24 +26,13 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/shader_globals.h"
 #include "scene/tunnel_content.h"
+#include "support/allocation_counter.h"
 #include "tunnel/autoplay.h"
 #include "tunnel/direct_runs.h"
 #include "tunnel/level_block.h"
 #include "tunnel/level_manager.h"
 #include "tunnel/level_section.h"
 #include "tunnel/player_control.h"
-
-// Counting every allocation of the process: the steady frame should make none.
-namespace {
-std::atomic<long> gAllocations{0};
-}
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -137,13 +123,13 @@ void tunnelScene(double minutes) {
   const long warmup = 300;
   for (long f = 0; f < frames + warmup; ++f) {
     const K::LevelBlock* nearest = t.level->activeBlocks.empty() ? nullptr : t.level->activeBlocks.front();
-    const long allocBefore = gAllocations.load(std::memory_order_relaxed);
+    const long allocBefore = allocationCount();
     const double cpuStart = threadSeconds();
     const auto start = Clock::now();
     t.scene.frame(kFrame);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = threadSeconds() - cpuStart;
-    const long allocs = gAllocations.load(std::memory_order_relaxed) - allocBefore;
+    const long allocs = allocationCount() - allocBefore;
     if (f < warmup) continue;
     all.push_back(seconds);
     cpuAll.push_back(cpu);

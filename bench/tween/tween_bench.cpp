@@ -2,34 +2,14 @@
 // allocations it makes: none are allowed in steady state (creating a tween may allocate).
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "support/allocation_counter.h"
 #include "tween/simple_tweener.h"
-
-namespace {
-
-std::atomic<long> gAllocations{0};
-
-}  // namespace
-
-// Every allocation in the process goes through these, so a pass that allocates shows up.
-void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -89,11 +69,11 @@ Figures measure(int passes, Pass&& pass) {
   std::vector<double> us(static_cast<std::size_t>(passes));
   long allocations = 0;
   for (int i = 0; i < passes; ++i) {
-    const long before = gAllocations.load(std::memory_order_relaxed);
+    const long before = allocationCount();
     const auto t0 = std::chrono::steady_clock::now();
     pass();
     const auto t1 = std::chrono::steady_clock::now();
-    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    allocations += allocationCount() - before;
     us[static_cast<std::size_t>(i)] = std::chrono::duration<double, std::micro>(t1 - t0).count();
   }
   std::sort(us.begin(), us.end());
