@@ -1,12 +1,12 @@
 // Crystals in the run's tunnel: laid by the spawner clear of obstacles, picked up by the probe,
 // saved at once and counted per run.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/store/key_value_store.h"
 #include "shop/crystal.h"
+#include "support/temp_dir.h"
 #include "tunnel/tunnel_fixture.h"
 
 namespace {
@@ -17,11 +17,7 @@ using tunnel_test::TunnelWorld;
 class CrystalRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("kestrune-crystal-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    dir = freshTestDir("crystal");
     store = engine::KeyValueStore::open(dir / "store.sqlite3");
     w.scene->provide<engine::KeyValueStore>(store.get());
 

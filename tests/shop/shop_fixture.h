@@ -2,7 +2,6 @@
 // A started scene holding the shop screen with the child paths the shop reads, an info popup and
 // a store in a fresh folder, stepped in 1/60 s frames; taps go through the real event system.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -23,6 +22,7 @@
 #include "shop/shop_catalog.h"
 #include "shop/shop_item_view.h"
 #include "shop/shop_menu.h"
+#include "support/temp_dir.h"
 #include "ui/info_popup.h"
 
 class ShopFixture : public ::testing::Test {
@@ -32,11 +32,7 @@ class ShopFixture : public ::testing::Test {
 
   void SetUp() override {
     engine::log::init(true);
-    dir = std::filesystem::temp_directory_path() /
-          ("kestrune-shop-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    dir = freshTestDir("shop");
     store = engine::KeyValueStore::open(dir / "store.sqlite3");
     scene = std::make_unique<engine::Scene>();
     scene->provide<engine::KeyValueStore>(store.get());

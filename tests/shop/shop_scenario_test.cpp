@@ -1,7 +1,6 @@
 // The shop in the whole game, driven through the console: opened from the main menu, bought from
 // with saved crystals, left, and crystals earned in runs, all kept across restarts.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -9,6 +8,7 @@
 #include "app/console_process.h"
 #include "platform/core/log.h"
 #include "platform/store/key_value_store.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -20,11 +20,7 @@ class ShopScenario : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::log::init(true);
-    dir = std::filesystem::temp_directory_path() /
-          ("kestrune-shopgame-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    dir = freshTestDir("shopgame");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 

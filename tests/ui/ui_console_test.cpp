@@ -5,16 +5,14 @@
 #include <string>
 
 #include "app/console_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 class UiConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("kestrune-ui-console-" + std::to_string(::getpid()) + "-" +
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    dir = freshTestDir("ui-console");
     game = std::make_unique<ConsoleProcess>(dir);
   }
   void TearDown() override {

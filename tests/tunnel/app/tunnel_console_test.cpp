@@ -5,16 +5,14 @@
 #include <string>
 
 #include "app/console_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 class TunnelConsole : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("kestrune-tunnel-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
+    dir = freshTestDir("tunnel");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::filesystem::path dir;
