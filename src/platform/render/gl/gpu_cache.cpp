@@ -70,13 +70,7 @@ GLuint GpuCache::texture(const std::shared_ptr<Texture>& texture) {
     gpu.source = texture;
     gpu.tracked = true;
   }
-  if (added) {
-    glGenTextures(1, &gpu.id);
-    upload(gpu, *texture);
-  } else if (gpu.revision != texture->revision()) {
-    upload(gpu, *texture);
-  }
-  return gpu.id;
+  return refresh(gpu, added, *texture);
 }
 
 GLuint GpuCache::texture(const Texture* texture) {
@@ -84,11 +78,15 @@ GLuint GpuCache::texture(const Texture* texture) {
   auto [it, added] = textures_.try_emplace(texture->id());
   GpuTexture& gpu = it->second;
   gpu.used = true;
+  return refresh(gpu, added, *texture);
+}
+
+GLuint GpuCache::refresh(GpuTexture& gpu, bool added, const Texture& texture) {
   if (added) {
     glGenTextures(1, &gpu.id);
-    upload(gpu, *texture);
-  } else if (gpu.revision != texture->revision()) {
-    upload(gpu, *texture);
+    upload(gpu, texture);
+  } else if (gpu.revision != texture.revision()) {
+    upload(gpu, texture);
   }
   return gpu.id;
 }

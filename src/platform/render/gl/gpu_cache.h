@@ -49,6 +49,8 @@ class GpuCache {
  private:
   static void upload(GpuMesh& gpu, const Mesh& mesh);
   static void upload(GpuTexture& gpu, const Texture& texture);
+  // Makes the GL texture on first sight (`added`) and uploads again when the pixels changed.
+  static GLuint refresh(GpuTexture& gpu, bool added, const Texture& texture);
 
   std::unordered_map<std::uint64_t, GpuMesh> meshes_;
   std::unordered_map<std::uint64_t, GpuTexture> textures_;

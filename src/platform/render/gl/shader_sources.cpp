@@ -125,7 +125,9 @@ constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG
     "  vOffset = (uFogColour.rgb + uFogGlow.rgb * g) * (1.0 - fog);\n"
     "}\n";
 
-constexpr std::string_view kTunnelFragment =
+// The tunnel and unlit vertex stages fold light and fog into a per-vertex scale and offset of the
+// texel, so both end in this one fragment stage.
+constexpr std::string_view kScaledTexelFragment =
     "#version 300 es\n"
     "precision mediump float;\n"
     "precision mediump sampler2D;\n"
@@ -159,20 +161,6 @@ constexpr std::string_view kUnlitVertex = KR_VS_HEADER KR_FOG KR_FOG_TARGET
     "  vec4 c = uColour * aColour;\n"
     "  vScale = vec4((c.rgb + uEmission.rgb) * fog, c.a);\n"
     "  vOffset = uSurface.w > 0.5 ? vec3(0.0) : fogTarget(world.xyz) * (1.0 - fog);\n"
-    "}\n";
-
-constexpr std::string_view kUnlitFragment =
-    "#version 300 es\n"
-    "precision mediump float;\n"
-    "precision mediump sampler2D;\n"
-    "uniform sampler2D uMainTex;\n"
-    "in vec2 vUv;\n"
-    "in vec4 vScale;\n"
-    "in vec3 vOffset;\n"
-    "out vec4 fragColour;\n"
-    "void main() {\n"
-    "  vec4 tex = texture(uMainTex, vUv);\n"
-    "  fragColour = vec4(tex.rgb * vScale.rgb + vOffset, vScale.a * tex.a);\n"
     "}\n";
 
 // Lit solids (obstacles, gates): diffuse and specular from both lights, a rim glow, and glowing
@@ -384,14 +372,14 @@ constexpr std::string_view kSkyFragment =
 
 ShaderSource shaderSource(ShaderKind kind) {
   switch (kind) {
-    case ShaderKind::Tunnel: return {"tunnel", kTunnelVertex, kTunnelFragment};
+    case ShaderKind::Tunnel: return {"tunnel", kTunnelVertex, kScaledTexelFragment};
     case ShaderKind::Lit: return {"lit", kSceneVertex, kLitFragment};
     case ShaderKind::Ball: return {"ball", kSceneVertex, kBallFragment};
     case ShaderKind::Particle: return particleShaderSource();
     case ShaderKind::UI: return uiShaderSource();
     case ShaderKind::Unlit: break;
   }
-  return {"unlit", kUnlitVertex, kUnlitFragment};
+  return {"unlit", kUnlitVertex, kScaledTexelFragment};
 }
 
 ShaderSource fallbackShaderSource() { return {"fallback", kFallbackVertex, kFallbackFragment}; }
