@@ -65,7 +65,10 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& 
       store->broken_ = true;
     }
   }
-  if (store->db_) store->checkpointer_ = std::thread([s = store.get()] { s->checkpointLoop(); });
+  // Opened here rather than on the thread, so no file of the store appears after open() returns.
+  if (store->db_)
+    if (sqlite3* checkpointDb = store->openCheckpointConnection())
+      store->checkpointer_ = std::thread([s = store.get(), checkpointDb] { s->checkpointLoop(checkpointDb); });
   return store;
 }
 
@@ -203,18 +206,22 @@ std::vector<KeyValueStore::Entry> KeyValueStore::all() {
   return out;
 }
 
-void KeyValueStore::checkpointLoop() {
+sqlite3* KeyValueStore::openCheckpointConnection() {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     log::warn("store: checkpoint connection failed to open; the write-ahead log will grow until exit");
     sqlite3_close_v2(db);
-    return;
+    return nullptr;
   }
   sqlite3_wal_autocheckpoint(db, 0);
   // Until a connection has read the file it does not know the file is in WAL mode, and its
   // checkpoints silently do nothing.
   if (!exec(db, "PRAGMA journal_mode=WAL"))
     log::warn("store: checkpoint connection cannot read the store; the write-ahead log will grow until exit");
+  return db;
+}
+
+void KeyValueStore::checkpointLoop(sqlite3* db) {
   std::unique_lock lock(mutex_);
   for (;;) {
     // The predicate catches a stop or a burst of commits signalled before this thread waited.

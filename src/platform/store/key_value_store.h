@@ -54,7 +54,8 @@ class KeyValueStore {
   bool prepare();
   bool lookup(std::string_view key, Type type);
   void write(std::string_view key, Type type, const Value& value);
-  void checkpointLoop();
+  sqlite3* openCheckpointConnection();
+  void checkpointLoop(sqlite3* db);
 
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
