@@ -259,15 +259,19 @@ void Scene::flushDestroyed() {
       c.enabledCalled_ = false;
       guarded(c, "its disable step", [&] { c.OnDisable(); });
     }
-    if (c.awoken_) guarded(c, "its destruction step", [&] { c.OnDestroy(); });
+    // A node destroyed after one of its children reaches that child twice: one step each.
+    if (c.awoken_) {
+      c.awoken_ = false;
+      guarded(c, "its destruction step", [&] { c.OnDestroy(); });
+    }
     routines_.stopAll(c);
     cancelInvoke(c, {});
   };
-  std::function<void(Node&)> visit = [&](Node& n) {
+  auto visit = [&](auto& self, Node& n) -> void {
     for (auto& c : n.components_) finalSteps(*c);
-    for (auto& ch : n.children_) visit(*ch);
+    for (auto& ch : n.children_) self(self, *ch);
   };
-  for (Node* n : nodes) visit(*n);
+  for (Node* n : nodes) visit(visit, *n);
   for (Component* c : comps) finalSteps(*c);
 
   auto dead = [](const Component* c) { return !c->alive(); };

@@ -141,6 +141,25 @@ TEST(Lifecycle, DestroyedHandlesAndDeferredRemoval) {
   EXPECT_EQ(scene.root().childCount(), 0u);
 }
 
+TEST(Lifecycle, DestroyingAChildThenItsParentRunsEachDestructionStepOnce) {
+  std::vector<std::string> j;
+  Scene scene;
+  Node* parent = scene.createNode("parent");
+  Node* child = parent->addChild("child");
+  child->addComponent<Probe>(&j, "c");
+  auto* own = parent->addComponent<Probe>(&j, "p");
+  scene.start();
+  scene.frame(0.01f);
+  scene.destroy(child);
+  scene.destroy(own);
+  scene.destroy(parent);
+  j.clear();
+  scene.frame(0.01f);
+  EXPECT_EQ(only(j, ":destroy"), (std::vector<std::string>{"c:destroy", "p:destroy"}));
+  EXPECT_EQ(only(j, ":disable").size(), 2u);
+  EXPECT_EQ(scene.root().childCount(), 0u);
+}
+
 TEST(Lifecycle, ExceptionInAStepIsLoggedAndTheGameGoesOn) {
   struct Thrower : ComponentOf<Thrower> {
     int updates = 0;
