@@ -1,6 +1,5 @@
 #include "app/application.h"
 
-#include <charconv>
 #include <cmath>
 #include <iostream>
 
@@ -96,26 +95,16 @@ void Application::bindConsole() {
   console_->addCommand("step", [this, frameAnswer](std::string_view args) -> Console::Json {
     std::string_view rest = args;
     const auto word = nextWord(rest);
-    long n = 1;
-    if (!word.empty()) {
-      auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), n);
-      if (ec != std::errc() || p != word.data() + word.size() || n < 0) return {{"error", "usage: step N"}};
-    }
-    runFrames(n);
+    const auto n = word.empty() ? std::optional<long>(1) : parseCount(word);
+    if (!n) return {{"error", "usage: step N"}};
+    runFrames(*n);
     return frameAnswer();
   });
   console_->addCommand("wait", [this, frameAnswer](std::string_view args) -> Console::Json {
     std::string_view rest = args;
-    const std::string word(nextWord(rest));
-    double seconds = 0.0;
-    try {
-      std::size_t used = 0;
-      seconds = std::stod(word, &used);
-      if (used != word.size() || seconds < 0.0 || !std::isfinite(seconds)) throw std::invalid_argument(word);
-    } catch (const std::exception&) {
-      return {{"error", "usage: wait SECONDS"}};
-    }
-    runSeconds(seconds);
+    const auto seconds = parseNumber(nextWord(rest));
+    if (!seconds || *seconds < 0.0) return {{"error", "usage: wait SECONDS"}};
+    runSeconds(*seconds);
     return frameAnswer();
   });
 }

@@ -1,6 +1,7 @@
 #include "app/console.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "platform/core/input.h"
 #include "platform/core/log.h"
@@ -19,6 +20,21 @@ std::string_view nextWord(std::string_view& text) {
   while (j < text.size() && isBlank(text[j])) ++j;
   text = text.substr(j);
   return word;
+}
+
+std::optional<double> parseNumber(std::string_view word) {
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (word.empty() || ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+std::optional<long> parseCount(std::string_view word) {
+  long value = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (word.empty() || ec != std::errc() || end != word.data() + word.size() || value < 0) return std::nullopt;
+  return value;
 }
 
 std::optional<int> keyCode(std::string_view name) {
@@ -61,15 +77,12 @@ Console::Console(engine::Scene& scene) : scene_(scene) {
     return out;
   });
   addCommand("log", [](std::string_view args) -> Json {
-    std::size_t count = 50;
     std::string_view rest = args;
-    const std::string_view n = nextWord(rest);
-    if (!n.empty()) {
-      auto [p, ec] = std::from_chars(n.data(), n.data() + n.size(), count);
-      if (ec != std::errc() || p != n.data() + n.size()) return {{"error", "usage: log [N]"}};
-    }
+    const std::string_view word = nextWord(rest);
+    const auto count = word.empty() ? std::optional<long>(50) : parseCount(word);
+    if (!count) return {{"error", "usage: log [N]"}};
     Json lines = Json::array();
-    for (const auto& l : engine::log::recent(count))
+    for (const auto& l : engine::log::recent(static_cast<std::size_t>(*count)))
       lines.push_back({{"level", engine::log::levelName(l.level)}, {"text", l.text}});
     return {{"lines", lines}};
   });

@@ -50,6 +50,10 @@ class Console {
 // Splits off the first word of `text`; `text` keeps the rest without leading blanks.
 std::string_view nextWord(std::string_view& text);
 Console::Json vec3Json(float x, float y, float z);
+// A whole word read as a finite number, or as a count (a whole number, 0 or more); nullopt for
+// anything else, trailing characters included.
+std::optional<double> parseNumber(std::string_view word);
+std::optional<long> parseCount(std::string_view word);
 // The engine key code of a console key name ("space", "left", "a", ...).
 std::optional<int> keyCode(std::string_view name);
 
