@@ -4,6 +4,7 @@
 #include "platform/core/scene.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_group.h"
+#include "tween/handle_tweens.h"
 
 namespace Varnel::Kestrune {
 
@@ -46,18 +47,15 @@ void InfoPopup::ShowInfoPopup(float duration, float fadeTime) {
   }
   isShowing = true;
   engine::Handle<InfoPopup> self(this);
-  auto getAlpha = [self] { return self ? self->Alpha() : 0.0f; };
-  auto setAlpha = [self](float a) {
-    if (self && self->canvasGroup) self->canvasGroup->alpha = a;
-  };
   auto setFlip = [self](float d) {
     if (self) self->setFlip(d);
   };
 
-  alphaTween = SimpleTweener::AddTween<float>(scene(), getAlpha, setAlpha, 1.0f, fadeTime);
-  alphaTween->OnCompleted([self, getAlpha, setAlpha, duration, fadeTime] {
+  alphaTween = SimpleTween::TweenFloatField(scene(), canvasGroup, &engine::ui::UIGroup::alpha, 1.0f, fadeTime);
+  alphaTween->OnCompleted([self, duration, fadeTime] {
     if (!self) return;
-    self->alphaTween = SimpleTweener::AddTween<float>(self->scene(), getAlpha, setAlpha, 0.0f, fadeTime);
+    self->alphaTween = SimpleTween::TweenFloatField(self->scene(), self->canvasGroup, &engine::ui::UIGroup::alpha,
+                                                    0.0f, fadeTime);
     self->alphaTween->Delay(duration).OnCompleted([self] {
       if (self) self->isShowing = false;
     });

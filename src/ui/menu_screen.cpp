@@ -4,6 +4,7 @@
 #include "platform/core/scene.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/ui_group.h"
+#include "tween/handle_tweens.h"
 
 namespace Varnel::Kestrune {
 
@@ -28,8 +29,6 @@ void MenuScreen::Awake() {
   setAlpha(0.0f);
 }
 
-float MenuScreen::alpha() const { return canvasGroup ? canvasGroup->alpha : 0.0f; }
-
 void MenuScreen::setAlpha(float a) {
   if (canvasGroup) canvasGroup->alpha = a;
 }
@@ -45,26 +44,11 @@ void MenuScreen::Show(float fade, TransitionDirection, Callback callback) {
   node().setActive(true);
   // A hide still running is dropped with its completion: no deactivation, no callback.
   cancelTransitions();
-  engine::Handle<MenuScreen> self(this);
   if (fade != 0.0f) {
-    alphaTween = SimpleTweener::AddTween<float>(
-        scene(), [self] { return self ? self->alpha() : 0.0f; },
-        [self](float a) {
-          if (self) self->setAlpha(a);
-        },
-        1.0f, fade);
+    alphaTween = SimpleTween::TweenFloatField(scene(), canvasGroup, &engine::ui::UIGroup::alpha, 1.0f, fade);
     alphaTween->UseRealTime(true).OnCompleted(std::move(callback));
-    if (panelXfm) {
-      engine::Handle<engine::Node> panel = panelXfm;
-      // Always from edge-on, written at once by the tween's first write.
-      rotationTween = SimpleTweener::AddTween<glm::vec3>(
-          scene(), [] { return glm::vec3(kEdgeOnDegrees, 0.0f, 0.0f); },
-          [panel](glm::vec3 e) {
-            if (panel) panel->setLocalEulerAngles(e);
-          },
-          glm::vec3(0.0f), fade);
-      rotationTween->UseRealTime(true);
-    }
+    // Always from edge-on, written at once by the tween's first write.
+    swingPanel(kEdgeOnDegrees, 0.0f, fade);
   } else {
     setAlpha(1.0f);
     // A hide cut short may have left the panel tilted: a shown screen lies flat.
@@ -83,26 +67,24 @@ void MenuScreen::Hide(float fade, TransitionDirection, Callback callback) {
     return;
   }
   engine::Handle<MenuScreen> self(this);
-  alphaTween = SimpleTweener::AddTween<float>(
-      scene(), [self] { return self ? self->alpha() : 0.0f; },
-      [self](float a) {
-        if (self) self->setAlpha(a);
-      },
-      0.0f, fade);
+  alphaTween = SimpleTween::TweenFloatField(scene(), canvasGroup, &engine::ui::UIGroup::alpha, 0.0f, fade);
   alphaTween->UseRealTime(true).OnCompleted([self, cb = std::move(callback)] {
     if (self) self->node().setActive(false);
     if (cb) cb();
   });
-  if (panelXfm) {
-    engine::Handle<engine::Node> panel = panelXfm;
-    rotationTween = SimpleTweener::AddTween<glm::vec3>(
-        scene(), [] { return glm::vec3(0.0f); },
-        [panel](glm::vec3 e) {
-          if (panel) panel->setLocalEulerAngles(e);
-        },
-        glm::vec3(kEdgeOnDegrees, 0.0f, 0.0f), fade);
-    rotationTween->UseRealTime(true);
-  }
+  swingPanel(0.0f, kEdgeOnDegrees, fade);
+}
+
+void MenuScreen::swingPanel(float fromDegrees, float toDegrees, float fade) {
+  if (!panelXfm) return;
+  engine::Handle<engine::Node> panel = panelXfm;
+  rotationTween = SimpleTweener::AddTween<glm::vec3>(
+      scene(), [fromDegrees] { return glm::vec3(fromDegrees, 0.0f, 0.0f); },
+      [panel](glm::vec3 e) {
+        if (panel) panel->setLocalEulerAngles(e);
+      },
+      glm::vec3(toDegrees, 0.0f, 0.0f), fade);
+  rotationTween->UseRealTime(true);
 }
 
 }  // namespace Varnel::Kestrune

@@ -52,8 +52,9 @@ class MenuScreen : public engine::ComponentOf<MenuScreen> {
 
  private:
   void cancelTransitions();
+  // The panel's real-time tilt about x, from one angle to another.
+  void swingPanel(float fromDegrees, float toDegrees, float fade);
   void setAlpha(float a);
-  [[nodiscard]] float alpha() const;
 };
 
 }  // namespace Varnel::Kestrune
