@@ -45,6 +45,13 @@ void kick(engine::Scene& scene, engine::Node* item, float amount, float time) {
   SimpleTween::TweenLocalScale(scene, *item, item->localScale() * amount, time)->Ease(Easing::EaseKick);
 }
 
+// The continue screen's lines start hidden: each appears as it is kicked.
+void revealAndKick(engine::Scene& scene, engine::Node* item, float amount, float time) {
+  if (!item) return;
+  item->setActive(true);
+  kick(scene, item, amount, time);
+}
+
 engine::Node* nodeOf(const engine::Handle<engine::ui::Text>& t) { return t ? &t->node() : nullptr; }
 
 float recordDistance(engine::Scene& scene) {
@@ -74,12 +81,6 @@ void ContinueMenu::Awake() {
   setActive(desc3, false);
 }
 
-void ContinueMenu::KickItem(engine::Node* item, float amount, float time) {
-  if (!item) return;
-  item->setActive(true);
-  kick(scene(), item, amount, time);
-}
-
 void ContinueMenu::Show(float fade, TransitionDirection direction, Callback callback) {
   if (direction == TransitionDirection::Forward) {
     const int n = savedLives(scene());
@@ -96,7 +97,7 @@ void ContinueMenu::Show(float fade, TransitionDirection direction, Callback call
         1.0f, kCountSeconds)
         ->Delay(0.2f)
         .OnCompleted([self] {
-          if (self) self->KickItem(nodeOf(self->title), kKickAmount, 0.3f);
+          if (self) revealAndKick(self->scene(), nodeOf(self->title), kKickAmount, 0.3f);
         });
 
     auto countInto = [&](engine::Handle<engine::ui::Text> label, std::string_view prefix, int end) {
@@ -109,7 +110,7 @@ void ContinueMenu::Show(float fade, TransitionDirection direction, Callback call
           end, kCountSeconds)
           ->Delay(0.2f)
           .OnCompleted([self, label] {
-            if (self) self->KickItem(nodeOf(label), kKickAmount, 0.3f);
+            if (self) revealAndKick(self->scene(), nodeOf(label), kKickAmount, 0.3f);
           });
     };
     if (n >= 1) {
@@ -142,8 +143,6 @@ void RestartMenu::Awake() {
   if (engine::Node* cont = node().find("Panel/ContinueButton")) cont->setActive(false);
 }
 
-void RestartMenu::KickItem(engine::Node* item, float amount, float time) { kick(scene(), item, amount, time); }
-
 void RestartMenu::Show(float fade, TransitionDirection direction, Callback callback) {
   if (direction == TransitionDirection::Forward) {
     const auto* level = GameManager::LevelManager();
@@ -160,7 +159,7 @@ void RestartMenu::Show(float fade, TransitionDirection direction, Callback callb
           end, kCountSeconds)
           ->Delay(delay)
           .OnCompleted([self, label, kickTime] {
-            if (self) self->KickItem(nodeOf(label), kKickAmount, kickTime);
+            if (self) kick(self->scene(), nodeOf(label), kKickAmount, kickTime);
           });
     };
     if (d == r) {  // this run set the record (the game flow stored the same value)

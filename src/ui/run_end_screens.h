@@ -20,8 +20,6 @@ class ContinueMenu : public engine::ComponentOf<ContinueMenu, MenuScreen> {
   static constexpr float kKickAmount = 1.5f;
 
  private:
-  void KickItem(engine::Node* item, float amount, float time);
-
   engine::Handle<engine::ui::UIGroup> normalScreen;
   engine::Handle<engine::ui::Text> title;
   engine::Handle<engine::ui::Text> desc1;
@@ -41,8 +39,6 @@ class RestartMenu : public engine::ComponentOf<RestartMenu, MenuScreen> {
   [[nodiscard]] static std::string metresText(float metres);
 
  private:
-  void KickItem(engine::Node* item, float amount, float time);
-
   engine::Handle<engine::ui::UIGroup> normalScreen;
   engine::Handle<engine::ui::UIGroup> newRecordScreen;
   engine::Handle<engine::ui::Text> distanceText;
