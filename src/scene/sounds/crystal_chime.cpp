@@ -27,9 +27,8 @@ void addBell(std::vector<float>& out, std::size_t start, float hz, float gain, i
     p1 += s1;
     p3 += s3;
     p5 += s5;
-    const float onset = i < attack ? static_cast<float>(i) / static_cast<float>(attack) : 1.0f;
     const float v = Sine::at(p1) * body + 0.22f * Sine::at(p3) * body * body + 0.12f * Sine::at(p5) * shimmer;
-    out[start + i] += v * gain * onset;
+    out[start + i] += v * gain * onset(i, attack);
     body *= bodyMul;
     shimmer *= shimmerMul;
   }

@@ -11,10 +11,6 @@ using namespace synth;
 
 std::size_t framesFor(float seconds, int rate) { return static_cast<std::size_t>(seconds * static_cast<float>(rate)); }
 
-float onset(std::size_t i, std::size_t attack) {
-  return i < attack ? static_cast<float>(i) / static_cast<float>(attack) : 1.0f;
-}
-
 // Peak levels: effects sit above the music (which peaks at about half scale) without clipping.
 constexpr float kClickPeak = 0.55f;
 constexpr float kChimePeak = 0.45f;

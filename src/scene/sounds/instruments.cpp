@@ -62,8 +62,7 @@ Voice kick(int rate) {
     phase += phaseStep(hz, rate);
     const float body = Sine::at(phase) * ampEnv;
     const float snap = click.process(noise.next()) * clickEnv * 0.5f;
-    const float onset = i < attack ? static_cast<float>(i) / static_cast<float>(attack) : 1.0f;
-    out[i] = softClip(1.6f * (body + snap)) * onset;
+    out[i] = softClip(1.6f * (body + snap)) * onset(i, attack);
     pitchEnv *= pitchMul;
     ampEnv *= ampMul;
     clickEnv *= clickMul;
@@ -89,8 +88,7 @@ Voice snare(int rate, std::uint32_t seed) {
     const float body = Sine::at(phase) * bodyEnv * 0.7f;
     tone.process(noise.next());
     const float rattle = low.process(tone.high + tone.band) * noiseEnv * 0.8f;
-    const float onset = i < attack ? static_cast<float>(i) / static_cast<float>(attack) : 1.0f;
-    out[i] = softClip(body + rattle) * onset;
+    out[i] = softClip(body + rattle) * onset(i, attack);
     bodyEnv *= bodyMul;
     noiseEnv *= noiseMul;
     pitchEnv *= pitchMul;
@@ -110,8 +108,7 @@ Voice hat(int rate, float decay, std::uint32_t seed) {
   const std::size_t attack = framesFor(0.0005f, rate);
   for (std::size_t i = 0; i < out.size(); ++i) {
     bright.process(noise.next());
-    const float onset = i < attack ? static_cast<float>(i) / static_cast<float>(attack) : 1.0f;
-    out[i] = (bright.high * 0.8f + bright.band * 0.4f) * env * onset;
+    out[i] = (bright.high * 0.8f + bright.band * 0.4f) * env * onset(i, attack);
     env *= mul;
   }
   fadeEnd(out, rate);
@@ -129,8 +126,7 @@ Voice crash(int rate, std::uint32_t seed) {
   const std::size_t attack = framesFor(0.003f, rate);
   for (std::size_t i = 0; i < out.size(); ++i) {
     air.process(noise.next());
-    const float onset = i < attack ? static_cast<float>(i) / static_cast<float>(attack) : 1.0f;
-    out[i] = (air.high + 0.3f * air.band) * env * onset;
+    out[i] = (air.high + 0.3f * air.band) * env * onset(i, attack);
     env *= mul;
   }
   fadeEnd(out, rate);

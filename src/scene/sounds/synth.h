@@ -4,6 +4,7 @@
 // same clips come out on every start-up.
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -136,6 +137,11 @@ class Envelope {
   float level_ = 0.0f;
   Stage stage_ = Stage::Attack;
 };
+
+// A linear fade-in over the first `attack` samples, so a voice never starts on a step.
+inline float onset(std::size_t i, std::size_t attack) {
+  return i < attack ? static_cast<float>(i) / static_cast<float>(attack) : 1.0f;
+}
 
 // Soft saturation that stays close to linear for small signals (a cheap tanh stand-in).
 inline float softClip(float x) {
