@@ -22,7 +22,7 @@ void addBell(std::vector<float>& out, std::size_t start, float hz, float gain, i
   std::uint32_t p1 = 0, p3 = 0, p5 = 0;
   float body = 1.0f, shimmer = 1.0f;
   const float bodyMul = std::exp(-dt / 0.09f), shimmerMul = std::exp(-dt / 0.02f);
-  const std::size_t attack = static_cast<std::size_t>(0.002f * static_cast<float>(rate));
+  const std::size_t attack = framesFor(0.002f, rate);
   for (std::size_t i = 0; start + i < out.size(); ++i) {
     p1 += s1;
     p3 += s3;

@@ -9,8 +9,6 @@ namespace {
 
 using namespace synth;
 
-std::size_t framesFor(float seconds, int rate) { return static_cast<std::size_t>(seconds * static_cast<float>(rate)); }
-
 // Peak levels: effects sit above the music (which peaks at about half scale) without clipping.
 constexpr float kClickPeak = 0.55f;
 constexpr float kChimePeak = 0.45f;

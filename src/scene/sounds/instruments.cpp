@@ -10,10 +10,6 @@ namespace {
 
 using namespace synth;
 
-std::size_t framesFor(float seconds, int rate) {
-  return static_cast<std::size_t>(std::max(0.0f, seconds) * static_cast<float>(rate));
-}
-
 // Filters whose cutoff follows an envelope are retuned every few samples: tan() per sample would
 // cost more than the rest of the voice.
 constexpr int kFilterStride = 16;

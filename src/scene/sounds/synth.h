@@ -138,6 +138,11 @@ class Envelope {
   Stage stage_ = Stage::Attack;
 };
 
+// Whole samples in `seconds` (none for a negative length).
+inline std::size_t framesFor(float seconds, int rate) {
+  return static_cast<std::size_t>((seconds > 0.0f ? seconds : 0.0f) * static_cast<float>(rate));
+}
+
 // A linear fade-in over the first `attack` samples, so a voice never starts on a step.
 inline float onset(std::size_t i, std::size_t attack) {
   return i < attack ? static_cast<float>(i) / static_cast<float>(attack) : 1.0f;
