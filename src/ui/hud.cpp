@@ -15,6 +15,7 @@
 #include "tunnel/level_manager.h"
 #include "tunnel/player_control.h"
 #include "tween/handle_tweens.h"
+#include "ui/component_at.h"
 #include "tween/simple_tweener.h"
 
 namespace Varnel::Kestrune {
@@ -54,20 +55,13 @@ void HUD::formatSpeed(float speed, std::string& out) { formatTenths(speed, "米/
 
 void HUD::find() {
   canvasGroup = node().getComponent<engine::ui::UIGroup>();
-  auto rectOf = [&](const char* path) -> engine::ui::RectTransform* {
-    engine::Node* n = node().find(path);
-    return n ? n->getComponent<engine::ui::RectTransform>() : nullptr;
-  };
-  auto textOf = [&](const char* path) -> engine::ui::Text* {
-    engine::Node* n = node().find(path);
-    return n ? n->getComponent<engine::ui::Text>() : nullptr;
-  };
-  distancePanel = rectOf("DistancePanel");
-  speedPanel = rectOf("SpeedPanel");
-  distanceText = textOf("DistancePanel/Distance");
-  speedText = textOf("SpeedPanel/Speed");
-  leftArrow = rectOf("LeftArrow");
-  rightArrow = rectOf("RightArrow");
+  using engine::ui::RectTransform;
+  distancePanel = componentAt<RectTransform>(node(), "DistancePanel");
+  speedPanel = componentAt<RectTransform>(node(), "SpeedPanel");
+  distanceText = componentAt<engine::ui::Text>(node(), "DistancePanel/Distance");
+  speedText = componentAt<engine::ui::Text>(node(), "SpeedPanel/Speed");
+  leftArrow = componentAt<RectTransform>(node(), "LeftArrow");
+  rightArrow = componentAt<RectTransform>(node(), "RightArrow");
   found_ = true;
 }
 

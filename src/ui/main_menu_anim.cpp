@@ -5,16 +5,9 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/ui_animator.h"
 #include "platform/ui/ui_group.h"
+#include "ui/component_at.h"
 
-namespace {
-
-template <typename T>
-engine::Handle<T> componentAt(engine::Node& root, const char* path) {
-  engine::Node* n = root.find(path);
-  return engine::Handle<T>(n ? n->getComponent<T>() : nullptr);
-}
-
-}  // namespace
+using Varnel::Kestrune::componentAt;
 
 void MainMenuAnim::Awake() {
   LogoImage = componentAt<engine::ui::Image>(node(), "Panel/LogoImage");

@@ -15,6 +15,7 @@
 #include "platform/ui/ui_group.h"
 #include "tunnel/level_manager.h"
 #include "tween/handle_tweens.h"
+#include "ui/component_at.h"
 
 namespace Varnel::Kestrune {
 namespace {
@@ -24,12 +25,6 @@ using SimpleTween::Easing;
 using SimpleTween::SimpleTweener;
 
 constexpr float kCountSeconds = 0.5f;
-
-template <typename T>
-engine::Handle<T> componentAt(engine::Node& root, const char* path) {
-  engine::Node* n = root.find(path);
-  return engine::Handle<T>(n ? n->getComponent<T>() : nullptr);
-}
 
 void setOpacity(const engine::Handle<engine::ui::UIGroup>& g, float a) {
   if (g) g->alpha = a;
