@@ -81,9 +81,10 @@ engine::ClipPtr makeExplosion(int rate) {
     std::uint32_t phase = 0;
     float pitch = 1.0f, amp = 1.0f;
     const float pitchMul = std::exp(-dt / 0.15f), ampMul = std::exp(-dt / 0.28f);
+    const std::size_t attack = framesFor(0.003f, rate);
     for (std::size_t i = 0; i < frames; ++i) {
       phase += phaseStep(32.0f + 95.0f * pitch, rate);
-      thump[i] = Sine::at(phase) * amp * onset(i, framesFor(0.003f, rate));
+      thump[i] = Sine::at(phase) * amp * onset(i, attack);
       pitch *= pitchMul;
       amp *= ampMul;
     }
@@ -97,6 +98,7 @@ engine::ClipPtr makeExplosion(int rate) {
     float sweep = 1.0f, amp = 1.0f, crackleAmp = 1.0f, spark = 0.0f;
     const float sweepMul = std::exp(-dt * 16.0f / 0.3f), ampMul = std::exp(-dt / 0.5f),
                 crackleMul = std::exp(-dt / 0.35f), sparkMul = std::exp(-dt / 0.002f);
+    const std::size_t attack = framesFor(0.004f, rate);
     for (std::size_t i = 0; i < frames; ++i) {
       if (i % 16 == 0) {
         // The falling pitch: a low-pass sweeping from a bright blast down to a low rumble.
@@ -106,7 +108,7 @@ engine::ClipPtr makeExplosion(int rate) {
       if (sparks.next() > 0.9985f) spark = 1.0f;
       const float body = rumble.process(noise.next()) * amp;
       const float debris = crackle.process(noise.next() * spark) * crackleAmp * 1.2f;
-      dst[2 * i] = softClip(1.6f * (body + 0.45f * thump[i] + debris)) * onset(i, framesFor(0.004f, rate));
+      dst[2 * i] = softClip(1.6f * (body + 0.45f * thump[i] + debris)) * onset(i, attack);
       amp *= ampMul;
       crackleAmp *= crackleMul;
       spark *= sparkMul;
