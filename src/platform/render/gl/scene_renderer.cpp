@@ -185,8 +185,8 @@ void SceneRenderer::render(Scene& scene, glm::ivec2 viewport) {
   glDisable(GL_BLEND);
 }
 
-void SceneRenderer::updateFrameBlock(const Camera& cam, float aspect, const FogSettings* fog,
-                                     const ShaderGlobals* globals) {
+glm::mat4 SceneRenderer::updateFrameBlock(const Camera& cam, float aspect, const FogSettings* fog,
+                                          const ShaderGlobals* globals) {
   FrameBlock b{};
   b.view = cam.viewMatrix();
   b.viewProj = cam.projectionMatrix(aspect) * b.view;
@@ -232,13 +232,13 @@ void SceneRenderer::updateFrameBlock(const Camera& cam, float aspect, const FogS
   glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &b);
   glBindBuffer(GL_UNIFORM_BUFFER, 0);
   glBindBufferBase(GL_UNIFORM_BUFFER, GlProgram::kFrameBinding, frameUbo_);
+  return b.viewProj;
 }
 
 void SceneRenderer::drawCamera(const Camera& cam, glm::ivec2 viewport, const FogSettings* fog,
                                const ShaderGlobals* globals) {
   const float aspect = static_cast<float>(viewport.x) / static_cast<float>(std::max(viewport.y, 1));
-  updateFrameBlock(cam, aspect, fog, globals);
-  const glm::mat4 viewProjection = cam.projectionMatrix(aspect) * cam.viewMatrix();
+  const glm::mat4 viewProjection = updateFrameBlock(cam, aspect, fog, globals);
   drawMeshes(viewProjection, cam.position(), cam.sky && fog && fog->enabled ? &viewProjection : nullptr);
   drawParticles();
 }
