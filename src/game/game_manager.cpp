@@ -243,14 +243,7 @@ void GameManager::ScreenFaderFadeIn(float time, SimpleTween::Callback onComplete
   screenFade->alpha = 0.0f;
   // While it covers the screen for a change of state, no tap reaches what is behind it.
   screenFade->blocksRaycasts = true;
-  engine::Handle<engine::ui::UIGroup> fader = screenFade;
-  fadeTween = SimpleTweener::AddTween<float>(
-      scene(), [fader] { return fader ? fader->alpha : 0.0f; },
-      [fader](float a) {
-        if (fader) fader->alpha = a;
-      },
-      1.0f, time);
-  if (fadeTween) fadeTween->OnCompleted(std::move(onCompletedCB));
+  if (SimpleTween::Tween* tween = TweenFaderAlpha(1.0f, time)) tween->OnCompleted(std::move(onCompletedCB));
 }
 
 void GameManager::ScreenFaderFadeOut(float time) {
@@ -259,28 +252,35 @@ void GameManager::ScreenFaderFadeOut(float time) {
   // the taps meant for the pause screen, nor a flash those of the continue screen.
   screenFade->blocksRaycasts = false;
   engine::Handle<engine::ui::UIGroup> fader = screenFade;
+  if (SimpleTween::Tween* tween = TweenFaderAlpha(0.0f, time))
+    tween->OnCompleted([fader] {
+      if (fader) fader->node().setActive(false);
+    });
+}
+
+SimpleTween::Tween* GameManager::TweenFaderAlpha(float target, float time) {
+  engine::Handle<engine::ui::UIGroup> fader = screenFade;
   fadeTween = SimpleTweener::AddTween<float>(
       scene(), [fader] { return fader ? fader->alpha : 0.0f; },
       [fader](float a) {
         if (fader) fader->alpha = a;
       },
-      0.0f, time);
-  if (fadeTween)
-    fadeTween->OnCompleted([fader] {
-      if (fader) fader->node().setActive(false);
-    });
+      target, time);
+  return fadeTween.get();
+}
+
+void GameManager::CoverThen(void (GameManager::*next)()) {
+  SoundManager::PlaySfx("ButtonPress");
+  if (menuSystem) menuSystem->ExitAll(0.5f, nullptr);
+  engine::Handle<GameManager> self(this);
+  ScreenFaderFadeIn(0.8f, [self, next] {
+    if (self) (self.get()->*next)();
+  });
 }
 
 // --- Menu commands -------------------------------------------------------------------------
 
-void GameManager::OnShowMainMenu() {
-  SoundManager::PlaySfx("ButtonPress");
-  if (menuSystem) menuSystem->ExitAll(0.5f, nullptr);
-  engine::Handle<GameManager> self(this);
-  ScreenFaderFadeIn(0.8f, [self] {
-    if (self) self->OnEnterStateMenus();
-  });
-}
+void GameManager::OnShowMainMenu() { CoverThen(&GameManager::OnEnterStateMenus); }
 
 void GameManager::OnStartGamePressed() {
   engine::Handle<GameManager> self(this);
@@ -290,12 +290,7 @@ void GameManager::OnStartGamePressed() {
       MyDebug::print("canPlayGame answered false: the run does not start");
       return;
     }
-    if (!self) return;
-    SoundManager::PlaySfx("ButtonPress");
-    if (self->menuSystem) self->menuSystem->ExitAll(0.5f, nullptr);
-    self->ScreenFaderFadeIn(0.8f, [self] {
-      if (self) self->OnEnterStateGame();
-    });
+    if (self) self->CoverThen(&GameManager::OnEnterStateGame);
   });
 }
 

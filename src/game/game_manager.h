@@ -123,6 +123,10 @@ class GameManager : public engine::ComponentOf<GameManager> {
   void OnEnterStateContinue();
   void ScreenFaderFadeIn(float time, SimpleTween::Callback onCompletedCB);
   void ScreenFaderFadeOut(float time);
+  // Tweens the fader's alpha to `target`; returns the tween (null when the tweener refused it).
+  SimpleTween::Tween* TweenFaderAlpha(float target, float time);
+  // A menu button's common path: click, close the menus, cover the screen, then `next`.
+  void CoverThen(void (GameManager::*next)());
   void ShowAdvert();
   void VideoStartGame();
   [[nodiscard]] std::string GetExchangeReqParam(const std::string& excode);

@@ -3,19 +3,11 @@
 
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
-#include "sound/sound_manager.h"
 #include "ui/menu_system.h"
 
 namespace Varnel::Kestrune {
 
-void GameManager::OnGoShop() {
-  SoundManager::PlaySfx("ButtonPress");
-  if (menuSystem) menuSystem->ExitAll(0.5f, nullptr);
-  engine::Handle<GameManager> self(this);
-  ScreenFaderFadeIn(0.8f, [self] {
-    if (self) self->onGoingShoping();
-  });
-}
+void GameManager::OnGoShop() { CoverThen(&GameManager::onGoingShoping); }
 
 void GameManager::onGoingShoping() {
   if (!shopShownCallback_) {
