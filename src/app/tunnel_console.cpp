@@ -1,7 +1,7 @@
 #include "app/tunnel_console.h"
 
+#include <cfloat>
 #include <cmath>
-#include <string>
 
 #include "app/console.h"
 #include "game/game_manager.h"
@@ -53,15 +53,10 @@ void bindTunnelConsole(Console& console, engine::Scene& scene) {
   });
   console.addCommand("axis", [&scene](std::string_view args) -> Json {
     std::string_view rest = args;
-    const std::string word(nextWord(rest));
-    float value = 0.0f;
-    try {
-      std::size_t used = 0;
-      value = std::stof(word, &used);
-      if (used != word.size() || !std::isfinite(value) || !rest.empty()) throw std::invalid_argument(word);
-    } catch (const std::exception&) {
+    const auto number = parseNumber(nextWord(rest));
+    const float value = number && std::abs(*number) <= FLT_MAX ? static_cast<float>(*number) : NAN;
+    if (!std::isfinite(value) || !rest.empty())
       return {{"error", "usage: axis V (the Horizontal axis, -1 full left to 1 full right)"}};
-    }
     scene.input().setAxis("Horizontal", value);
     return {{"ok", true}};
   });

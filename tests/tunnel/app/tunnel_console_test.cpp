@@ -53,6 +53,7 @@ TEST_F(TunnelConsole, TheAxisCommandSetsTheHorizontalInput) {
   EXPECT_TRUE(game.send("axis")["error"].is_string());
   EXPECT_TRUE(game.send("axis left")["error"].is_string());
   EXPECT_TRUE(game.send("axis 0.5 0.5")["error"].is_string());
+  EXPECT_TRUE(game.send("axis 1e50")["error"].is_string());
   game.send("quit");
 }
 
