@@ -153,12 +153,12 @@ void readTexture(const std::string& name, const toml::table& t, LevelData& level
   TextureSettings s;
   s.name = name;
   TableReader r(t, fmt::format("[textures.{}]", name), errors);
-  r.integer("lines", s.lines, 1, 32);
-  r.number("line_width", s.lineWidth, 0.001f, 0.5f);
-  r.number("glow_width", s.glowWidth, 0.0f, 0.5f);
-  r.vector("line", s.line, 0.0f, 1.0f);
-  r.vector("glow", s.glow, 0.0f, 1.0f);
-  r.vector("fill", s.fill, 0.0f, 1.0f);
+  r.integer("lines", s.style.lines, 1, 32);
+  r.number("line_width", s.style.lineWidth, 0.001f, 0.5f);
+  r.number("glow_width", s.style.glowWidth, 0.0f, 0.5f);
+  r.vector("line", s.style.line, 0.0f, 1.0f);
+  r.vector("glow", s.style.glow, 0.0f, 1.0f);
+  r.vector("fill", s.style.fill, 0.0f, 1.0f);
   r.finish();
   level.textures.push_back(std::move(s));
 }

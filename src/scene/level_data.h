@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/render/texture.h"
+
 namespace scene {
 
 struct TunnelSettings {
@@ -41,12 +43,7 @@ struct CameraSettings {
 
 struct TextureSettings {
   std::string name;
-  int lines = 4;
-  float lineWidth = 0.04f;
-  float glowWidth = 0.18f;
-  glm::vec4 line{1.0f};
-  glm::vec4 glow{0.6f, 0.8f, 1.0f, 1.0f};
-  glm::vec4 fill{0.05f, 0.05f, 0.08f, 1.0f};
+  engine::render::GridStyle style;
 };
 
 // Walls, rings and windmills collide; hoops and orbs are decoration.

@@ -150,14 +150,7 @@ TemplateLibrary::TemplateLibrary() : library_(std::make_shared<engine::Scene>())
 TunnelLook makeTunnelLook(const LevelData& level) {
   TunnelLook look;
   for (const TextureSettings& t : level.textures) {
-    R::GridStyle style;
-    style.lines = t.lines;
-    style.lineWidth = t.lineWidth;
-    style.glowWidth = t.glowWidth;
-    style.line = t.line;
-    style.glow = t.glow;
-    style.fill = t.fill;
-    look.textures[t.name] = R::makeGridTexture(t.name, style);
+    look.textures[t.name] = R::makeGridTexture(t.name, t.style);
   }
   look.tunnel = material(R::ShaderKind::Tunnel, "Tunnel", glm::vec4(1.0f), glm::vec3(0.0f), true);
   if (auto it = look.textures.find(kGridTextureName); it != look.textures.end()) look.tunnel->mainTexture = it->second;
