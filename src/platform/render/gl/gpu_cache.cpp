@@ -1,8 +1,28 @@
 #include "platform/render/gl/gpu_cache.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <vector>
 
 namespace engine::render::gl {
+
+std::size_t growQuadIndices(GLuint vao, GLuint ibo, std::size_t quads, std::size_t capacity) {
+  if (quads <= capacity) return capacity;
+  quads = std::max(quads, capacity * 2);
+  std::vector<std::uint32_t> idx(quads * 6);
+  for (std::size_t q = 0; q < quads; ++q) {
+    const auto b = static_cast<std::uint32_t>(q * 4);
+    const std::uint32_t quad[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
+    std::copy(std::begin(quad), std::end(quad), idx.begin() + static_cast<std::ptrdiff_t>(q * 6));
+  }
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+               GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  return quads;
+}
 
 GpuCache::GpuCache() {
   const std::uint8_t px[4] = {255, 255, 255, 255};

@@ -12,6 +12,10 @@
 
 namespace engine::render::gl {
 
+// Index buffer for `vao` drawing quads as two triangles each (vertices 4q..4q+3), grown to hold at
+// least `quads` (at least doubling) when `capacity` quads are too few. Returns the new capacity.
+std::size_t growQuadIndices(GLuint vao, GLuint ibo, std::size_t quads, std::size_t capacity);
+
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;

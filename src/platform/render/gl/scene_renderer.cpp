@@ -113,20 +113,7 @@ SceneRenderer::~SceneRenderer() {
 }
 
 void SceneRenderer::ensureQuadIndices(std::size_t quads) {
-  if (quads <= particleQuadCapacity_) return;
-  quads = std::max(quads, particleQuadCapacity_ * 2);
-  std::vector<std::uint32_t> idx(quads * 6);
-  for (std::size_t q = 0; q < quads; ++q) {
-    const auto b = static_cast<std::uint32_t>(q * 4);
-    const std::uint32_t quad[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
-    std::copy(std::begin(quad), std::end(quad), idx.begin() + static_cast<std::ptrdiff_t>(q * 6));
-  }
-  glBindVertexArray(particleVao_);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, particleIbo_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
-               GL_STATIC_DRAW);
-  glBindVertexArray(0);
-  particleQuadCapacity_ = quads;
+  particleQuadCapacity_ = growQuadIndices(particleVao_, particleIbo_, quads, particleQuadCapacity_);
 }
 
 void SceneRenderer::collect(Node& node) {

@@ -49,20 +49,7 @@ UiRenderer::~UiRenderer() {
 }
 
 void UiRenderer::ensureIndices(std::size_t quads) {
-  if (quads <= indexQuads_) return;
-  quads = std::max(quads, indexQuads_ * 2);
-  std::vector<std::uint32_t> idx(quads * 6);
-  for (std::size_t q = 0; q < quads; ++q) {
-    const auto b = static_cast<std::uint32_t>(q * 4);
-    const std::uint32_t quad[6] = {b, b + 1, b + 2, b, b + 2, b + 3};
-    std::copy(std::begin(quad), std::end(quad), idx.begin() + static_cast<std::ptrdiff_t>(q * 6));
-  }
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
-               GL_STATIC_DRAW);
-  glBindVertexArray(0);
-  indexQuads_ = quads;
+  indexQuads_ = growQuadIndices(vao_, ibo_, quads, indexQuads_);
 }
 
 void UiRenderer::collectCanvases(Node& node) {
