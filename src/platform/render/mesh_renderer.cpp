@@ -3,6 +3,18 @@
 #include "platform/core/node.h"
 
 namespace engine::render {
+namespace {
+// Gives the holder its own copy of a shared asset the first time it asks; null stays null.
+template <class T>
+T* ownCopy(std::shared_ptr<T>& shared, bool& owns) {
+  if (!shared) return nullptr;
+  if (!owns) {
+    shared = std::make_shared<T>(*shared);
+    owns = true;
+  }
+  return shared.get();
+}
+}  // namespace
 
 MeshRenderer::MeshRenderer(std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material)
     : mesh_(std::move(mesh)), material_(std::move(material)) {}
@@ -16,28 +28,14 @@ void MeshRenderer::setSharedMesh(std::shared_ptr<Mesh> mesh) {
   ownsMesh_ = false;
 }
 
-Mesh* MeshRenderer::mesh() {
-  if (!mesh_) return nullptr;
-  if (!ownsMesh_) {
-    mesh_ = std::make_shared<Mesh>(*mesh_);
-    ownsMesh_ = true;
-  }
-  return mesh_.get();
-}
+Mesh* MeshRenderer::mesh() { return ownCopy(mesh_, ownsMesh_); }
 
 void MeshRenderer::setSharedMaterial(std::shared_ptr<Material> material) {
   material_ = std::move(material);
   ownsMaterial_ = false;
 }
 
-Material* MeshRenderer::material() {
-  if (!material_) return nullptr;
-  if (!ownsMaterial_) {
-    material_ = std::make_shared<Material>(*material_);
-    ownsMaterial_ = true;
-  }
-  return material_.get();
-}
+Material* MeshRenderer::material() { return ownCopy(material_, ownsMaterial_); }
 
 Bounds MeshRenderer::worldBounds() const {
   if (!mesh_) return {node().position(), glm::vec3(0.0f)};
