@@ -33,18 +33,6 @@ Json uiPath(const engine::Node* n) {
   return path;
 }
 
-bool parseFloat(std::string_view word, float& out) {
-  if (word.empty()) return false;
-  const std::string s(word);
-  try {
-    std::size_t used = 0;
-    out = std::stof(s, &used);
-    return used == s.size() && std::isfinite(out);
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 Json colorJson(const glm::vec4& c) { return Json::array({c.r, c.g, c.b, c.a}); }
 
 K::MenuSystem* menus(engine::Scene& scene) { return scene.findComponent<K::MenuSystem>(true); }
@@ -54,11 +42,12 @@ K::MenuSystem* menus(engine::Scene& scene) { return scene.findComponent<K::MenuS
 void bindUiConsole(Console& console, engine::Scene& scene) {
   console.addCommand("tap", [&scene](std::string_view args) -> Json {
     std::string_view rest = args;
-    float x = 0.0f, y = 0.0f;
-    if (!parseFloat(nextWord(rest), x) || !parseFloat(nextWord(rest), y)) return {{"error", "usage: tap X Y"}};
+    const auto x = parseNumber(nextWord(rest));
+    const auto y = parseNumber(nextWord(rest));
+    if (!x || !y) return {{"error", "usage: tap X Y"}};
     auto* events = engine::ui::EventSystem::current(scene);
     if (!events) return {{"error", "the scene has no UI event system"}};
-    return {{"target", uiPath(events->tap({x, y}).receiver())}};
+    return {{"target", uiPath(events->tap({static_cast<float>(*x), static_cast<float>(*y)}).receiver())}};
   });
 
   console.addCommand("click", [&scene](std::string_view args) -> Json {
