@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "scene/sounds/crystal_chime.h"
 #include "scene/sounds/game_clips.h"
 
 namespace {
@@ -77,10 +78,12 @@ class ClipLevels : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "kestrune-clips-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
-    const auto clips = scene::makeGameClips(48000);
+    auto clips = scene::makeGameClips(48000);
+    clips.effects.push_back(scene::makeCrystalChime(48000));  // added to the list by the crystals' content
     for (const auto* list : {&clips.effects, &clips.music})
       for (const auto& clip : *list) {
         files[clip->name()] = dir / (clip->name() + ".wav");
+        stereo[clip->name()] = clip->channels() == 2;
         writeWav(files[clip->name()], *clip);
       }
   }
@@ -88,9 +91,11 @@ class ClipLevels : public ::testing::Test {
     std::error_code ignored;
     fs::remove_all(dir, ignored);
     files.clear();
+    stereo.clear();
   }
   static inline fs::path dir;
   static inline std::map<std::string, fs::path> files;
+  static inline std::map<std::string, bool> stereo;
 };
 
 TEST_F(ClipLevels, NoClipPeaksAboveHalfADecibelUnderFullScale) {
@@ -127,16 +132,17 @@ TEST_F(ClipLevels, MusicIsWide) {
   }
 }
 
-TEST_F(ClipLevels, NewCuesSitWhereAPhoneCanPlayThem) {
-  for (const char* name : {"SpeedUp", "HitSurvived", "FocusMove"}) {
-    const fs::path& file = files.at(name);
-    const std::string mono = name == std::string("SpeedUp") ? "remix 1,2 " : "";
+TEST_F(ClipLevels, EveryClipKeepsOutOfTheSubBass) {
+  for (const auto& [name, file] : files) {
+    const std::string mono = stereo.at(name) ? "remix 1,2 " : "";
     const double total = soxStats(file, mono).rmsDb;
     EXPECT_LT(soxStats(file, mono + kBelow60).rmsDb - total, -12.0) << name;
   }
-  // The thud is soft: its weight is low-mid, with little above 2 kHz.
+  // The thud is soft but not muffled: its weight sits above 150 Hz, with little above 2 kHz.
   const fs::path& thud = files.at("HitSurvived");
-  EXPECT_LT(soxStats(thud, "sinc -t 200 2000").rmsDb - soxStats(thud, "").rmsDb, -15.0);
+  const double total = soxStats(thud, "").rmsDb;
+  EXPECT_GT(soxStats(thud, kAbove150).rmsDb - total, -3.0);
+  EXPECT_LT(soxStats(thud, "sinc -t 200 2000").rmsDb - total, -15.0);
 }
 
 }  // namespace

@@ -82,8 +82,8 @@ engine::ClipPtr makeHitThud(int rate) {
   // A soft 4 ms onset: a bump, not a crack.
   const std::size_t attack = framesFor(0.004f, rate);
   for (std::size_t i = 0; i < out.size(); ++i) {
-    // Pitched above 100 Hz and driven into its harmonics, so a phone's small speaker still plays it.
-    phase += phaseStep(105.0f + 90.0f * pitch, rate);
+    // Pitched at 150 Hz and up and driven into its harmonics, so a phone's small speaker plays it.
+    phase += phaseStep(150.0f + 110.0f * pitch, rate);
     const float v = Sine::at(phase) * body + 0.35f * felt.process(noise.next()) * knock;
     out[i] = softClip(2.2f * v) * onset(i, attack);
     pitch *= pitchMul;
