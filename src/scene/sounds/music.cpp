@@ -181,8 +181,16 @@ void addWidePads(Arranger& a, float gain) {
       const auto whole = static_cast<std::size_t>(delay);
       const float frac = delay - static_cast<float>(whole);
       const std::size_t to = std::min(n, from + kStride);
+      if (from > whole) {
+        // Frame i − delay lies between i − whole − 1 and i − whole, both inside the loop.
+        const float* __restrict later = src + 2 * (from - whole) + c;
+        float* __restrict dst = out + 2 * from + c;
+        for (std::size_t k = 0; k < to - from; ++k)
+          dst[2 * k] += gain * (later[2 * k] + (later[2 * k - 2] - later[2 * k]) * frac);
+        continue;
+      }
       for (std::size_t i = from; i < to; ++i) {
-        // Frame i − delay, between j − 1 and j: both wrap to the loop's end near its start.
+        // Near the loop start both frames wrap to its end.
         const std::size_t j = i + n - whole, later = j >= n ? j - n : j, earlier = later == 0 ? n - 1 : later - 1;
         out[2 * i + c] += gain * (src[2 * later + c] + (src[2 * earlier + c] - src[2 * later + c]) * frac);
       }

@@ -37,13 +37,17 @@ engine::ClipPtr makeGateWhoosh(int rate) {
   // The rising tone: a fifth-and-octave glide, shared by both channels so it stays in the middle.
   std::vector<float> tone(frames);
   {
-    std::uint32_t root = 0, fifth = 0;
+    std::uint32_t root = 0, fifth = 0, rootStep = 0, fifthStep = 0;
     for (std::size_t i = 0; i < frames; ++i) {
       const float t = static_cast<float>(i) * dt;
-      const float glide = std::fmin(1.0f, t / 0.45f);
-      const float hz = 330.0f * std::exp2(1.58f * glide * (2.0f - glide));  // eases into the top note
-      root += phaseStep(hz, rate);
-      fifth += phaseStep(hz * 1.5f, rate);
+      if (i % kRetuneStride == 0) {
+        const float glide = std::fmin(1.0f, t / 0.45f);
+        const float hz = 330.0f * std::exp2(1.58f * glide * (2.0f - glide));  // eases into the top note
+        rootStep = phaseStep(hz, rate);
+        fifthStep = phaseStep(hz * 1.5f, rate);
+      }
+      root += rootStep;
+      fifth += fifthStep;
       tone[i] = (Sine::at(root) + 0.35f * Sine::at(fifth)) * swell(t, 0.35f, 0.16f);
     }
   }
@@ -54,13 +58,15 @@ engine::ClipPtr makeGateWhoosh(int rate) {
     Noise noise(channel == 0 ? 0x6A7Eu : 0x6A7Fu);
     Filter air;
     const std::size_t attack = framesFor(0.005f, rate);
+    float side = 0.0f;
     for (std::size_t i = 0; i < frames; ++i) {
       const float t = static_cast<float>(i) * dt;
-      if (i % kRetuneStride == 0) air.set(350.0f * std::exp2(3.2f * std::fmin(1.0f, t / 0.5f)), 0.55f, rate);
+      if (i % kRetuneStride == 0) {
+        air.set(350.0f * std::exp2(3.2f * std::fmin(1.0f, t / 0.5f)), 0.55f, rate);
+        const Pan pan(-0.9f + 1.8f * t / kSeconds);
+        side = channel == 0 ? pan.left : pan.right;
+      }
       air.process(noise.next());
-      const float across = std::fmin(1.0f, t / kSeconds);
-      const Pan pan(-0.9f + 1.8f * across);
-      const float side = channel == 0 ? pan.left : pan.right;
       const float rush = air.band * 1.4f * swell(t, kRise, 0.14f) * side;
       dst[2 * i] = softClip(rush + 0.4f * tone[i]) * onset(i, attack);
     }
