@@ -100,6 +100,9 @@ int main(int argc, char** argv) {
   timed("ButtonPress", scene::makeButtonPress, kRate);
   timed("Pause", scene::makePauseChime, kRate);
   timed("Explosion", scene::makeExplosion, kRate);
+  timed("SpeedUp", scene::makeGateWhoosh, kRate);
+  timed("HitSurvived", scene::makeHitThud, kRate);
+  timed("FocusMove", scene::makeFocusTick, kRate);
   timed("IntroLoop", scene::makeIntroLoop, scene::musicRateFor(kRate));
   timed("GameLoop", scene::makeGameLoop, scene::musicRateFor(kRate));
   for (const auto* list : {&clips.effects, &clips.music})

@@ -5,7 +5,7 @@ class Scene;
 
 namespace scene {
 
-// The "SoundManager" object with the game's five synthesised clips.
+// The "SoundManager" object with the game's synthesised clips.
 void buildSoundContent(engine::Scene& scene);
 
 }  // namespace scene

@@ -45,6 +45,14 @@ void SoundManager::PlaySfx(const std::string& sfxName) {
   PlaySound(sfxName, self->sounds, *self->sfxAudio);
 }
 
+void SoundManager::PlaySfxUnlessSounding(const std::string& sfxName) {
+  if (const SoundManager* self = soundMan.get()) {
+    const engine::AudioOutput& out = *self->sfxAudio;
+    if (out.isPlaying() && out.clip() && out.clip()->name() == sfxName) return;
+  }
+  PlaySfx(sfxName);
+}
+
 void SoundManager::PlaySfx(const engine::ClipPtr& clip) {
   if (SoundManager* self = soundMan.get()) PlaySound(clip, *self->sfxAudio);
 }

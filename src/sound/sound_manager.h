@@ -27,6 +27,10 @@ class SoundManager : public engine::ComponentOf<SoundManager> {
 
   static void PlaySfx(const std::string& sfxName);
   static void PlaySfx(const engine::ClipPtr& clip);
+  // As PlaySfx(name), but leaves the effect alone while that same clip is still sounding: for an
+  // event that repeats every physics step (grazing an obstacle), which would otherwise restart the
+  // clip faster than it can be heard.
+  static void PlaySfxUnlessSounding(const std::string& sfxName);
   // Rewinds the music to its start at full volume, then plays the named track.
   static void PlayMusic(const std::string& trackName);
   // Fades the music out over `fadeTime` seconds of real time, then pauses it; at once for <= 0.

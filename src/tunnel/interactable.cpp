@@ -2,6 +2,7 @@
 
 #include "game/game_manager.h"
 #include "platform/core/scene.h"
+#include "sound/sound_manager.h"
 #include "tunnel/level_manager.h"
 #include "tunnel/player_control.h"
 
@@ -20,6 +21,7 @@ void SectionBreak::Awake() {
 
 void SectionBreak::Apply() {
   LevelManager::EnableGeneration(true);
+  SoundManager::PlaySfx("SpeedUp");
   if (PlayerControl* player = GameManager::Player())
     player->SpeedMultiplier(player->SpeedMultiplier() * increaseFactor);
   if (!message.empty()) GameManager::ShowInfo(message);

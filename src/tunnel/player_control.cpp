@@ -122,6 +122,7 @@ void PlayerControl::probe(float dt) {
   if (invincibleTimer > 0.0f) {
     shakeMainCamera(scene(), 0.2f);
     GameManager::FlashScreen(0.5f);
+    SoundManager::PlaySfxUnlessSounding("HitSurvived");
   } else if (!isInvincible) {
     crash();
   }

@@ -76,13 +76,13 @@ class GameClips : public ::testing::Test {
   static inline std::map<std::string, ClipPtr> byName;
 };
 
-TEST_F(GameClips, TheFiveNamesInTheirLists) {
+TEST_F(GameClips, TheNamesInTheirLists) {
   auto names = [](const std::vector<ClipPtr>& list) {
     std::vector<std::string> out;
     for (const auto& c : list) out.push_back(c->name());
     return out;
   };
-  EXPECT_EQ(names(clips->effects), (std::vector<std::string>{"ButtonPress", "Pause", "Explosion"}));
+  EXPECT_EQ(names(clips->effects), (std::vector<std::string>{"ButtonPress", "Pause", "Explosion", "SpeedUp", "HitSurvived", "FocusMove"}));
   EXPECT_EQ(names(clips->music), (std::vector<std::string>{"IntroLoop", "GameLoop"}));
   for (const auto& clip : clips->effects) EXPECT_EQ(clip->sampleRate(), kRate) << clip->name();
   for (const auto& clip : clips->music) {
@@ -137,6 +137,39 @@ TEST_F(GameClips, ExplosionFallsInPitch) {
     const auto v = channel(clip, ch);
     EXPECT_GT(crossingRate(v, kRate, 0.0f, 0.15f), 2.0f * crossingRate(v, kRate, 0.7f, 1.1f));
   }
+}
+
+TEST_F(GameClips, GateWhooshRisesAndFliesPast) {
+  const auto& clip = *byName["SpeedUp"];
+  ASSERT_EQ(clip.channels(), 2);
+  const auto left = channel(clip, 0), right = channel(clip, 1);
+  std::vector<float> mid(left.size());
+  for (std::size_t i = 0; i < mid.size(); ++i) mid[i] = left[i] + right[i];
+  // The tone glides up: its pitch late in the swell is well above the pitch at the start.
+  const auto tone = band(mid, kRate, 200.0f, 1500.0f);
+  EXPECT_GT(crossingRate(tone, kRate, 0.3f, 0.45f), 1.6f * crossingRate(tone, kRate, 0.02f, 0.1f));
+  // The rush passes from left to right; the tone stays in the middle.
+  const std::size_t early = kRate / 5, late = kRate / 2;
+  EXPECT_GT(energy(left, 0, early), 1.2 * energy(right, 0, early));
+  EXPECT_GT(energy(right, late), 1.2 * energy(left, late));
+}
+
+TEST_F(GameClips, HitThudIsShortSoftAndLowButNotSub) {
+  const auto& clip = *byName["HitSurvived"];
+  const auto v = channel(clip, 0);
+  EXPECT_LE(clip.lengthSeconds(), 0.4f);
+  EXPECT_LT(peak(v), peak(channel(*byName["Explosion"], 0)));
+  EXPECT_GT(energy(v, 0, kRate / 8), 0.9 * energy(v)) << "not front-loaded";
+  const float pitch = crossingRate(v, kRate, 0.01f, 0.1f) / 2.0f;
+  EXPECT_GT(pitch, 90.0f);
+  EXPECT_LT(pitch, 260.0f);
+}
+
+TEST_F(GameClips, FocusTickIsTinyAndQuieterThanAButton) {
+  const auto& clip = *byName["FocusMove"];
+  const auto v = channel(clip, 0);
+  EXPECT_LE(clip.lengthSeconds(), 0.05f);
+  EXPECT_LT(energy(v), 0.5 * energy(channel(*byName["ButtonPress"], 0)));
 }
 
 TEST_F(GameClips, MusicLoopsWithoutASeam) {

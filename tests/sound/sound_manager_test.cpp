@@ -156,6 +156,26 @@ TEST_F(SoundManagerTest, EffectsCutEachOther) {
   EXPECT_NEAR(mix[mix.size() - 2], 0.1f, 1e-5f);
 }
 
+TEST_F(SoundManagerTest, UnlessSoundingLetsTheSameEffectRingOutButCutsAnother) {
+  addManager();
+  scene.start();
+  SoundManager::PlaySfxUnlessSounding("Click");
+  EXPECT_EQ(SoundManager::SfxState().clip, "Click");
+  frames(12);
+  SoundManager::PlaySfxUnlessSounding("Click");  // still sounding: not restarted
+  EXPECT_NEAR(sfxTime(), 0.2f, 1e-3f);
+  SoundManager::PlaySfxUnlessSounding("Chime");  // another effect cuts it as usual
+  EXPECT_EQ(SoundManager::SfxState().clip, "Chime");
+  EXPECT_FLOAT_EQ(sfxTime(), 0.0f);
+  frames(70);  // the one-second chime has ended: the same name plays again
+  ASSERT_FALSE(SoundManager::SfxState().playing);
+  SoundManager::PlaySfxUnlessSounding("Chime");
+  EXPECT_TRUE(SoundManager::SfxState().playing);
+  EXPECT_FLOAT_EQ(sfxTime(), 0.0f);
+  SoundManager::PlaySfxUnlessSounding("Missing");
+  EXPECT_EQ(logged(engine::log::Level::Warning), std::vector<std::string>{"No sound clip found with name Missing"});
+}
+
 TEST_F(SoundManagerTest, PlayMusicRestartsTheTrackAndRewindsEvenForAnUnknownName) {
   addManager();
   scene.start();
@@ -257,7 +277,7 @@ TEST(SoundManagerGameClips, TheGameFindsEveryNameItPlays) {
   manager->sounds = clips.effects;
   manager->music = clips.music;
   scene.start();
-  for (const char* effect : {"ButtonPress", "Pause", "Explosion"}) {
+  for (const char* effect : {"ButtonPress", "Pause", "Explosion", "SpeedUp", "HitSurvived", "FocusMove"}) {
     SoundManager::PlaySfx(effect);
     EXPECT_EQ(SoundManager::SfxState().clip, effect);
     scene.frame(kFrame);

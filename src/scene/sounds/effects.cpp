@@ -83,7 +83,8 @@ engine::ClipPtr makeExplosion(int rate) {
     const float pitchMul = std::exp(-dt / 0.15f), ampMul = std::exp(-dt / 0.28f);
     const std::size_t attack = framesFor(0.003f, rate);
     for (std::size_t i = 0; i < frames; ++i) {
-      phase += phaseStep(32.0f + 95.0f * pitch, rate);
+      // It falls no lower than 70 Hz: lower, a phone's speaker would drop it altogether.
+      phase += phaseStep(70.0f + 110.0f * pitch, rate);
       thump[i] = Sine::at(phase) * amp * onset(i, attack);
       pitch *= pitchMul;
       amp *= ampMul;
@@ -102,7 +103,7 @@ engine::ClipPtr makeExplosion(int rate) {
     for (std::size_t i = 0; i < frames; ++i) {
       if (i % 16 == 0) {
         // The falling pitch: a low-pass sweeping from a bright blast down to a low rumble.
-        rumble.set(180.0f + 3800.0f * sweep, 0.3f, rate);
+        rumble.set(320.0f + 3800.0f * sweep, 0.3f, rate);
         sweep *= sweepMul;
       }
       if (sparks.next() > 0.9985f) spark = 1.0f;

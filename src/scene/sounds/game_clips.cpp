@@ -10,7 +10,8 @@ GameClips makeGameClips(int sampleRate) {
   auto intro = std::async(std::launch::async, makeIntroLoop, musicRate);
   auto game = std::async(std::launch::async, makeGameLoop, musicRate);
   GameClips clips;
-  clips.effects = {makeButtonPress(sampleRate), makePauseChime(sampleRate), makeExplosion(sampleRate)};
+  clips.effects = {makeButtonPress(sampleRate), makePauseChime(sampleRate), makeExplosion(sampleRate),
+                   makeGateWhoosh(sampleRate),  makeHitThud(sampleRate),    makeFocusTick(sampleRate)};
   clips.music = {intro.get(), game.get()};
   return clips;
 }

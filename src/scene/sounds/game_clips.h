@@ -10,7 +10,8 @@
 namespace scene {
 
 struct GameClips {
-  std::vector<engine::ClipPtr> effects;  // "ButtonPress", "Pause", "Explosion"
+  // "ButtonPress", "Pause", "Explosion", "SpeedUp", "HitSurvived", "FocusMove"
+  std::vector<engine::ClipPtr> effects;
   std::vector<engine::ClipPtr> music;    // "IntroLoop", "GameLoop": seamless loops
 };
 
@@ -21,6 +22,9 @@ GameClips makeGameClips(int sampleRate);
 engine::ClipPtr makeButtonPress(int sampleRate);  // a short click
 engine::ClipPtr makePauseChime(int sampleRate);   // a soft two-note chime
 engine::ClipPtr makeExplosion(int sampleRate);    // noise with a falling pitch, stereo
+engine::ClipPtr makeGateWhoosh(int sampleRate);   // "SpeedUp": rushing air and a rising tone, stereo
+engine::ClipPtr makeHitThud(int sampleRate);      // "HitSurvived": a soft bump
+engine::ClipPtr makeFocusTick(int sampleRate);    // "FocusMove": a tiny tick
 engine::ClipPtr makeIntroLoop(int sampleRate);    // calm menu music, A minor, 100 BPM, 8 bars
 engine::ClipPtr makeGameLoop(int sampleRate);     // driving run music, D minor, 140 BPM, 8 bars
 

@@ -16,6 +16,20 @@ constexpr int kFilterStride = 16;
 // A note's tail is cut after this many release time constants (about -35 dB), then faded.
 constexpr float kTailReleases = 4.0f;
 
+// What a phone's speaker cannot play only costs headroom: the low voices are high-passed as they
+// are rendered (once per distinct note, as the song reuses them), not the whole mix.
+constexpr float kSubBassCut = 95.0f;    // Hz
+constexpr float kButterworth = 0.293f;  // the filter's resonance for a flat pass band
+
+void removeSubBass(std::vector<float>& v, int rate) {
+  Filter filter;
+  filter.set(kSubBassCut, kButterworth, rate);
+  for (float& s : v) {
+    filter.process(s);
+    s = filter.high;
+  }
+}
+
 // Fades the last milliseconds to zero so a clipped tail never ends on a step.
 void fadeEnd(std::vector<float>& v, int rate) {
   const std::size_t n = std::min(v.size(), framesFor(0.004f, rate));
@@ -54,7 +68,8 @@ Voice kick(int rate) {
   const float pitchMul = std::exp(-dt / 0.035f), ampMul = std::exp(-dt / 0.16f), clickMul = std::exp(-dt / 0.004f);
   const std::size_t attack = framesFor(0.0015f, rate);
   for (std::size_t i = 0; i < out.size(); ++i) {
-    const float hz = 48.0f + 120.0f * pitchEnv;
+    // The body settles at 62 Hz, not lower: its click and its upper harmonics carry it on a phone.
+    const float hz = 62.0f + 130.0f * pitchEnv;
     phase += phaseStep(hz, rate);
     const float body = Sine::at(phase) * ampEnv;
     const float snap = click.process(noise.next()) * clickEnv * 0.5f;
@@ -63,6 +78,7 @@ Voice kick(int rate) {
     ampEnv *= ampMul;
     clickEnv *= clickMul;
   }
+  removeSubBass(out, rate);
   fadeEnd(out, rate);
   return {std::move(out)};
 }
@@ -145,14 +161,15 @@ std::vector<float> bassVoice(float note, float seconds, int rate) {
   const float cutoffMul = std::exp(-dt * kFilterStride / 0.09f);
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (i % kFilterStride == 0) {
-      filter.set(220.0f + 1600.0f * cutoffEnv, 0.35f, rate);
+      filter.set(450.0f + 1800.0f * cutoffEnv, 0.35f, rate);
       cutoffEnv *= cutoffMul;
     }
     if (i == held) amp.release();
     subPhase += subStep;
-    const float voice = filter.process(saw.next()) * 0.7f + Sine::at(subPhase) * 0.5f;
+    const float voice = filter.process(saw.next()) * 0.8f + Sine::at(subPhase) * 0.2f;
     out[i] = softClip(voice * 1.2f) * amp.next();
   }
+  removeSubBass(out, rate);
   fadeEnd(out, rate);
   return out;
 }

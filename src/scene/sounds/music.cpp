@@ -45,6 +45,7 @@ class Arranger {
       : rate_(rate),
         stepFrames_(static_cast<double>(rate) * 60.0 / bpm / 4.0),
         dry(loopFrames()),
+        pads(loopFrames()),
         send(loopFrames(), 0.0f) {}
 
   [[nodiscard]] std::size_t loopFrames() const {
@@ -85,17 +86,18 @@ class Arranger {
   void solo(Part kind, const Note& n, float gain, float pan, double gate, float echo) {
     place(synthesise(kind, n, gate), n, gain, pan, echo);
   }
-  // A pad note, ducked by the pumping curve when there is one.
+  // A pad note into the pad bus, ducked by the pumping curve when there is one.
   void padNote(const Note& n, float gain, float pan, double gate) {
     const auto& s = render(Part::Pad, n, gate);
     if (pump.empty()) {
-      dry.add(s, frameAt(n.step), Pan(pan), gain);
+      pads.add(s, frameAt(n.step), Pan(pan), gain);
     } else {
-      dry.addShaped(s, frameAt(n.step), Pan(pan), gain, pump);
+      pads.addShaped(s, frameAt(n.step), Pan(pan), gain, pump);
     }
   }
 
   LoopBuffer dry;
+  LoopBuffer pads;          // widened by a chorus before it joins the mix
   std::vector<float> send;  // mono input of the echo
   std::vector<float> pump;  // one beat of pad gain, or empty
 
@@ -155,6 +157,47 @@ void addEcho(Arranger& a, double delaySteps, float feedback, float gain) {
   for (std::size_t i = 0; i < n; ++i) step(i, true);
 }
 
+// Spreads the pads across the field: each side reads the pad bus through its own slowly wobbling
+// delay, the two wobbles in opposite phase, so left and right never quite agree. The wobble makes
+// a whole number of cycles per loop and reads wrap, so the loop point stays seamless.
+void addWidePads(Arranger& a, float gain) {
+  const std::size_t n = a.pads.frames();
+  const float rate = static_cast<float>(a.rate());
+  constexpr float kBase[2] = {0.006f, 0.019f}, kDepth = 0.003f;  // seconds
+  // The delay is whole frames plus a fraction: reads start this far back, so the index never
+  // goes below zero before it wraps.
+  const auto reach = static_cast<std::size_t>((kBase[1] + kDepth) * rate) + 2;
+  if (n <= reach) return;
+  constexpr double kCyclesPerLoop = 4.0;
+  constexpr std::size_t kStride = 32;  // the wobble is slow: its value is refreshed every few frames
+  const auto step = static_cast<std::uint32_t>(kCyclesPerLoop / static_cast<double>(n) * kPhaseCycle);
+  const float* src = a.pads.samples.data();
+  float* out = a.dry.samples.data();
+  for (std::size_t c = 0; c < 2; ++c) {
+    std::uint32_t phase = c == 0 ? 0u : 0x80000000u;
+    const float base = kBase[c] * rate, depth = kDepth * rate;
+    for (std::size_t from = 0; from < n; from += kStride, phase += step * kStride) {
+      const float delay = base + depth * Sine::at(phase);
+      const auto whole = static_cast<std::size_t>(delay);
+      const float frac = delay - static_cast<float>(whole);
+      const std::size_t to = std::min(n, from + kStride);
+      if (from > whole) {
+        // Frame i − delay lies between i − whole − 1 and i − whole, both inside the loop.
+        const float* __restrict later = src + 2 * (from - whole) + c;
+        float* __restrict dst = out + 2 * from + c;
+        for (std::size_t k = 0; k < to - from; ++k)
+          dst[2 * k] += gain * (later[2 * k] + (later[2 * k - 2] - later[2 * k]) * frac);
+        continue;
+      }
+      for (std::size_t i = from; i < to; ++i) {
+        // Near the loop start both frames wrap to its end.
+        const std::size_t j = i + n - whole, later = j >= n ? j - n : j, earlier = later == 0 ? n - 1 : later - 1;
+        out[2 * i + c] += gain * (src[2 * later + c] + (src[2 * earlier + c] - src[2 * later + c]) * frac);
+      }
+    }
+  }
+}
+
 // One beat of pad gain that ducks on every beat, the pumping of dance music that locks the pads
 // to the kick.
 std::vector<float> pumpCurve(const Arranger& a, float depth) {
@@ -184,7 +227,7 @@ engine::ClipPtr master(Arranger& a, const char* name) {
 void placePads(Arranger& a, const std::array<Chord, kBars>& chords, float gain) {
   for (int bar = 0; bar < kBars; ++bar) {
     const auto& v = chords[static_cast<std::size_t>(bar)].voicing;
-    const std::array<float, 3> pans{-0.45f, 0.0f, 0.45f};
+    const std::array<float, 3> pans{-0.7f, 0.0f, 0.7f};
     for (std::size_t i = 0; i < 3; ++i)
       a.padNote({bar * kStepsPerBar, kStepsPerBar, v[i]}, gain, pans[i], 0.94);
   }
@@ -217,7 +260,7 @@ engine::ClipPtr introLoop(int rate) {
       {96, 4, 76},  {100, 2, 74}, {102, 2, 72}, {104, 4, 67}, {108, 4, 72},                // C
       {112, 6, 71}, {118, 2, 68}, {120, 4, 71}, {124, 4, 76}};                             // E
 
-  placePads(a, chords, 0.11f);
+  placePads(a, chords, 0.14f);
   placeMelody(a, Part::Piano, melody, 0.5f, 0.35f);
 
   for (int bar = 0; bar < kBars; ++bar) {
@@ -235,7 +278,8 @@ engine::ClipPtr introLoop(int rate) {
     const auto& v = c.voicing;
     const std::array<int, 8> arp{v[0], v[2], v[1], v[2], v[0] + 12, v[2], v[1], v[2]};
     for (int i = 0; i < 8; ++i)
-      a.note(Part::Pluck, {base + 2 * i, 2, arp[static_cast<std::size_t>(i)] + 12}, i % 2 ? 0.08f : 0.11f, -0.35f, 0.6, 0.6f);
+      a.note(Part::Pluck, {base + 2 * i, 2, arp[static_cast<std::size_t>(i)] + 12}, i % 2 ? 0.08f : 0.11f,
+             i % 2 ? 0.45f : -0.5f, 0.6, 0.6f);
 
     // Drums: laid back, kick on one and three with a syncopated push.
     a.drum(Part::Kick, base, 0.6f, 0.0f);
@@ -245,7 +289,7 @@ engine::ClipPtr introLoop(int rate) {
     a.drum(Part::Snare, base + 12, 0.38f, 0.0f);
     for (int i = 0; i < 8; ++i) {
       const bool open = i == 7 && bar % 2 == 1;
-      a.drum(open ? Part::OpenHat : Part::Hat, base + 2 * i, open ? 0.12f : (i % 2 ? 0.16f : 0.1f), 0.3f);
+      a.drum(open ? Part::OpenHat : Part::Hat, base + 2 * i, open ? 0.12f : (i % 2 ? 0.16f : 0.1f), i % 2 ? 0.45f : -0.2f);
     }
   }
   a.drum(Part::Crash, 0, 0.14f, -0.2f);
@@ -253,7 +297,8 @@ engine::ClipPtr introLoop(int rate) {
   a.drum(Part::Snare, 7 * kStepsPerBar + 14, 0.22f, 0.0f);
   a.drum(Part::Snare, 7 * kStepsPerBar + 15, 0.3f, 0.0f);
 
-  addEcho(a, 3.0, 0.4f, 0.55f);
+  addWidePads(a, 1.0f);
+  addEcho(a, 3.0, 0.4f, 0.7f);
   return master(a, "IntroLoop");
 }
 
@@ -281,14 +326,14 @@ engine::ClipPtr gameLoop(int rate) {
       {112, 4, 76}, {116, 4, 73}, {120, 4, 76}, {124, 4, 69}};                                          // A
 
   a.pump = pumpCurve(a, 0.45f);
-  placePads(a, chords, 0.09f);
-  placeMelody(a, Part::Lead, melody, 0.4f, 0.3f);
+  placePads(a, chords, 0.15f);
+  placeMelody(a, Part::Lead, melody, 0.4f, 0.4f);
 
   for (int bar = 0; bar < kBars; ++bar) {
     const int base = bar * kStepsPerBar;
     const Chord& c = chords[static_cast<std::size_t>(bar)];
-    // Bass: driving eighths with octave jumps.
-    const std::array<int, 8> octave{0, 0, 12, 0, 0, 12, 0, 12};
+    // Bass: driving eighths with octave jumps, an octave above the chord root so a phone plays it.
+    const std::array<int, 8> octave{12, 12, 24, 12, 12, 24, 12, 24};
     for (int i = 0; i < 8; ++i)
       a.note(Part::Bass, {base + 2 * i, 2, c.root + octave[static_cast<std::size_t>(i)]}, i % 2 ? 0.3f : 0.36f, 0.0f, 0.7);
 
@@ -296,17 +341,18 @@ engine::ClipPtr gameLoop(int rate) {
     const auto& v = c.voicing;
     const std::array<int, 4> arp{v[0], v[1], v[2], v[0] + 12};
     for (int i = 0; i < 16; ++i)
-      a.note(Part::Pluck, {base + i, 1, arp[static_cast<std::size_t>(i % 4)] + 12}, i % 4 == 0 ? 0.09f : 0.06f, -0.4f, 0.7, 0.6f);
+      a.note(Part::Pluck, {base + i, 1, arp[static_cast<std::size_t>(i % 4)] + 12}, i % 4 == 0 ? 0.09f : 0.06f,
+             i % 2 ? 0.5f : -0.55f, 0.7, 0.6f);
 
     // Drums: four on the floor, backbeat, sixteenth hats with open hats on the off-beats.
-    for (int beat = 0; beat < 4; ++beat) a.drum(Part::Kick, base + 4 * beat, 0.65f, 0.0f);
+    for (int beat = 0; beat < 4; ++beat) a.drum(Part::Kick, base + 4 * beat, 0.56f, 0.0f);
     a.drum(Part::Snare, base + 4, 0.5f, 0.0f);
     a.drum(Part::Snare, base + 12, 0.5f, 0.0f);
     for (int i = 0; i < 16; ++i) {
       if (i % 4 == 2) {
-        a.drum(Part::OpenHat, base + i, 0.1f, 0.3f);
+        a.drum(Part::OpenHat, base + i, 0.1f, 0.45f);
       } else {
-        a.drum(Part::Hat, base + i, i % 2 ? 0.07f : 0.11f, 0.3f);
+        a.drum(Part::Hat, base + i, i % 2 ? 0.07f : 0.11f, i % 2 ? -0.4f : 0.2f);
       }
     }
   }
@@ -315,7 +361,8 @@ engine::ClipPtr gameLoop(int rate) {
   // Snare roll into the loop point.
   for (int i = 0; i < 4; ++i) a.drum(Part::Snare, 7 * kStepsPerBar + 12 + i, 0.22f + 0.08f * static_cast<float>(i), 0.0f);
 
-  addEcho(a, 3.0, 0.3f, 0.45f);
+  addWidePads(a, 1.0f);
+  addEcho(a, 3.0, 0.3f, 0.75f);
   return master(a, "GameLoop");
 }
 
