@@ -100,6 +100,8 @@ struct WindowedGame::Impl {
   std::unique_ptr<Application> application;
   std::unique_ptr<engine::input::InputDevices> input;
   std::unique_ptr<engine::window::EventPump> pump;
+  // Made once, so pumping a frame allocates nothing.
+  const engine::window::EventPump::Handler dispatcher = [this](const engine::input::Event& e) { dispatch(e); };
   engine::window::FramePacer pacer;
   bool quit = false;
   bool unpaced = false;
@@ -182,8 +184,7 @@ struct WindowedGame::Impl {
   }
 
   float frame() {
-    const auto result = pump->poll();
-    for (const engine::input::Event& event : pump->events()) dispatch(event);
+    const auto result = pump->poll(dispatcher);
     if (result.quit) {
       quit = true;
       application->console().requestQuit();

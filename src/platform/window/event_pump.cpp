@@ -9,7 +9,7 @@ EventPump::EventPump(AppEvents& appEvents) : appEvents_(appEvents) {
   events_.reserve(128);
 }
 
-PumpResult EventPump::poll() {
+PumpResult EventPump::poll(const Handler& handler) {
   PumpResult result;
   events_.clear();
   SDL_Event e;
@@ -18,6 +18,7 @@ PumpResult EventPump::poll() {
     if (!event) continue;
     if (const auto* w = std::get_if<input::WindowEvent>(&*event)) onWindow(*w, result);
     events_.push_back(*event);
+    if (handler) handler(*event);
   }
   return result;
 }

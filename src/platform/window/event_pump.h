@@ -1,7 +1,9 @@
 #pragma once
 // Drains SDL's event queue once per frame into the frame's engine events, in the order they came.
 // The window's own events (close, focus, minimise, resize) also raise the app events and set the
-// poll's result; everything is kept in the list, so the frame's inputs can be read back as a whole.
+// poll's result. Each event goes to the handler as it comes, so the app events and the inputs keep
+// their order, and stays in the frame's list, so the frame's inputs can be read back as a whole.
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -20,8 +22,10 @@ class EventPump {
  public:
   explicit EventPump(AppEvents& appEvents);
 
-  // Replaces the previous frame's events with those waiting now.
-  PumpResult poll();
+  using Handler = std::function<void(const input::Event&)>;
+
+  // Replaces the previous frame's events with those waiting now, handing each to `handler`.
+  PumpResult poll(const Handler& handler = {});
   [[nodiscard]] std::span<const input::Event> events() const { return events_; }
   // Where pointer positions land in drawable pixels; set it again after a resize.
   void setScreen(const input::ScreenMapping& screen) { screen_ = screen; }

@@ -60,7 +60,10 @@ TEST_F(EventPumpTest, KeepsTheFramesEventsInOrderAndActsOnTheWindowsOwn) {
   push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_MOVED);  // of no use to the engine
   push(SDL_WINDOWEVENT, SDL_WINDOWEVENT_SIZE_CHANGED);
 
-  const auto result = pump.poll();
+  std::vector<Event> handled;
+  std::size_t handledWhenFocusWent = 0;
+  appEvents.addListener([&](AppEvent) { handledWhenFocusWent = handled.size(); });
+  const auto result = pump.poll([&](const Event& e) { handled.push_back(e); });
   EXPECT_FALSE(result.quit);
   EXPECT_TRUE(result.resized);
   const std::vector<Event> expected = {KeyEvent{32, true, false, 0}, WindowEvent{W::FocusLost},
@@ -68,7 +71,9 @@ TEST_F(EventPumpTest, KeepsTheFramesEventsInOrderAndActsOnTheWindowsOwn) {
                                        WindowEvent{W::Resized}};
   ASSERT_EQ(pump.events().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(pump.events()[i] == expected[i]) << i;
+  EXPECT_TRUE(handled == expected) << "the handler sees the same events in the same order";
   EXPECT_EQ(heard, (std::vector<AppEvent>{AppEvent::FocusLost}));
+  EXPECT_EQ(handledWhenFocusWent, 1u) << "focus went after the key and before the click";
   EXPECT_FALSE(appEvents.focused());
 
   const auto next = pump.poll();
