@@ -61,7 +61,6 @@ class Window {
   void stopTextInput();
   [[nodiscard]] bool textInputActive() const;
   [[nodiscard]] std::uint32_t id() const;
-  [[nodiscard]] SDL_Window* sdl() const { return window_; }
 
  private:
   Window() = default;
