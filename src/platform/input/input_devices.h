@@ -1,8 +1,9 @@
 #pragma once
-// The platform's input devices: keys by key code (space is 32), the "Horizontal" axis from a game
-// controller's left stick and d-pad (the keyboard's comes from the input state itself), touches
-// from fingers with the mouse as one more touch, the accelerometer where one exists, the screen
-// size, and pointer events for the UI.
+// The platform's input devices, fed the frame's engine events: keys by key code (space is 32), the
+// "Horizontal" axis from a game controller's left stick and d-pad (the keyboard's comes from the
+// input state itself), touches from fingers with the mouse as one more touch, the accelerometer
+// where one exists, the screen size, and pointer events for the UI. It opens the controllers and
+// the accelerometer itself.
 #include <glm/glm.hpp>
 
 #include <array>
