@@ -1,5 +1,4 @@
 // kestrune: the game. Windowed by default; --headless runs it without a window.
-#define SDL_MAIN_HANDLED
 #include <CLI/CLI.hpp>
 
 #include <cstdio>

@@ -1,7 +1,5 @@
 #include "app/windowed_game.h"
 
-#include <SDL2/SDL.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <variant>
 #include <thread>
 
 #include "platform/core/log.h"
@@ -68,27 +67,25 @@ class LineReader {
   std::shared_ptr<State> state_;
 };
 
-// Window keys handled before the game sees them, then the input devices.
-class WindowKeys final : public engine::window::EventListener {
- public:
-  // `editKey` takes editing keys for a focused text entry; true when it used the key.
-  WindowKeys(engine::window::Window& w, engine::input::InputDevices& input, std::function<bool(int)> editKey)
-      : window_(w), input_(input), editKey_(std::move(editKey)) {}
-  void onEvent(const SDL_Event& e) override {
-    if (e.type == SDL_KEYDOWN && SDL_IsTextInputActive() && editKey_(e.key.keysym.sym)) return;
-    if (e.type == SDL_KEYDOWN && !e.key.repeat &&
-        (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
-      window_.setFullscreen(!window_.fullscreen());
-      return;
-    }
-    input_.onEvent(e);
+// A focused text entry takes the editing keys before the game sees them; true when it used the key.
+bool editText(engine::Scene& scene, int code) {
+  auto* events = engine::ui::EventSystem::current(scene);
+  if (!events || !events->wantsTextInput()) return false;
+  using engine::ui::EditKey;
+  namespace keys = engine::keys;
+  switch (code) {
+    case keys::kBackspace: events->editKey(EditKey::Backspace); return true;
+    case keys::kDelete: events->editKey(EditKey::Delete); return true;
+    case keys::kLeft: events->editKey(EditKey::Left); return true;
+    case keys::kRight: events->editKey(EditKey::Right); return true;
+    case keys::kHome: events->editKey(EditKey::Home); return true;
+    case keys::kEnd: events->editKey(EditKey::End); return true;
+    case keys::kReturn:
+    case keys::kKeypadEnter: events->editKey(EditKey::Submit); return true;
+    case keys::kEscape: events->editKey(EditKey::Cancel); return true;
+    default: return false;
   }
-
- private:
-  engine::window::Window& window_;
-  engine::input::InputDevices& input_;
-  std::function<bool(int)> editKey_;
-};
+}
 
 }  // namespace
 
@@ -102,8 +99,9 @@ struct WindowedGame::Impl {
   std::unique_ptr<engine::render::gl::UiRenderer> uiRenderer;
   std::unique_ptr<Application> application;
   std::unique_ptr<engine::input::InputDevices> input;
-  std::unique_ptr<WindowKeys> keys;
   std::unique_ptr<engine::window::EventPump> pump;
+  // Made once, so pumping a frame allocates nothing.
+  const engine::window::EventPump::Handler dispatcher = [this](const engine::input::Event& e) { dispatch(e); };
   engine::window::FramePacer pacer;
   bool quit = false;
   bool unpaced = false;
@@ -138,22 +136,33 @@ struct WindowedGame::Impl {
     });
   }
 
+  void setScreen() {
+    const engine::input::ScreenMapping screen = window->screen();
+    pump->setScreen(screen);
+    input->setScreen(screen.drawable);
+  }
+
+  // The window's keys, then a focused text entry's, before the game's input sees the event.
+  void dispatch(const engine::input::Event& event) {
+    if (const auto* key = std::get_if<engine::input::KeyEvent>(&event)) {
+      if (key->down && window->textInputActive() && editText(application->scene(), key->code)) return;
+      if (window->handleFullscreenKey(*key)) return;
+    }
+    input->handle(event);
+  }
+
   // Text input (and the IME) is on only while a text entry has the focus.
   void updateTextInput() {
     auto* events = engine::ui::EventSystem::current(application->scene());
     const bool want = events && events->wantsTextInput();
-    if (want == (SDL_IsTextInputActive() == SDL_TRUE)) return;
-    if (want) {
-      glm::vec2 topLeft, size;
-      if (events->textInputArea(topLeft, size)) {
-        SDL_Rect r{static_cast<int>(topLeft.x), static_cast<int>(topLeft.y), static_cast<int>(size.x),
-                   static_cast<int>(size.y)};
-        SDL_SetTextInputRect(&r);
-      }
-      SDL_StartTextInput();
-    } else {
-      SDL_StopTextInput();
+    if (want == window->textInputActive()) return;
+    if (!want) {
+      window->stopTextInput();
+      return;
     }
+    glm::vec2 topLeft, size;
+    if (events->textInputArea(topLeft, size)) window->startTextInput(topLeft, size);
+    else window->startTextInput();
   }
 
   void render() {
@@ -175,12 +184,12 @@ struct WindowedGame::Impl {
   }
 
   float frame() {
-    const auto result = pump->poll(keys.get());
+    const auto result = pump->poll(dispatcher);
     if (result.quit) {
       quit = true;
       application->console().requestQuit();
     }
-    if (result.resized) input->setScreen(window->drawableSize(), window->windowSize());
+    if (result.resized) setScreen();
     input->beginFrame();
     const float dt = pacer.beginFrame();
     const auto start = Clock::now();
@@ -191,9 +200,7 @@ struct WindowedGame::Impl {
     window->swap();
     timings.swap = secondsSince(swapStart);
     if (application->appEvents().minimised()) {
-      // Nothing is shown; keep the loop alive without spinning a core.
-      SDL_Delay(30);
-      pacer.resetClock();
+      pacer.idle(0.03f);
     } else if (!unpaced) {
       pacer.endFrame();
     }
@@ -229,27 +236,9 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& e
   impl->application = std::make_unique<Application>(impl->options);
   Application& app = *impl->application;
   impl->input = std::make_unique<engine::input::InputDevices>(app.scene().input());
-  impl->input->setScreen(impl->window->drawableSize(), impl->window->windowSize());
-  impl->bindUi();
-  auto editKey = [&scene = app.scene()](int sym) {
-    auto* events = engine::ui::EventSystem::current(scene);
-    if (!events || !events->wantsTextInput()) return false;
-    using engine::ui::EditKey;
-    switch (sym) {
-      case SDLK_BACKSPACE: events->editKey(EditKey::Backspace); return true;
-      case SDLK_DELETE: events->editKey(EditKey::Delete); return true;
-      case SDLK_LEFT: events->editKey(EditKey::Left); return true;
-      case SDLK_RIGHT: events->editKey(EditKey::Right); return true;
-      case SDLK_HOME: events->editKey(EditKey::Home); return true;
-      case SDLK_END: events->editKey(EditKey::End); return true;
-      case SDLK_RETURN:
-      case SDLK_KP_ENTER: events->editKey(EditKey::Submit); return true;
-      case SDLK_ESCAPE: events->editKey(EditKey::Cancel); return true;
-      default: return false;
-    }
-  };
-  impl->keys = std::make_unique<WindowKeys>(*impl->window, *impl->input, editKey);
   impl->pump = std::make_unique<engine::window::EventPump>(app.appEvents());
+  impl->setScreen();
+  impl->bindUi();
 
   Impl* self = impl.get();
   app.scene().onRender = [self] { self->render(); };
@@ -271,8 +260,8 @@ float WindowedGame::frame() { return impl_->frame(); }
 
 void WindowedGame::setUnpaced(bool unpaced) {
   impl_->unpaced = unpaced;
-  impl_->pacer.setLimit(!unpaced && !impl_->window->vsyncActive());
-  SDL_GL_SetSwapInterval(unpaced ? 0 : 1);
+  const bool vsync = impl_->window->setVsync(!unpaced);
+  impl_->pacer.setLimit(!unpaced && !vsync);
 }
 bool WindowedGame::quitRequested() const { return impl_->quit || impl_->application->console().quitRequested(); }
 Application& WindowedGame::application() { return *impl_->application; }

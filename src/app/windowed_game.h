@@ -1,5 +1,5 @@
 #pragma once
-// The game in a window: the SDL window with its GL context, the event pump and input devices,
+// The game in a window: the window with its GL context, the event pump and input devices,
 // the scene and UI renderers, and the real-time loop of the design's frame order around the
 // application's scene.
 #include <filesystem>

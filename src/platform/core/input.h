@@ -25,6 +25,14 @@ inline constexpr int kLeft = 0x40000050;
 inline constexpr int kRight = 0x4000004F;
 inline constexpr int kUp = 0x40000052;
 inline constexpr int kDown = 0x40000051;
+inline constexpr int kReturn = 13;
+inline constexpr int kBackspace = 8;
+inline constexpr int kTab = 9;
+inline constexpr int kDelete = 127;
+inline constexpr int kHome = 0x4000004A;
+inline constexpr int kEnd = 0x4000004D;
+inline constexpr int kKeypadEnter = 0x40000058;
+inline constexpr int kF11 = 0x40000044;
 }  // namespace keys
 
 class InputState {

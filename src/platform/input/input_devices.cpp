@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <variant>
 
 #include "platform/core/log.h"
 
 namespace engine::input {
 namespace {
+// Fingers keep their device's ids; the mouse takes one no device hands out.
 constexpr long long kMouseId = std::numeric_limits<long long>::min();
-constexpr int kReturnKey = 13;
 }  // namespace
 
 glm::vec3 accelerationFromSensor(const float data[3]) {
@@ -33,90 +35,73 @@ InputDevices::~InputDevices() {
   if (axisFromController_) state_.clearAxis("Horizontal");
 }
 
-void InputDevices::setScreen(glm::ivec2 drawableSize, glm::ivec2 windowSize) {
-  drawable_ = glm::max(drawableSize, glm::ivec2(1));
-  window_ = glm::max(windowSize, glm::ivec2(1));
+void InputDevices::setScreen(glm::ivec2 drawableSize) { drawable_ = glm::max(drawableSize, glm::ivec2(1)); }
+
+void InputDevices::handle(const Event& event) {
+  std::visit(
+      [this](const auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, KeyEvent>) onKey(e);
+        else if constexpr (std::is_same_v<T, TouchEvent>) onTouch(e);
+        else if constexpr (std::is_same_v<T, TextEvent>) onText(e);
+        else if constexpr (std::is_same_v<T, ControllerDeviceEvent>) onControllerDevice(e);
+        else if constexpr (std::is_same_v<T, ControllerButtonEvent>) onControllerButton(e);
+        else if constexpr (std::is_same_v<T, ControllerAxisEvent>) onControllerAxis(e);
+        else if constexpr (std::is_same_v<T, SensorEvent>) onSensor(e);
+      },
+      event);
 }
 
-glm::vec2 InputDevices::fromWindow(int x, int y) const {
-  const glm::vec2 scale = glm::vec2(drawable_) / glm::vec2(window_);
-  return {static_cast<float>(x) * scale.x, static_cast<float>(drawable_.y) - static_cast<float>(y) * scale.y};
+void InputDevices::onKey(const KeyEvent& e) {
+  if (!e.down) state_.keyUp(e.code);
+  else if (!e.repeat) state_.keyDown(e.code);
 }
 
-glm::vec2 InputDevices::fromNormalised(float x, float y) const {
-  return {x * static_cast<float>(drawable_.x), (1.0f - y) * static_cast<float>(drawable_.y)};
-}
-
-void InputDevices::onEvent(const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_KEYDOWN:
-      if (!e.key.repeat) state_.keyDown(e.key.keysym.sym);
-      break;
-    case SDL_KEYUP:
-      state_.keyUp(e.key.keysym.sym);
-      break;
-    case SDL_TEXTINPUT:
-      if (textSink_) textSink_(e.text.text);
-      break;
-    case SDL_TEXTEDITING:
-      if (editingSink_) editingSink_(e.edit.text, e.edit.start);
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-        touchDown(kMouseId, fromWindow(e.button.x, e.button.y));
-      break;
-    case SDL_MOUSEMOTION:
-      if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
-        touchMove(kMouseId, fromWindow(e.motion.x, e.motion.y));
-      break;
-    case SDL_MOUSEBUTTONUP:
-      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-        touchUp(kMouseId, fromWindow(e.button.x, e.button.y), false);
-      break;
-    case SDL_FINGERDOWN:
-      touchDown(e.tfinger.fingerId, fromNormalised(e.tfinger.x, e.tfinger.y));
-      break;
-    case SDL_FINGERMOTION:
-      touchMove(e.tfinger.fingerId, fromNormalised(e.tfinger.x, e.tfinger.y));
-      break;
-    case SDL_FINGERUP:
-      touchUp(e.tfinger.fingerId, fromNormalised(e.tfinger.x, e.tfinger.y), false);
-      break;
-    case SDL_CONTROLLERDEVICEADDED:
-      openController(e.cdevice.which);
-      break;
-    case SDL_CONTROLLERDEVICEREMOVED:
-      closeController(e.cdevice.which);
-      break;
-    case SDL_CONTROLLERAXISMOTION:
-      if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
-        stickX_ = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
-        updateStickAxis();
-      }
-      break;
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-      const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-      switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: dpad_ = down ? -1 : (dpad_ == -1 ? 0 : dpad_); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: dpad_ = down ? 1 : (dpad_ == 1 ? 0 : dpad_); break;
-        // Start pauses and resumes like the space bar; A confirms, B goes back.
-        case SDL_CONTROLLER_BUTTON_START: down ? state_.keyDown(keys::kSpace) : state_.keyUp(keys::kSpace); break;
-        case SDL_CONTROLLER_BUTTON_A: down ? state_.keyDown(kReturnKey) : state_.keyUp(kReturnKey); break;
-        case SDL_CONTROLLER_BUTTON_B: down ? state_.keyDown(keys::kEscape) : state_.keyUp(keys::kEscape); break;
-        default: break;
-      }
-      updateStickAxis();
-      break;
-    }
-    case SDL_SENSORUPDATE:
-      if (accelerometer_ && e.sensor.which == SDL_SensorGetInstanceID(accelerometer_)) {
-        acceleration_ = accelerationFromSensor(e.sensor.data);
-      }
-      break;
-    default:
-      break;
+void InputDevices::onTouch(const TouchEvent& e) {
+  const long long id = e.mouse ? kMouseId : e.finger;
+  switch (e.phase) {
+    case TouchEvent::Phase::Down: touchDown(id, e.position); break;
+    case TouchEvent::Phase::Move: touchMove(id, e.position); break;
+    case TouchEvent::Phase::Up: touchUp(id, e.position, false); break;
   }
+}
+
+void InputDevices::onText(const TextEvent& e) {
+  if (e.composing) {
+    if (editingSink_) editingSink_(e.text(), e.cursor);
+  } else if (textSink_) {
+    textSink_(e.text());
+  }
+}
+
+void InputDevices::onControllerDevice(const ControllerDeviceEvent& e) {
+  if (e.added) openController(e.device);
+  else closeController(e.device);
+}
+
+void InputDevices::onControllerButton(const ControllerButtonEvent& e) {
+  switch (e.button) {
+    case ControllerButton::DpadLeft: dpad_ = e.down ? -1 : (dpad_ == -1 ? 0 : dpad_); break;
+    case ControllerButton::DpadRight: dpad_ = e.down ? 1 : (dpad_ == 1 ? 0 : dpad_); break;
+    // Start pauses and resumes like the space bar; A confirms, B goes back.
+    case ControllerButton::Start: e.down ? state_.keyDown(keys::kSpace) : state_.keyUp(keys::kSpace); break;
+    case ControllerButton::A: e.down ? state_.keyDown(keys::kReturn) : state_.keyUp(keys::kReturn); break;
+    case ControllerButton::B: e.down ? state_.keyDown(keys::kEscape) : state_.keyUp(keys::kEscape); break;
+    default: break;
+  }
+  updateStickAxis();
+}
+
+void InputDevices::onControllerAxis(const ControllerAxisEvent& e) {
+  if (e.axis != ControllerAxis::LeftX) return;
+  stickX_ = e.value;
+  updateStickAxis();
+}
+
+void InputDevices::onSensor(const SensorEvent& e) {
+  if (!accelerometer_ || e.sensor != SDL_SensorGetInstanceID(accelerometer_)) return;
+  const float data[3] = {e.value.x, e.value.y, e.value.z};
+  acceleration_ = accelerationFromSensor(data);
 }
 
 void InputDevices::beginFrame() {
@@ -150,19 +135,19 @@ void InputDevices::beginFrame() {
   }
 }
 
-InputDevices::TrackedTouch* InputDevices::findTouch(long long sdlId) {
+InputDevices::TrackedTouch* InputDevices::findTouch(long long deviceId) {
   for (TrackedTouch& t : touches_)
-    if (t.used && !t.ended && t.sdlId == sdlId) return &t;
+    if (t.used && !t.ended && t.deviceId == deviceId) return &t;
   return nullptr;
 }
 
-InputDevices::TrackedTouch* InputDevices::addTouch(long long sdlId, glm::vec2 position) {
+InputDevices::TrackedTouch* InputDevices::addTouch(long long deviceId, glm::vec2 position) {
   for (TrackedTouch& t : touches_) {
     if (t.used) continue;
     t = TrackedTouch{};
     t.used = true;
-    t.sdlId = sdlId;
-    t.fingerId = sdlId == kMouseId ? 0 : nextFingerId_++;
+    t.deviceId = deviceId;
+    t.fingerId = deviceId == kMouseId ? 0 : nextFingerId_++;
     t.position = position;
     t.began = true;
     return &t;
@@ -170,21 +155,21 @@ InputDevices::TrackedTouch* InputDevices::addTouch(long long sdlId, glm::vec2 po
   return nullptr;  // more fingers than anyone plays with
 }
 
-void InputDevices::touchDown(long long sdlId, glm::vec2 position) {
-  if (findTouch(sdlId)) return;
-  if (TrackedTouch* t = addTouch(sdlId, position)) emitPointer(PointerEvent::Kind::Down, t->fingerId, position);
+void InputDevices::touchDown(long long deviceId, glm::vec2 position) {
+  if (findTouch(deviceId)) return;
+  if (TrackedTouch* t = addTouch(deviceId, position)) emitPointer(PointerEvent::Kind::Down, t->fingerId, position);
 }
 
-void InputDevices::touchMove(long long sdlId, glm::vec2 position) {
-  if (TrackedTouch* t = findTouch(sdlId)) {
+void InputDevices::touchMove(long long deviceId, glm::vec2 position) {
+  if (TrackedTouch* t = findTouch(deviceId)) {
     t->position = position;
     t->moved = true;
     emitPointer(PointerEvent::Kind::Move, t->fingerId, position);
   }
 }
 
-void InputDevices::touchUp(long long sdlId, glm::vec2 position, bool cancelled) {
-  if (TrackedTouch* t = findTouch(sdlId)) {
+void InputDevices::touchUp(long long deviceId, glm::vec2 position, bool cancelled) {
+  if (TrackedTouch* t = findTouch(deviceId)) {
     t->position = position;
     t->ended = true;
     emitPointer(cancelled ? PointerEvent::Kind::Cancel : PointerEvent::Kind::Up, t->fingerId, position);

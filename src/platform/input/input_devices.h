@@ -1,8 +1,9 @@
 #pragma once
-// The platform's input devices: keys by key code (space is 32), the "Horizontal" axis from a game
-// controller's left stick and d-pad (the keyboard's comes from the input state itself), touches
-// from fingers with the mouse as one more touch, the accelerometer where one exists, the screen
-// size, and pointer events for the UI.
+// The platform's input devices, fed the frame's engine events: keys by key code (space is 32), the
+// "Horizontal" axis from a game controller's left stick and d-pad (the keyboard's comes from the
+// input state itself), touches from fingers with the mouse as one more touch, the accelerometer
+// where one exists, the screen size, and pointer events for the UI. It opens the controllers and
+// the accelerometer itself.
 #include <glm/glm.hpp>
 
 #include <array>
@@ -11,8 +12,8 @@
 #include <vector>
 
 #include "platform/core/input.h"
+#include "platform/input/input_event.h"
 #include "platform/input/pointer_event.h"
-#include "platform/window/event_pump.h"
 
 struct _SDL_GameController;
 struct _SDL_Sensor;
@@ -23,20 +24,21 @@ namespace engine::input {
 // units of g with gravity pointing down: lying flat face up reads (0, 0, −1).
 [[nodiscard]] glm::vec3 accelerationFromSensor(const float data[3]);
 
-class InputDevices final : public window::EventListener {
+class InputDevices {
  public:
-  // `drawableSize`/`windowSize` map window coordinates to drawable pixels.
   explicit InputDevices(InputState& state);
-  ~InputDevices() override;
+  ~InputDevices();
   InputDevices(const InputDevices&) = delete;
   InputDevices& operator=(const InputDevices&) = delete;
 
-  void onEvent(const SDL_Event& event) override;
+  // Applies one of the frame's events; window events are not for it and pass unseen.
+  void handle(const Event& event);
   // Writes this frame's touches, screen size and acceleration into the input state. Call once per
   // frame after the events were pumped and before the scene's frame.
   void beginFrame();
 
-  void setScreen(glm::ivec2 drawableSize, glm::ivec2 windowSize);
+  // The drawable size in pixels the frame reports to the game.
+  void setScreen(glm::ivec2 drawableSize);
   void setPointerSink(PointerSink sink) { pointerSink_ = std::move(sink); }
   void setTextSink(std::function<void(std::string_view)> sink) { textSink_ = std::move(sink); }
   // The IME's composition in progress and the cursor within it.
@@ -48,20 +50,25 @@ class InputDevices final : public window::EventListener {
  private:
   struct TrackedTouch {
     bool used = false;
-    long long sdlId = 0;
+    long long deviceId = 0;
     int fingerId = 0;
     glm::vec2 position{0.0f};
     bool began = false;  // went down since the last frame
     bool moved = false;
     bool ended = false;  // lifted since the last frame
   };
-  TrackedTouch* findTouch(long long sdlId);
-  TrackedTouch* addTouch(long long sdlId, glm::vec2 position);
-  void touchDown(long long sdlId, glm::vec2 position);
-  void touchMove(long long sdlId, glm::vec2 position);
-  void touchUp(long long sdlId, glm::vec2 position, bool cancelled);
-  [[nodiscard]] glm::vec2 fromWindow(int x, int y) const;
-  [[nodiscard]] glm::vec2 fromNormalised(float x, float y) const;
+  void onKey(const KeyEvent& e);
+  void onTouch(const TouchEvent& e);
+  void onText(const TextEvent& e);
+  void onControllerDevice(const ControllerDeviceEvent& e);
+  void onControllerButton(const ControllerButtonEvent& e);
+  void onControllerAxis(const ControllerAxisEvent& e);
+  void onSensor(const SensorEvent& e);
+  TrackedTouch* findTouch(long long deviceId);
+  TrackedTouch* addTouch(long long deviceId, glm::vec2 position);
+  void touchDown(long long deviceId, glm::vec2 position);
+  void touchMove(long long deviceId, glm::vec2 position);
+  void touchUp(long long deviceId, glm::vec2 position, bool cancelled);
   void openController(int joystickIndex);
   void closeController(int instanceId);
   void updateStickAxis();
@@ -70,7 +77,6 @@ class InputDevices final : public window::EventListener {
 
   InputState& state_;
   glm::ivec2 drawable_{720, 1280};
-  glm::ivec2 window_{720, 1280};
   std::array<TrackedTouch, kMaxTouches> touches_{};
   int nextFingerId_ = 1;
   std::vector<_SDL_GameController*> controllers_;

@@ -4,41 +4,41 @@
 
 namespace engine::window {
 
-PumpResult EventPump::poll(EventListener* input) {
+EventPump::EventPump(AppEvents& appEvents) : appEvents_(appEvents) {
+  // Enough for a busy frame, so the per-frame refill does not allocate.
+  events_.reserve(128);
+}
+
+PumpResult EventPump::poll(const Handler& handler) {
   PumpResult result;
+  events_.clear();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT:
-      case SDL_APP_TERMINATING:
-        result.quit = true;
-        break;
-      case SDL_APP_WILLENTERBACKGROUND:
-        appEvents_.raise(AppEvent::Minimised);
-        break;
-      case SDL_APP_DIDENTERFOREGROUND:
-        appEvents_.raise(AppEvent::Restored);
-        break;
-      case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_CLOSE: result.quit = true; break;
-          case SDL_WINDOWEVENT_FOCUS_LOST: appEvents_.raise(AppEvent::FocusLost); break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED: appEvents_.raise(AppEvent::FocusGained); break;
-          case SDL_WINDOWEVENT_MINIMIZED: appEvents_.raise(AppEvent::Minimised); break;
-          case SDL_WINDOWEVENT_RESTORED:
-            if (appEvents_.minimised()) appEvents_.raise(AppEvent::Restored);
-            break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED: result.resized = true; break;
-          default: break;
-        }
-        if (input) input->onEvent(e);
-        break;
-      default:
-        if (input) input->onEvent(e);
-        break;
-    }
+    std::optional<input::Event> event = input::translate(e, screen_);
+    if (!event) continue;
+    if (const auto* w = std::get_if<input::WindowEvent>(&*event)) onWindow(*w, result);
+    events_.push_back(*event);
+    if (handler) handler(*event);
   }
   return result;
+}
+
+void EventPump::onWindow(input::WindowEvent e, PumpResult& result) {
+  using K = input::WindowEvent::Kind;
+  switch (e.kind) {
+    case K::Quit:
+    case K::Close: result.quit = true; break;
+    case K::FocusLost: appEvents_.raise(AppEvent::FocusLost); break;
+    case K::FocusGained: appEvents_.raise(AppEvent::FocusGained); break;
+    case K::Background:
+    case K::Minimised: appEvents_.raise(AppEvent::Minimised); break;
+    case K::Foreground: appEvents_.raise(AppEvent::Restored); break;
+    // Restoring a maximised window is no end of a minimise.
+    case K::Restored:
+      if (appEvents_.minimised()) appEvents_.raise(AppEvent::Restored);
+      break;
+    case K::Resized: result.resized = true; break;
+  }
 }
 
 }  // namespace engine::window

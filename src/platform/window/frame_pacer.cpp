@@ -39,4 +39,9 @@ void FramePacer::endFrame() {
 
 void FramePacer::resetClock() { last_ = -1.0; }
 
+void FramePacer::idle(float seconds) {
+  if (seconds > 0.0f) SDL_Delay(static_cast<std::uint32_t>(seconds * 1000.0f));
+  resetClock();
+}
+
 }  // namespace engine::window

@@ -21,6 +21,9 @@ class FramePacer {
   [[nodiscard]] bool limiting() const { return limit_; }
   // After a long stall (minimised, debugger) drop the time instead of replaying it.
   void resetClock();
+  // While nothing is shown: sleeps `seconds` so the loop stays alive without spinning a core, and
+  // drops the time slept.
+  void idle(float seconds);
 
   static constexpr float kMaxDelta = 0.1f;
 

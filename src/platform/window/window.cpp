@@ -1,10 +1,13 @@
 #include "platform/window/window.h"
 
+// The program's own main() starts SDL; no SDL_main wrapper is wanted.
+#define SDL_MAIN_HANDLED
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
 #include <cstdint>
 
+#include "platform/core/input.h"
 #include "platform/core/log.h"
 
 namespace engine::window {
@@ -32,9 +35,15 @@ bool displayAvailable(std::string& error) {
 
 }  // namespace
 
+bool isFullscreenToggle(const input::KeyEvent& key) {
+  if (!key.down || key.repeat) return false;
+  return key.code == keys::kF11 || (key.code == keys::kReturn && (key.mods & input::keymod::kAlt));
+}
+
 std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& error) {
   std::unique_ptr<Window> self(new Window());
   if (!displayAvailable(error)) return nullptr;
+  SDL_SetMainReady();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return nullptr;
@@ -79,8 +88,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   }
   self->context_ = ctx;
   SDL_GL_MakeCurrent(self->window_, ctx);
-  self->vsync_ = config.vsync && SDL_GL_SetSwapInterval(1) == 0;
-  if (!config.vsync) SDL_GL_SetSwapInterval(0);
+  self->setVsync(config.vsync);
   self->description_ = std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " on " +
                        reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   log::info("window {}x{} ({}), {}, vsync {}", config.width, config.height, SDL_GetCurrentVideoDriver(),
@@ -95,6 +103,12 @@ Window::~Window() {
 }
 
 void Window::swap() { SDL_GL_SwapWindow(window_); }
+
+bool Window::setVsync(bool on) {
+  vsync_ = on && SDL_GL_SetSwapInterval(1) == 0;
+  if (!on) SDL_GL_SetSwapInterval(0);
+  return vsync_;
+}
 
 glm::ivec2 Window::drawableSize() const {
   int w = 0, h = 0;
@@ -111,6 +125,25 @@ glm::ivec2 Window::windowSize() const {
 void Window::setFullscreen(bool on) { SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
 
 bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+bool Window::handleFullscreenKey(const input::KeyEvent& key) {
+  if (!isFullscreenToggle(key)) return false;
+  setFullscreen(!fullscreen());
+  return true;
+}
+
+void Window::startTextInput(glm::vec2 topLeft, glm::vec2 size) {
+  SDL_Rect r{static_cast<int>(topLeft.x), static_cast<int>(topLeft.y), static_cast<int>(size.x),
+             static_cast<int>(size.y)};
+  SDL_SetTextInputRect(&r);
+  startTextInput();
+}
+
+void Window::startTextInput() { SDL_StartTextInput(); }
+
+void Window::stopTextInput() { SDL_StopTextInput(); }
+
+bool Window::textInputActive() const { return SDL_IsTextInputActive() == SDL_TRUE; }
 
 std::uint32_t Window::id() const { return SDL_GetWindowID(window_); }
 

@@ -6,9 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/input/input_event.h"
+#include "platform/input/sdl_events.h"
+
 struct SDL_Window;
 
 namespace engine::window {
+
+// F11, or Alt with Return, pressed (not repeating): the key that switches between a window and the
+// whole screen.
+[[nodiscard]] bool isFullscreenToggle(const input::KeyEvent& key);
 
 struct WindowConfig {
   std::string title = "Kestrune";
@@ -31,6 +38,9 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   void swap();
+  // Swaps wait for the display's refresh (or not); returns whether they now do. Where the driver
+  // refuses, swaps return at once and the frame pacer has to limit the rate.
+  bool setVsync(bool on);
   // Size in pixels of the drawable surface (can differ from the window size on high-DPI screens).
   [[nodiscard]] glm::ivec2 drawableSize() const;
   [[nodiscard]] glm::ivec2 windowSize() const;
@@ -39,8 +49,18 @@ class Window {
   [[nodiscard]] const std::string& glDescription() const { return description_; }
   void setFullscreen(bool fullscreen);
   [[nodiscard]] bool fullscreen() const;
+  // Toggles fullscreen when `key` is the toggle; true when it was, so nothing else should see it.
+  bool handleFullscreenKey(const input::KeyEvent& key);
+  // How window coordinates and the screen's normalised ones map to drawable pixels.
+  [[nodiscard]] input::ScreenMapping screen() const { return {drawableSize(), windowSize()}; }
+
+  // Text input (and the input method) is on only while something edits text; the input method's
+  // box goes over the given area, in window units from the top left.
+  void startTextInput(glm::vec2 topLeft, glm::vec2 size);
+  void startTextInput();
+  void stopTextInput();
+  [[nodiscard]] bool textInputActive() const;
   [[nodiscard]] std::uint32_t id() const;
-  [[nodiscard]] SDL_Window* sdl() const { return window_; }
 
  private:
   Window() = default;

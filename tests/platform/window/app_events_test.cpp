@@ -44,6 +44,11 @@ TEST(FramePacer, ClampsTheFrameTimeAfterAStallAndCanDropIt) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   pacer.resetClock();
   EXPECT_FLOAT_EQ(pacer.beginFrame(), 1.0f / 60.0f);
+  // Idling while minimised sleeps, and the sleep is no game time either.
+  const auto before = std::chrono::steady_clock::now();
+  pacer.idle(0.12f);
+  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(110));
+  EXPECT_FLOAT_EQ(pacer.beginFrame(), 1.0f / 60.0f);
 }
 
 TEST(FramePacer, LimitsToTheTargetRate) {
