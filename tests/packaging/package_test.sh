@@ -55,6 +55,15 @@ grep -q '"frame":10' "$scratch/answers" || fail "no frame 10 in: $(head -n 1 "$s
 grep -q '"blocks":[1-9]' "$scratch/answers" || { cat "$scratch/log" >&2; fail "no tunnel blocks: the level was not found"; }
 if grep -q 'not found' "$scratch/log"; then cat "$scratch/log" >&2; fail "a data file was not found"; fi
 
+# A plain `cmake --install` puts the binary in PREFIX/bin beside PREFIX/share/kestrune, and it plays too.
+prefix="$scratch/prefix"
+cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || { cat "$scratch/install.log" >&2; fail "cmake --install failed"; }
+[[ -x "$prefix/bin/kestrune" && ! -e "$prefix/games" ]] || fail "cmake --install put the binary elsewhere than bin/"
+printf 'step 10\nsnapshot\nquit\n' |
+  env -u KESTRUNE_ASSETS SDL_AUDIODRIVER=dummy "$prefix/bin/kestrune" --headless --console --data-dir "$scratch/data2" \
+    --config "$scratch/none.toml" 2>"$scratch/log2" | grep -q '"blocks":[1-9]' ||
+  { cat "$scratch/log2" >&2; fail "the game installed by cmake --install did not find its level"; }
+
 # --write-config copies the shipped example to the settings path, and never over a file.
 config="$scratch/xdg/kestrune/config.toml"
 XDG_CONFIG_HOME="$scratch/xdg" "$game" --write-config >/dev/null 2>"$scratch/write.log" ||
