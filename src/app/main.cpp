@@ -68,10 +68,6 @@ int main(int argc, char** argv) {
   }
   engine::log::init();
   if (parsed.values.writeConfig) return writeConfig(parsed.values.configFile);
-  // The phone build's advert set-up is absent on purpose, and the game says so in an error line at
-  // every start; a player reading the terminal should not take it for a fault.
-  engine::log::info("{}; on the desktop no adverts are shown, so the advert set-up error below is expected",
-                    app::versionLine());
   app::Options o = toOptions(parsed.values);
   if (!o.headless) return app::runWindowed(std::move(o));
   app::Application application(std::move(o));

@@ -61,8 +61,8 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 || { ca
 [[ -x "$prefix/bin/kestrune" && ! -e "$prefix/games" ]] || fail "cmake --install put the binary elsewhere than bin/"
 printf 'step 10\nsnapshot\nquit\n' |
   env -u KESTRUNE_ASSETS SDL_AUDIODRIVER=dummy "$prefix/bin/kestrune" --headless --console --data-dir "$scratch/data2" \
-    --config "$scratch/none.toml" 2>"$scratch/log2" | grep -q '"blocks":[1-9]' ||
-  { cat "$scratch/log2" >&2; fail "the game installed by cmake --install did not find its level"; }
+    --config "$scratch/none.toml" >"$scratch/answers2" 2>"$scratch/log2" || { cat "$scratch/log2" >&2; fail "the game installed by cmake --install failed"; }
+grep -q '"blocks":[1-9]' "$scratch/answers2" || { cat "$scratch/log2" >&2; fail "the game installed by cmake --install did not find its level"; }
 
 # --write-config copies the shipped example to the settings path, and never over a file.
 config="$scratch/xdg/kestrune/config.toml"
