@@ -41,6 +41,12 @@ for size in 64 128 256 512; do
   (( width == size && height == size )) || fail "the ${size} px icon is ${width}x${height}"
 done
 
+# The desktop entry starts the installed binary with the installed icon.
+grep -qx 'Exec=kestrune' "$share/applications/kestrune.desktop" || fail "the desktop entry does not start kestrune"
+grep -qx 'Icon=kestrune' "$share/applications/kestrune.desktop" || fail "the desktop entry names another icon"
+grep -q '<launchable type="desktop-id">kestrune.desktop</launchable>' "$share"/metainfo/*.metainfo.xml ||
+  fail "the metainfo does not launch kestrune.desktop"
+
 game="$root/usr/games/kestrune"
 [[ "$("$game" --version)" == "kestrune $version (commit "*")" ]] || fail "--version says: $("$game" --version)"
 

@@ -19,12 +19,8 @@ struct Colour {
 constexpr Colour kBall{0.92f, 0.96f, 1.0f, 1.0f};
 constexpr Colour kTunnelRim{0.10f, 0.16f, 0.34f, 1.0f};
 constexpr Colour kTunnelDeep{0.02f, 0.03f, 0.08f, 1.0f};
+constexpr Colour kRing{0.35f, 0.55f, 0.95f, 1.0f};
 constexpr int kSamples = 4;  // per axis, for smooth edges at 64 px
-
-float smooth(float edge0, float edge1, float x) {
-  const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-  return t * t * (3.0f - 2.0f * t);
-}
 
 Colour over(Colour top, Colour below) {
   const float a = top.a + below.a * (1.0f - top.a);
@@ -40,17 +36,19 @@ Colour shade(float x, float y) {
   // The tunnel mouth: a disc darkening towards its centre, with rings receding into it.
   if (r <= 0.96f) {
     const float depth = r / 0.96f;
-    const float ring = 0.5f + 0.5f * std::cos(std::log(std::max(depth, 0.02f)) * 9.0f);
-    const float k = depth * depth * (0.7f + 0.3f * ring);
+    // Rings spaced evenly in depth crowd together towards the vanishing point.
+    const float ring = std::pow(0.5f + 0.5f * std::cos(std::log(std::max(depth, 0.02f)) * 10.0f), 6.0f);
+    const float k = depth * depth;
     c = {kTunnelDeep.r + (kTunnelRim.r - kTunnelDeep.r) * k, kTunnelDeep.g + (kTunnelRim.g - kTunnelDeep.g) * k,
          kTunnelDeep.b + (kTunnelRim.b - kTunnelDeep.b) * k, 1.0f};
+    c = over({kRing.r, kRing.g, kRing.b, ring * depth * 0.8f}, c);
   }
   // The ball rides low on the wall, as in a run.
   const float bx = x, by = y + 0.32f, radius = 0.36f;
   const float d = std::sqrt(bx * bx + by * by);
   // Halo: the ball's glow, fading outwards.
   if (r <= 0.96f && d > radius) {
-    const float glow = std::exp(-(d - radius) * 7.0f) * 0.6f;
+    const float glow = std::exp(-(d - radius) * 11.0f) * 0.45f;
     c = over({kBall.r, kBall.g, kBall.b, glow}, c);
   }
   if (d <= radius) {
