@@ -2,6 +2,10 @@
 # in PREFIX/share/kestrune; the .deb (scripts/package) puts the game in /usr/games as Debian games
 # do. The game finds its data relative to its own binary, so both layouts work unmoved.
 include(GNUInstallDirs)
+# A developer build that leaves the game out (KESTRUNE_EXCLUDE_DIRS) has nothing to install.
+if(NOT TARGET kestrune)
+  return()
+endif()
 
 set(KESTRUNE_ICON_SIZES 64 128 256 512)
 set(KESTRUNE_APP_ID net.varnel.Kestrune)

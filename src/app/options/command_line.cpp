@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kDescription = "Kestrune: steer a ball through an endless bending tunnel.";
 
-// CLI11 wants the option names and their value names apart.
+// Binds one entry of the table to the field it fills.
 CLI::Option* add(CLI::App& cli, const OptionInfo& o, CommandLine& v, std::string& size, std::uint32_t& seed) {
   const std::string name(o.name);
   const std::string help(o.help);
@@ -32,7 +32,8 @@ CLI::Option* add(CLI::App& cli, const OptionInfo& o, CommandLine& v, std::string
       return cli.add_option(name, v.platform, help)->check(CLI::IsMember({"android", "ios", "desktop"}));
     case OptionId::Size: return cli.add_option(name, size, help);
     case OptionId::Screenshot: return cli.add_option(name, v.screenshot, help);
-    case OptionId::Version: return nullptr;  // CLI11's own version flag, set up below
+    case OptionId::Help:
+    case OptionId::Version: return nullptr;  // CLI11's own flags, set up below
   }
   return nullptr;
 }
@@ -52,7 +53,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
   CLI::Option* seedOption = nullptr;
   for (const OptionInfo& o : optionTable()) {
     CLI::Option* option = nullptr;
-    if (o.id == OptionId::Version) {
+    if (o.id == OptionId::Help) {
+      option = cli.set_help_flag("-h," + std::string(o.name), std::string(o.help));
+    } else if (o.id == OptionId::Version) {
       option = cli.set_version_flag(std::string(o.name), versionLine(), std::string(o.help));
     } else {
       option = add(cli, o, v, size, seed);

@@ -25,6 +25,7 @@ constexpr std::array kOptions = {
                "write a settings file with every key, its default and a comment to the settings path "
                "(or --config FILE) unless one is already there, then exit"},
     OptionInfo{OptionId::Version, "--version", "", "print the version and the commit it was built from, then exit"},
+    OptionInfo{OptionId::Help, "--help", "", "print the options, then exit"},
 };
 
 }  // namespace

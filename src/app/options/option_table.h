@@ -20,6 +20,7 @@ enum class OptionId {
   Screenshot,
   WriteConfig,
   Version,
+  Help,
 };
 
 struct OptionInfo {
