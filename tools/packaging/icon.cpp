@@ -58,10 +58,10 @@ Colour shade(float x, float y) {
     const float lx = -0.45f, ly = 0.55f, lz = 0.70f;
     const float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
     const float hz = lz + 1.0f, hlen = std::sqrt(lx * lx + ly * ly + hz * hz);
-    const float spec = std::pow(std::max(0.0f, (nx * lx + ny * ly + nz * hz) / hlen), 40.0f);
+    const float specular = std::pow(std::max(0.0f, (nx * lx + ny * ly + nz * hz) / hlen), 40.0f);
     const float light = 0.35f + 0.65f * diffuse;
-    c = {std::min(1.0f, kBall.r * light + spec), std::min(1.0f, kBall.g * light + spec),
-         std::min(1.0f, kBall.b * light + spec), 1.0f};
+    c = {std::min(1.0f, kBall.r * light + specular), std::min(1.0f, kBall.g * light + specular),
+         std::min(1.0f, kBall.b * light + specular), 1.0f};
   }
   return c;
 }
