@@ -52,7 +52,7 @@ Colour shade(float x, float y) {
     c = over({kBall.r, kBall.g, kBall.b, glow}, c);
   }
   if (d <= radius) {
-    // A lit sphere: diffuse from the upper left, a specular spot, a cool rim.
+    // A lit sphere: diffuse light from the upper left and a specular spot.
     const float nx = bx / radius, ny = by / radius;
     const float nz = std::sqrt(std::max(0.0f, 1.0f - nx * nx - ny * ny));
     const float lx = -0.45f, ly = 0.55f, lz = 0.70f;
