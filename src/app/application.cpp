@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "app/options/command_line.h"
 #include "platform/core/log.h"
 #include "platform/core/platform_info.h"
 #include "app/window_console.h"
@@ -16,6 +17,10 @@
 namespace app {
 
 Application::Application(Options options) : options_(std::move(options)) {
+  // The game logs an error about the advert set-up at every start, as the phone build does; a
+  // desktop player reading the terminal should not take it for a fault.
+  engine::log::info("{}; no adverts are shown on the desktop, so the advert set-up error that follows is expected",
+                    versionLine());
   if (!options_.platform.empty()) {
     if (auto p = engine::parsePlatform(options_.platform)) engine::setPlatform(*p);
     else engine::log::warn("unknown platform '{}'; use android, ios or desktop", options_.platform);

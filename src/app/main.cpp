@@ -1,34 +1,73 @@
 // kestrune: the game. Windowed by default; --headless runs it without a window.
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/application.h"
+#include "app/options/command_line.h"
 #include "app/windowed_game.h"
+#include "platform/assets/asset_files.h"
+#include "platform/config/settings.h"
+#include "platform/config/settings_file.h"
 #include "platform/core/log.h"
 
-int main(int argc, char** argv) {
-  CLI::App cli{"Kestrune: steer a ball through an endless bending tunnel."};
+namespace {
+
+constexpr const char* kExampleSettings = "config.example.toml";
+
+// --write-config: the shipped example becomes the player's settings file, never over one.
+int writeConfig(const std::filesystem::path& chosen) {
+  const std::filesystem::path file = chosen.empty() ? engine::defaultConfigFile() : chosen;
+  const auto text = engine::assets::readText(kExampleSettings);
+  if (!text) {
+    std::fprintf(stderr, "kestrune: the example settings (%s) are missing from the game's data files\n",
+                 kExampleSettings);
+    return 1;
+  }
+  std::string error;
+  switch (engine::createSettingsFile(file, *text, error)) {
+    case engine::CreateResult::Created:
+      std::printf("kestrune: wrote %s\n", file.c_str());
+      return 0;
+    case engine::CreateResult::AlreadyThere:
+      std::fprintf(stderr, "kestrune: %s is already there and was left as it is; remove it first to get a fresh one\n",
+                   file.c_str());
+      return 1;
+    case engine::CreateResult::Failed: break;
+  }
+  std::fprintf(stderr, "kestrune: could not write %s: %s\n", file.c_str(), error.c_str());
+  return 1;
+}
+
+app::Options toOptions(const app::CommandLine& c) {
   app::Options o;
-  std::string size;
-  cli.add_flag("--headless", o.headless, "run without a window, on a fixed frame time of 1/60 s");
-  cli.add_flag("--console", o.console, "read commands from standard input, answer each with one JSON line");
-  cli.add_flag("--autoplay", o.autoplay, "a bot plays: starts runs, steers, continues and gives up");
-  cli.add_flag("--fullscreen", o.fullscreen, "open the window fullscreen");
-  cli.add_option("--size", size, "window size as WxH, e.g. 540x960");
-  cli.add_option("--seconds", o.seconds, "stop after this many seconds of game frames");
-  auto* seed = cli.add_option("--seed", o.seed, "seed of the random source, so a run can be repeated");
-  cli.add_option("--data-dir", o.dataDir, "folder of the saved data (default $XDG_DATA_HOME/kestrune)");
-  cli.add_option("--config", o.configFile, "settings file (default $XDG_CONFIG_HOME/kestrune/config.toml)");
-  cli.add_option("--platform", o.platform, "take the paths of this platform: android, ios or desktop");
-  cli.add_option("--screenshot", o.screenshot, "write a PNG of the frame at the end of --seconds");
-  CLI11_PARSE(cli, argc, argv);
-  o.seedGiven = seed->count() > 0;
-  if (!size.empty() && std::sscanf(size.c_str(), "%dx%d", &o.width, &o.height) != 2) {
-    std::fprintf(stderr, "--size takes WxH, for example 540x960\n");
-    return 2;
+  o.headless = c.headless;
+  o.console = c.console;
+  o.autoplay = c.autoplay;
+  o.fullscreen = c.fullscreen;
+  o.seconds = c.seconds;
+  o.seed = c.seed.value_or(0);
+  o.seedGiven = c.seed.has_value();
+  o.dataDir = c.dataDir;
+  o.configFile = c.configFile;
+  o.platform = c.platform;
+  o.width = c.width;
+  o.height = c.height;
+  o.screenshot = c.screenshot;
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto parsed = app::parseCommandLine(std::vector<std::string>(argv, argv + argc));
+  if (parsed.exitStatus) {
+    std::fputs(parsed.output.c_str(), *parsed.exitStatus == 0 ? stdout : stderr);
+    return *parsed.exitStatus;
   }
   engine::log::init();
+  if (parsed.values.writeConfig) return writeConfig(parsed.values.configFile);
+  app::Options o = toOptions(parsed.values);
   if (!o.headless) return app::runWindowed(std::move(o));
   app::Application application(std::move(o));
   return application.run();

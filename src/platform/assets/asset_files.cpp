@@ -13,6 +13,10 @@
 namespace engine::assets {
 namespace {
 
+constexpr const char* kInstalledFolder = "share/kestrune";
+// Test binaries sit deepest, in BUILD/tests/SUBSYSTEM/PART/.
+constexpr int kFoldersAbove = 4;
+
 std::filesystem::path executableFolder() {
   std::array<char, 4096> buffer{};
   const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
@@ -41,12 +45,19 @@ std::vector<std::filesystem::path> searchFolders() {
   std::vector<std::filesystem::path> folders;
   if (const char* env = std::getenv("KESTRUNE_ASSETS"); env && *env) folders.emplace_back(env);
   if (const auto exe = executableFolder(); !exe.empty()) {
-    folders.push_back(exe / "assets");
-    folders.push_back(exe.parent_path() / "assets");
+    // Installed: PREFIX/bin (or games)/kestrune beside PREFIX/share/kestrune. The build tree has
+    // BUILD/share/kestrune too, a link to the source assets, a few folders above every binary.
+    std::filesystem::path above = exe.parent_path();
+    for (int level = 0; level < kFoldersAbove && !above.empty(); ++level) {
+      std::error_code ec;
+      if (std::filesystem::is_directory(above / kInstalledFolder, ec)) {
+        folders.push_back(above / kInstalledFolder);
+        break;
+      }
+      if (above == above.root_path()) break;
+      above = above.parent_path();
+    }
   }
-#ifdef KESTRUNE_SOURCE_ASSETS
-  folders.emplace_back(KESTRUNE_SOURCE_ASSETS);
-#endif
   return folders;
 }
 
@@ -68,7 +79,8 @@ std::optional<std::string> readText(std::string_view name) {
     text << in.rdbuf();
     return text.str();
   }
-  log::error("asset '{}' not found; looked in $KESTRUNE_ASSETS, next to the executable and in the source tree",
+  log::error("asset '{}' not found; looked in $KESTRUNE_ASSETS and in share/kestrune above the executable "
+             "(is the game installed whole?)",
              name);
   return std::nullopt;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The game's data files (level layouts and the like), found by a relative name such as
-// "tunnel/level.toml" in the asset folders, searched in order: $KESTRUNE_ASSETS, "assets" next to
-// the executable or one level up, then the source tree's assets folder.
+// "tunnel/level.toml" in the asset folders, searched in order: $KESTRUNE_ASSETS, then the nearest
+// share/kestrune above the executable (PREFIX/share/kestrune when installed, a link to the source
+// tree's assets in a build tree).
 #include <filesystem>
 #include <optional>
 #include <string>

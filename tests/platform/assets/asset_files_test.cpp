@@ -50,8 +50,11 @@ TEST_F(AssetFilesTest, RefusesNamesThatLeaveTheFolderAndReportsMissingFiles) {
   EXPECT_EQ(engine::assets::readText("tunnel/missing.toml"), std::nullopt);
 }
 
-TEST_F(AssetFilesTest, FallsBackToTheSourceTreesAssets) {
-  // The shipped level is found even when the configured folder lacks it.
+TEST_F(AssetFilesTest, FallsBackToTheShareFolderAboveTheBinary) {
+  // The build tree's share/kestrune, found as an installed game finds PREFIX/share/kestrune.
+  const auto folders = engine::assets::searchFolders();
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(std::filesystem::canonical(folders.back()), std::filesystem::canonical(KESTRUNE_SOURCE_DIR "/assets"));
   EXPECT_TRUE(engine::assets::readText("tunnel/level.toml").has_value());
 }
 
