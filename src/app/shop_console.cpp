@@ -3,6 +3,7 @@
 #include "game/saved_keys.h"
 #include "platform/core/scene.h"
 #include "platform/store/key_value_store.h"
+#include "shop/player_ball_look.h"
 
 namespace app {
 
@@ -11,6 +12,11 @@ void bindShopConsole(Console& console, engine::Scene& scene) {
     auto* store = scene.service<engine::KeyValueStore>();
     if (!store) return nullptr;
     return Varnel::Kestrune::Load(*store, Varnel::Kestrune::SavedKeys::GoldCount);
+  });
+  console.addSnapshotField("ball", [&scene]() -> Console::Json {
+    const auto* look = scene.findComponent<PlayerBallLook>();
+    if (!look) return nullptr;
+    return look->wornBall();
   });
 }
 

@@ -16,6 +16,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/primitives.h"
 #include "platform/render/shader_globals.h"
+#include "platform/render/trail_renderer.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/gl/shader_library.h"
@@ -259,6 +260,43 @@ TEST_F(GlRender, DrawsLiveParticlesAsCameraFacingQuads) {
   cameraNode->setLocalEulerAngles({0, -90, 0});
   const Picture side = draw(renderer);
   EXPECT_GT(side.brightShare(side.whole(), 0.3f), 0.01);
+}
+
+TEST_F(GlRender, ATrailIsAStripInItsColourFromTheNodeBackAlongItsPathFadingTowardsTheTail) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  engine::Node* n = scene.createNode("Comet");
+  auto* trail = n->addComponent<TrailRenderer>();
+  trail->colour = {1.0f, 0.2f, 0.1f, 1.0f};
+  trail->width = 0.8f;
+  trail->lifetime = 0.6f;
+  trail->maxLength = 0.0f;
+  scene.start();
+  // Across the view from left to right, 10 m ahead.
+  for (int i = 0; i <= 30; ++i) {
+    n->setPosition({-3.0f + 0.2f * static_cast<float>(i), 0.0f, 10.0f});
+    scene.frame(1.0f / 60.0f);
+  }
+  const Picture p = draw(renderer);
+  EXPECT_EQ(renderer.stats().triangles % 2, 0);
+  EXPECT_GE(renderer.stats().triangles, 2 * 20) << "a quad per segment";
+  // Red along the path, nothing above or below it, and fading towards the tail.
+  const glm::vec2 head = project({3.0f, 0.0f, 10.0f}), middle = project({0.0f, 0.0f, 10.0f}),
+                  tail = project({-2.9f, 0.0f, 10.0f});
+  auto red = [&](glm::vec2 at) { return p.at(static_cast<int>(at.x) - 2, static_cast<int>(at.y), 0); };
+  EXPECT_GT(red(head), 0.5f);
+  EXPECT_GT(red(middle), 0.1f);
+  EXPECT_GT(red(head), red(middle));
+  EXPECT_GT(red(middle), red(tail));
+  EXPECT_LT(p.at(static_cast<int>(middle.x), static_cast<int>(middle.y) - 40, 0), 0.05f);
+  EXPECT_LT(p.at(static_cast<int>(middle.x), static_cast<int>(middle.y), 1), 0.5f) << "the trail's own colour";
+
+  // Moved with the world, then cut by age.
+  trail->shift({0.0f, 0.0f, 100.0f});
+  EXPECT_EQ(trail->point(trail->pointCount() - 1).position.z, 110.0f);
+  trail->lifetime = 0.01f;
+  scene.frame(1.0f / 60.0f);
+  EXPECT_LE(trail->pointCount(), 2) << "the head and the point where it has faded out";
 }
 
 TEST_F(GlRender, ABallGlowsAroundItsEdgeAndNeverDarkensWhatIsBehind) {
