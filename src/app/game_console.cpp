@@ -4,12 +4,12 @@
 #include <string>
 
 #include "game/game_manager.h"
-#include "game/saved_keys.h"
 #include "platform/config/settings.h"
 #include "platform/core/scene.h"
 #include "platform/host/host_activity.h"
 #include "platform/host/host_emulator.h"
 #include "platform/store/key_value_store.h"
+#include "rules/saved_keys.h"
 
 namespace app {
 

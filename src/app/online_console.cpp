@@ -1,11 +1,11 @@
 #include "app/online_console.h"
 
 #include "app/console.h"
-#include "game/saved_keys.h"
 #include "online/web.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/store/key_value_store.h"
+#include "rules/saved_keys.h"
 
 namespace app {
 namespace {

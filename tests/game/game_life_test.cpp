@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "game/constants.h"
 #include "platform/core/input.h"
+#include "rules/constants.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "autoplay/steering_planner.h"
 #include "platform/core/component.h"
 #include "platform/physics/collision_layers.h"
-#include "tunnel/steering_planner.h"
 
 namespace engine::physics {
 class PhysicsScene;
