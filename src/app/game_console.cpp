@@ -17,20 +17,6 @@ namespace host = engine::host;
 using Varnel::Kestrune::GameManager;
 using Varnel::Kestrune::SavedKeys;
 
-GameHost::GameHost(engine::Scene& scene, const engine::Settings& settings, bool headless,
-                   std::function<void()> onExit)
-    : scene_(scene), emulator_(std::make_unique<host::HostEmulator>(scene, settings.host, headless)) {
-  emulator_->setExitHandler(std::move(onExit));
-  host::attach(emulator_.get(), &scene.mainThread());
-  scene.provide<host::HostEmulator>(emulator_.get());
-}
-
-GameHost::~GameHost() {
-  host::detach(emulator_.get());
-  scene_.provide<host::HostEmulator>(nullptr);
-  emulator_.reset();
-}
-
 namespace {
 
 using Json = Console::Json;

@@ -6,7 +6,6 @@
 #include "host/advert_manager.h"
 #include "host/billing.h"
 #include "host/my_debug.h"
-#include "online/web.h"
 #include "platform/core/input.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -70,7 +69,6 @@ void GameManager::flashScreen(float fadeTime) {
 void GameManager::Awake() {
   instance = this;
   GameFacade::Enter(this);
-  Ambervale::Scripts::Net::Web::Instance().Init(scene());
   player = scene().findComponent<Kestrune::PlayerControl>();
   levelManager = scene().findComponent<Kestrune::LevelManager>();
 }
