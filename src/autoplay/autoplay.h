@@ -112,7 +112,7 @@ class Autoplay : public engine::ComponentOf<Autoplay> {
   void Update() override;
   void OnDestroy() override;
   // Before the player samples its input.
-  [[nodiscard]] int executionOrder() const override { return engine::order::kGame + 10; }
+  [[nodiscard]] int executionOrder() const override { return engine::order::of("Autoplay"); }
   [[nodiscard]] std::string_view typeName() const override { return "Autoplay"; }
 
  private:

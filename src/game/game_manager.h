@@ -99,7 +99,7 @@ class GameManager : public engine::ComponentOf<GameManager>, public GameFacade {
   void Update() override;
   void OnDestroy() override;
   [[nodiscard]] const engine::MethodTable& methods() const override;
-  [[nodiscard]] int executionOrder() const override { return engine::order::kGame; }
+  [[nodiscard]] int executionOrder() const override { return engine::order::of("GameManager"); }
   [[nodiscard]] std::string_view typeName() const override { return "GameManager"; }
 
  private:

@@ -3,6 +3,8 @@
 // to a target rate where vsync does not pace the swaps.
 #include <cstdint>
 
+#include "platform/core/time.h"
+
 namespace engine::window {
 
 class FramePacer {
@@ -22,7 +24,7 @@ class FramePacer {
   // After a long stall (minimised, debugger) drop the time instead of replaying it.
   void resetClock();
 
-  static constexpr float kMaxDelta = 0.1f;
+  static constexpr float kMaxDelta = Time::kMaximumDeltaTime;
 
  private:
   [[nodiscard]] double now() const;
