@@ -10,7 +10,7 @@
 #include "platform/physics_scene/physics_scene.h"
 #include "scene/tunnel_content.h"
 #include "scene/tunnel_geometry.h"
-#include "tunnel_fixture.h"
+#include "tunnel/tunnel_fixture.h"
 
 namespace tunnel_test {
 namespace {
