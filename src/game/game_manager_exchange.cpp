@@ -3,9 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/constants.h"
 #include "game/game_manager.h"
-#include "game/saved_keys.h"
 #include "host/my_debug.h"
 #include "online/exchange_records.h"
 #include "online/gift_code.h"
@@ -16,6 +14,8 @@
 #include "platform/net/reachability.h"
 #include "platform/store/key_value_store.h"
 #include "platform/ui/text.h"
+#include "rules/constants.h"
+#include "rules/saved_keys.h"
 #include "ui/menu_screen.h"
 #include "ui/menu_system.h"
 

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "host/my_debug.h"
-#include "game/saved_keys.h"
 #include "platform/net/url_redact.h"
 #include "platform/store/key_value_store.h"
+#include "rules/saved_keys.h"
 
 namespace Ambervale::Scripts::Net {
 

@@ -1,11 +1,11 @@
 #include "online/users.h"
 
 #include "host/my_debug.h"
-#include "game/saved_keys.h"
 #include "online/web.h"
 #include "platform/core/scene.h"
 #include "platform/net/json_record.h"
 #include "platform/store/key_value_store.h"
+#include "rules/saved_keys.h"
 
 namespace {
 using Ambervale::Scripts::Net::Web;

@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "host/my_debug.h"
-#include "game/saved_keys.h"
 #include "platform/config/settings.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/net/json_record.h"
 #include "platform/store/key_value_store.h"
+#include "rules/saved_keys.h"
 
 namespace Ambervale::Scripts::Net {
 namespace {

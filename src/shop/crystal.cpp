@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "game/game_manager.h"
-#include "game/saved_keys.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/physics_scene/collider_component.h"
 #include "platform/render/bounds.h"
 #include "platform/store/key_value_store.h"
+#include "rules/saved_keys.h"
 #include "sound/sound_manager.h"
 #include "tunnel/level_block.h"
 #include "tunnel/level_manager.h"

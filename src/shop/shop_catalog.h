@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "game/saved_keys.h"
+#include "rules/saved_keys.h"
 
 namespace shop {
 

@@ -1,12 +1,12 @@
 #include "shop/shop_menu.h"
 
-#include "game/saved_keys.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/store/key_value_store.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_animator.h"
+#include "rules/saved_keys.h"
 #include "shop/shop_item_view.h"
 #include "shop/shop_rules.h"
 #include "ui/info_popup.h"

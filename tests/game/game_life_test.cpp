@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "game/constants.h"
 #include "platform/core/input.h"
+#include "rules/constants.h"
 
 namespace {
 
@@ -400,12 +400,21 @@ TEST_F(GameLife, TheNoticesOpenAsHostPagesOnEveryPlatform) {
   EXPECT_EQ(state(), GameState::InMenus);
 }
 
-TEST_F(GameLife, ContinueWithAdvertOnlyLogs) {
+TEST_F(GameLife, ContinueWithAdvertLeavesACrashedRunWaitingOnTheContinueScreen) {
   open();
-  frames(1);
+  startRun();
+  crashToContinueScreen();
+  const Json before = snapshot();
+  const auto hostCallsBefore = hostMethods();
   ASSERT_TRUE(app->scene().sendMessage("GameManager", "ContinueWithAdvert"));
+  seconds(1.0f);
+  const Json after = snapshot();
+  EXPECT_EQ(after["state"], "Dead") << "no advert is set up, so nothing continues the run";
+  EXPECT_EQ(after["currentScreen"], "ContinueMenu");
+  EXPECT_EQ(after["lives"], before["lives"]);
+  EXPECT_EQ(after["distance"], before["distance"]);
+  EXPECT_EQ(hostMethods(), hostCallsBefore) << "no video or interstitial is asked for";
   EXPECT_TRUE(loggedContaining(engine::log::Level::Info, "###:ContinueWithAdvert"));
-  EXPECT_EQ(state(), GameState::InMenus);
 }
 
 TEST_F(GameLife, HostMessagesAreSentThroughTheConsole) {

@@ -94,7 +94,7 @@ TEST_F(CrystalRun, ThePickupIsSavedAtOnceAndCountedForTheRun) {
 
   // A crash keeps them; the next run starts its own count.
   w.player->crashed = true;
-  w.game->state = K::GameState::Dead;
+  w.game->EnterDeadBare();
   w.frames(30);
   EXPECT_EQ(K::RunCrystals::Count(), picked);
   w.play();
@@ -161,7 +161,7 @@ TEST_F(CrystalRun, TrailsComeOnlyInRunsAndKeepClearOfObstacles) {
   }
 
   // A block made while the run waits on the continue screen gets none either.
-  w.game->state = K::GameState::Dead;
+  w.game->EnterDeadBare();
   const std::size_t before = liveCrystals().size();
   w.level->Reset();
   w.frame();
