@@ -1,0 +1,478 @@
+#include "scene/screen_file.h"
+
+#include <fmt/format.h>
+#include <toml++/toml.h>
+
+#include <array>
+#include <cmath>
+#include <set>
+#include <utility>
+
+namespace scene {
+
+struct StyleTable {
+  toml::table keys;
+};
+
+namespace {
+
+using Errors = std::vector<std::string>;
+
+constexpr std::array<std::pair<std::string_view, ElementType>, 5> kTypes{{
+    {"group", ElementType::Group},
+    {"image", ElementType::Image},
+    {"text", ElementType::Text},
+    {"button", ElementType::Button},
+    {"input", ElementType::Input},
+}};
+
+constexpr std::array<std::pair<std::string_view, engine::ui::TextAlign>, 9> kAligns{{
+    {"upper_left", engine::ui::TextAlign::UpperLeft},
+    {"upper_center", engine::ui::TextAlign::UpperCenter},
+    {"upper_right", engine::ui::TextAlign::UpperRight},
+    {"middle_left", engine::ui::TextAlign::MiddleLeft},
+    {"middle_center", engine::ui::TextAlign::MiddleCenter},
+    {"middle_right", engine::ui::TextAlign::MiddleRight},
+    {"lower_left", engine::ui::TextAlign::LowerLeft},
+    {"lower_center", engine::ui::TextAlign::LowerCenter},
+    {"lower_right", engine::ui::TextAlign::LowerRight},
+}};
+
+template <typename T, std::size_t N>
+std::string namesOf(const std::array<std::pair<std::string_view, T>, N>& table) {
+  std::string out;
+  for (const auto& [name, value] : table) out += (out.empty() ? "" : ", ") + std::string(name);
+  return out;
+}
+
+std::string place(const toml::source_region& where, std::string_view fallbackFile) {
+  const std::string_view file = where.path ? std::string_view(*where.path) : fallbackFile;
+  return fmt::format("{}: line {}", file, where.begin.line);
+}
+
+// Reads one element's keys, remembering those asked for so leftovers can be reported as typos.
+class ElementReader {
+ public:
+  ElementReader(const toml::table& table, std::string_view file, std::string where, const UiTheme* theme, Errors& errors)
+      : table_(table), file_(file), where_(std::move(where)), theme_(theme), errors_(errors) {}
+
+  const toml::node* get(std::string_view key) {
+    seen_.insert(std::string(key));
+    return table_.get(key);
+  }
+  void error(const toml::node& n, std::string_view what) {
+    errors_.push_back(fmt::format("{}: {}: {}", place(n.source(), file_), where_, what));
+  }
+  void finish() {
+    for (const auto& [key, value] : table_)
+      if (!seen_.contains(std::string(key.str()))) error(value, fmt::format("unknown key '{}'", key.str()));
+  }
+
+  bool text(std::string_view key, std::string& out) {
+    const toml::node* n = get(key);
+    if (!n) return false;
+    if (const auto* s = n->as_string()) {
+      out = s->get();
+      return true;
+    }
+    error(*n, fmt::format("{} must be a quoted text", key));
+    return false;
+  }
+  template <typename T>
+  void optionalBool(std::string_view key, T& out) {
+    const toml::node* n = get(key);
+    if (!n) return;
+    if (const auto* b = n->as_boolean()) out = b->get();
+    else error(*n, fmt::format("{} must be true or false", key));
+  }
+  template <typename T>
+  void number(std::string_view key, T& out, float min, float max) {
+    const toml::node* n = get(key);
+    if (!n) return;
+    const auto v = n->is_number() ? n->value<double>() : std::nullopt;
+    if (!v || !std::isfinite(*v)) {
+      error(*n, fmt::format("{} must be a number", key));
+      return;
+    }
+    if (*v < min || *v > max) {
+      error(*n, fmt::format("{} = {} is outside {} .. {}", key, *v, min, max));
+      return;
+    }
+    out = static_cast<float>(*v);
+  }
+  template <int N>
+  bool vector(std::string_view key, glm::vec<N, float>& out, float min, float max) {
+    const toml::node* n = get(key);
+    if (!n) return false;
+    const toml::array* a = n->as_array();
+    if (!a || a->size() != static_cast<std::size_t>(N)) {
+      error(*n, fmt::format("{} must be a list of {} numbers", key, N));
+      return false;
+    }
+    glm::vec<N, float> v{};
+    for (int i = 0; i < N; ++i) {
+      const toml::node& e = (*a)[static_cast<std::size_t>(i)];
+      const auto x = e.is_number() ? e.value<double>() : std::nullopt;
+      if (!x || !std::isfinite(*x) || *x < min || *x > max) {
+        error(*n, fmt::format("{}[{}] must be a number in {} .. {}", key, i, min, max));
+        return false;
+      }
+      v[i] = static_cast<float>(*x);
+    }
+    out = v;
+    return true;
+  }
+  // A colour: a name from canvas.toml's [colours], or [r, g, b] or [r, g, b, a] in 0 .. 1.
+  void colour(std::string_view key, std::optional<glm::vec4>& out) {
+    const toml::node* n = get(key);
+    if (!n) return;
+    if (const auto* name = n->as_string()) {
+      if (!theme_) {
+        error(*n, fmt::format("{}: a colour named in [colours] must be written as a list of numbers there", key));
+        return;
+      }
+      if (const auto it = theme_->colours.find(name->get()); it != theme_->colours.end()) out = it->second;
+      else error(*n, fmt::format("{} = '{}' is not a colour of canvas.toml's [colours]", key, name->get()));
+      return;
+    }
+    const auto c = colourList(*n);
+    if (!c) {
+      error(*n, fmt::format("{} must be a colour name or a list of 3 or 4 numbers in 0 .. 1", key));
+      return;
+    }
+    out = *c;
+  }
+  // A font size: a whole number of canvas units, or a name from canvas.toml's [font_sizes].
+  void fontSize(std::string_view key, std::optional<int>& out) {
+    const toml::node* n = get(key);
+    if (!n) return;
+    if (const auto* name = n->as_string()) {
+      if (theme_)
+        if (const auto it = theme_->fontSizes.find(name->get()); it != theme_->fontSizes.end()) {
+          out = it->second;
+          return;
+        }
+      error(*n, fmt::format("{} = '{}' is not a size of canvas.toml's [font_sizes]", key, name->get()));
+      return;
+    }
+    const auto v = n->as_integer();
+    if (!v || v->get() < 4 || v->get() > 400) {
+      error(*n, fmt::format("{} must be a whole number in 4 .. 400 or a name of [font_sizes]", key));
+      return;
+    }
+    out = static_cast<int>(v->get());
+  }
+
+  static std::optional<glm::vec4> colourList(const toml::node& n) {
+    const toml::array* a = n.as_array();
+    if (!a || (a->size() != 3 && a->size() != 4)) return std::nullopt;
+    glm::vec4 c{1.0f};
+    for (std::size_t i = 0; i < a->size(); ++i) {
+      const toml::node& e = (*a)[i];
+      const auto x = e.is_number() ? e.value<double>() : std::nullopt;
+      if (!x || !(*x >= 0.0 && *x <= 1.0)) return std::nullopt;
+      c[static_cast<int>(i)] = static_cast<float>(*x);
+    }
+    return c;
+  }
+
+  [[nodiscard]] const std::string& where() const { return where_; }
+
+ private:
+  const toml::table& table_;
+  std::string_view file_;
+  std::string where_;
+  const UiTheme* theme_;
+  Errors& errors_;
+  std::set<std::string> seen_;
+};
+
+template <typename T, std::size_t N>
+std::optional<T> lookup(const std::array<std::pair<std::string_view, T>, N>& table, std::string_view name) {
+  for (const auto& [n, value] : table)
+    if (n == name) return value;
+  return std::nullopt;
+}
+
+// Every key an element may hold; `path` and `template` are read by the file's walk.
+void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabulary) {
+  std::string type = "group";
+  const toml::node* typeNode = r.get("type");
+  r.text("type", type);
+  if (const auto t = lookup(kTypes, type)) e.type = *t;
+  else if (typeNode) r.error(*typeNode, fmt::format("type '{}' is not one of {}", type, namesOf(kTypes)));
+  r.optionalBool("active", e.active);
+
+  const bool anchored = r.vector("anchor", e.anchor, -1.0f, 2.0f);
+  const bool sized = r.vector("size", e.size, 0.0f, 10000.0f);
+  const bool positioned = r.vector("position", e.position, -10000.0f, 10000.0f);
+  const bool pivoted = r.vector("pivot", e.pivot, -1.0f, 2.0f);
+  const toml::node* stretchNode = r.get("stretch");
+  r.vector("stretch", e.stretch, -10000.0f, 10000.0f);
+  e.placed = anchored;
+  if (stretchNode && anchored) r.error(*stretchNode, "give either stretch (margins) or anchor with size, not both");
+  if (!anchored && (sized || positioned || pivoted))
+    if (const toml::node* n = r.get(sized ? "size" : positioned ? "position" : "pivot"))
+      r.error(*n, "size, position and pivot need an anchor; without one the element stretches over its parent");
+
+  r.colour("colour", e.type == ElementType::Text ? e.text.colour : e.image.colour);
+  r.colour("gradient_bottom", e.image.gradientBottom);
+  r.number("corner_radius", e.image.cornerRadius, 0.0f, 1000.0f);
+  r.number("outline_width", e.image.outlineWidth, 0.0f, 100.0f);
+  r.colour("outline_colour", e.image.outlineColour);
+  r.optionalBool("raycast", e.image.raycast);
+  if (const toml::node* n = r.get("texture"); n && r.text("texture", e.image.texture))
+    if (vocabulary.isTexture && !vocabulary.isTexture(e.image.texture))
+      r.error(*n, fmt::format("texture '{}' is not one of the pictures painted in ui_textures", e.image.texture));
+
+  const bool label = e.type == ElementType::Button;
+  r.text(label ? "label" : "text", e.text.text);
+  r.fontSize(label ? "label_size" : "font_size", e.text.fontSize);
+  if (label) r.colour("label_colour", e.text.colour);
+  r.colour(label ? "label_shadow" : "shadow", e.text.shadow);
+  r.optionalBool(label ? "label_bold" : "bold", e.text.bold);
+  r.optionalBool("wrap", e.text.wrap);
+  std::string align;
+  if (const toml::node* n = r.get("align"); n && r.text("align", align)) {
+    if (const auto a = lookup(kAligns, align)) e.text.align = *a;
+    else r.error(*n, fmt::format("align '{}' is not one of {}", align, namesOf(kAligns)));
+  }
+
+  r.text("target", e.target);
+  if (const toml::node* n = r.get("command"); n && r.text("command", e.command) && !label)
+    r.error(*n, "only a button sends a command; give this element type = \"button\"");
+
+  r.optionalBool("group", e.group);
+  for (std::string_view key : {"alpha", "blocks_raycasts", "interactable"})
+    if (r.get(key)) e.group = true;
+  r.number("alpha", e.alpha, 0.0f, 1.0f);
+  r.optionalBool("blocks_raycasts", e.blocksRaycasts);
+  r.optionalBool("interactable", e.interactable);
+
+  float limit = 0.0f;
+  r.number("character_limit", limit, 0.0f, 1000.0f);
+  e.characterLimit = static_cast<int>(limit);
+
+  if (const toml::node* n = r.get("components")) {
+    const toml::array* a = n->as_array();
+    if (!a) r.error(*n, "components must be a list of component names");
+    else
+      for (const toml::node& c : *a) {
+        const auto* s = c.as_string();
+        if (!s) r.error(c, "components must hold quoted component names");
+        else if (vocabulary.isComponent && !vocabulary.isComponent(s->get()))
+          r.error(c, fmt::format("component '{}' is not one the game knows", s->get()));
+        else e.components.push_back(s->get());
+      }
+  }
+  r.text("default_selected", e.defaultSelected);
+}
+
+// The style's keys with the element's own on top.
+toml::table withStyle(const toml::table& element, const UiTheme& theme, ElementReader& r) {
+  std::string style;
+  const toml::node* n = r.get("style");
+  if (!n || !r.text("style", style)) return element;
+  const auto it = theme.styles.find(style);
+  if (it == theme.styles.end()) {
+    r.error(*n, fmt::format("style '{}' is not one of canvas.toml's [styles]", style));
+    return element;
+  }
+  toml::table merged = it->second->keys;
+  for (const auto& [key, value] : element)
+    if (key.str() != "style") merged.insert_or_assign(key, value);
+  return merged;
+}
+
+// Replaces every "{name}" in the template's texts with the instance's value.
+void substitute(toml::table& t, const std::map<std::string, std::string, std::less<>>& values, ElementReader& r) {
+  for (auto& [key, value] : t) {
+    auto* s = value.as_string();
+    if (!s) continue;
+    std::string& text = s->get();
+    for (std::size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open)) {
+      const std::size_t close = text.find('}', open);
+      if (close == std::string::npos) break;
+      const std::string_view name(text.data() + open + 1, close - open - 1);
+      const auto it = values.find(name);
+      if (it == values.end()) {
+        r.error(value, fmt::format("'{{{}}}' has no value in this item's values", name));
+        open = close + 1;
+        continue;
+      }
+      text.replace(open, close - open + 1, it->second);
+      open += it->second.size();
+    }
+  }
+}
+
+class ScreenWalk {
+ public:
+  ScreenWalk(std::string_view file, const UiTheme& theme, const UiVocabulary& vocabulary, ScreenParse& out)
+      : file_(file), theme_(theme), vocabulary_(vocabulary), out_(out) {}
+
+  void run(const toml::table& root) {
+    ElementReader top(root, file_, "file", &theme_, out_.errors);
+    const toml::node* templates = top.get("templates");
+    if (templates && !templates->is_table()) top.error(*templates, "templates must be a table of element lists");
+    templates_ = templates ? templates->as_table() : nullptr;
+    const toml::node* nodes = top.get("node");
+    top.finish();
+    if (!nodes) {
+      out_.errors.push_back(fmt::format("{}: line 1: the file holds no [[node]]", file_));
+      return;
+    }
+    const toml::array* list = nodes->as_array();
+    if (!list || !list->is_array_of_tables()) {
+      top.error(*nodes, "node must be written as [[node]] tables");
+      return;
+    }
+    for (const toml::node& n : *list) element(*n.as_table(), "", nullptr);
+  }
+
+ private:
+  void element(const toml::table& raw, std::string_view prefix, const std::map<std::string, std::string, std::less<>>* values) {
+    const int line = static_cast<int>(raw.source().begin.line);
+    std::string path;
+    ElementReader pathReader(raw, file_, "[[node]]", &theme_, out_.errors);
+    if (!pathReader.text("path", path) || path.empty()) {
+      out_.errors.push_back(fmt::format("{}: [[node]]: every node needs a path such as \"MainMenu/Panel/Title\"",
+                                        place(raw.source(), file_)));
+      return;
+    }
+    if (!prefix.empty()) path = std::string(prefix) + "/" + path;
+
+    ElementReader styleReader(raw, file_, path, &theme_, out_.errors);
+    toml::table merged = withStyle(raw, theme_, styleReader);
+    if (values) substitute(merged, *values, styleReader);
+    ElementReader r(merged, file_, path, &theme_, out_.errors);
+    r.get("path");
+    r.get("style");
+
+    ElementSpec e;
+    e.path = path;
+    e.file = std::string(file_);
+    e.line = line;
+    readElement(r, e, vocabulary_);
+
+    std::string templateName;
+    const toml::node* templateNode = r.get("template");
+    r.text("template", templateName);
+    std::map<std::string, std::string, std::less<>> itemValues;
+    if (const toml::node* v = r.get("values")) {
+      if (const toml::table* t = v->as_table()) {
+        for (const auto& [key, value] : *t) {
+          if (const auto* s = value.as_string()) itemValues.emplace(std::string(key.str()), s->get());
+          else r.error(value, fmt::format("values.{} must be a quoted text", key.str()));
+        }
+      } else {
+        r.error(*v, "values must be a table of texts");
+      }
+    }
+    r.finish();
+
+    const auto slash = path.rfind('/');
+    if (slash != std::string::npos && !known_.contains(path.substr(0, slash)))
+      out_.errors.push_back(fmt::format("{}: {}: the parent '{}' must come earlier in the file",
+                                        place(raw.source(), file_), path, path.substr(0, slash)));
+    else if (!known_.insert(path).second)
+      out_.errors.push_back(fmt::format("{}: {}: a node with this path is already in the file", place(raw.source(), file_), path));
+    else out_.screen.elements.push_back(std::move(e));
+
+    if (!templateNode) return;
+    const toml::node* nodes = templates_ ? templates_->get(templateName) : nullptr;
+    const toml::array* list = nodes ? nodes->as_array() : nullptr;
+    if (!list || !list->is_array_of_tables()) {
+      r.error(*templateNode, fmt::format("template '{}' is not a [[templates.{}]] list in this file", templateName, templateName));
+      return;
+    }
+    for (const toml::node& n : *list) element(*n.as_table(), path, &itemValues);
+  }
+
+  std::string_view file_;
+  const UiTheme& theme_;
+  const UiVocabulary& vocabulary_;
+  ScreenParse& out_;
+  const toml::table* templates_ = nullptr;
+  std::set<std::string> known_;
+};
+
+std::optional<toml::table> parseToml(std::string_view text, std::string_view file, Errors& errors) {
+  try {
+    return toml::parse(text, file);
+  } catch (const toml::parse_error& e) {
+    errors.push_back(fmt::format("{}: line {}: {}", file, e.source().begin.line, e.description()));
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+ThemeParse parseUiTheme(std::string_view tomlText, std::string_view file, const UiVocabulary& vocabulary) {
+  ThemeParse out;
+  const auto root = parseToml(tomlText, file, out.errors);
+  if (!root) return out;
+  ElementReader top(*root, file, "file", nullptr, out.errors);
+  if (const toml::node* n = top.get("screens")) {
+    const toml::array* a = n->as_array();
+    if (!a) top.error(*n, "screens must be a list of screen file names, back to front");
+    else
+      for (const toml::node& s : *a) {
+        const auto* name = s.as_string();
+        if (name) {
+          out.theme.screens.push_back(name->get());
+          out.theme.screenLines.push_back(static_cast<int>(s.source().begin.line));
+        } else top.error(s, "screens must hold quoted file names such as \"main_menu.toml\"");
+      }
+  } else {
+    out.errors.push_back(fmt::format("{}: line 1: screens = [...] must list the screen files, back to front", file));
+  }
+  if (const toml::node* n = top.get("colours"); n && n->as_table()) {
+    for (const auto& [key, value] : *n->as_table()) {
+      if (const auto c = ElementReader::colourList(value)) out.theme.colours.emplace(std::string(key.str()), *c);
+      else top.error(value, fmt::format("colours.{} must be a list of 3 or 4 numbers in 0 .. 1", key.str()));
+    }
+  } else if (n) {
+    top.error(*n, "colours must be a table of name = [r, g, b, a]");
+  }
+  if (const toml::node* n = top.get("font_sizes"); n && n->as_table()) {
+    for (const auto& [key, value] : *n->as_table()) {
+      const auto* v = value.as_integer();
+      if (v && v->get() >= 4 && v->get() <= 400) out.theme.fontSizes.emplace(std::string(key.str()), static_cast<int>(v->get()));
+      else top.error(value, fmt::format("font_sizes.{} must be a whole number in 4 .. 400", key.str()));
+    }
+  } else if (n) {
+    top.error(*n, "font_sizes must be a table of name = size");
+  }
+  if (const toml::node* n = top.get("styles"); n && n->as_table()) {
+    for (const auto& [key, value] : *n->as_table()) {
+      const toml::table* t = value.as_table();
+      if (!t) {
+        top.error(value, fmt::format("styles.{} must be a table of element keys", key.str()));
+        continue;
+      }
+      // Checked here, against the colours and sizes above, so a mistake names the style's own line.
+      ElementReader r(*t, file, fmt::format("[styles.{}]", key.str()), &out.theme, out.errors);
+      ElementSpec unused;
+      readElement(r, unused, vocabulary);
+      r.finish();
+      out.theme.styles.emplace(std::string(key.str()), std::make_shared<StyleTable>(StyleTable{*t}));
+    }
+  } else if (n) {
+    top.error(*n, "styles must be a table of [styles.NAME] tables");
+  }
+  top.finish();
+  return out;
+}
+
+ScreenParse parseScreen(std::string_view tomlText, std::string_view file, const UiTheme& theme,
+                        const UiVocabulary& vocabulary) {
+  ScreenParse out;
+  out.screen.name = std::string(file);
+  const auto root = parseToml(tomlText, file, out.errors);
+  if (!root) return out;
+  ScreenWalk(file, theme, vocabulary, out).run(*root);
+  return out;
+}
+
+}  // namespace scene
