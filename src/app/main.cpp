@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "app/windowed_game.h"
 #include "platform/core/log.h"
+#include "scene/game_scene.h"
 
 int main(int argc, char** argv) {
   CLI::App cli{"Kestrune: steer a ball through an endless bending tunnel."};
@@ -30,6 +31,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   engine::log::init();
+  // A broken screen file would start a game without its menus: name the mistakes instead.
+  if (const auto errors = scene::checkGameContent(); !errors.empty()) {
+    for (const std::string& e : errors) std::fprintf(stderr, "kestrune: %s\n", e.c_str());
+    std::fprintf(stderr, "kestrune: the game does not start until the lines above are fixed\n");
+    return 2;
+  }
   if (!o.headless) return app::runWindowed(std::move(o));
   app::Application application(std::move(o));
   return application.run();

@@ -10,13 +10,17 @@
 
 namespace scene {
 
+// Points into the parsed canvas.toml, kept alive with it, so messages keep the style's own lines
+// (toml++ does not copy source places with a node).
 struct StyleTable {
-  toml::table keys;
+  std::shared_ptr<const toml::table> file;
+  const toml::table* keys = nullptr;
 };
 
 namespace {
 
 using Errors = std::vector<std::string>;
+using Values = std::map<std::string, std::string, std::less<>>;
 
 constexpr std::array<std::pair<std::string_view, ElementType>, 5> kTypes{{
     {"group", ElementType::Group},
@@ -53,12 +57,16 @@ std::string place(const toml::source_region& where, std::string_view fallbackFil
 // Reads one element's keys, remembering those asked for so leftovers can be reported as typos.
 class ElementReader {
  public:
-  ElementReader(const toml::table& table, std::string_view file, std::string where, const UiTheme* theme, Errors& errors)
-      : table_(table), file_(file), where_(std::move(where)), theme_(theme), errors_(errors) {}
+  // `style` holds keys taken where `table` has none; `values` fill the "{key}"s of a template's texts.
+  ElementReader(const toml::table& table, std::string_view file, std::string where, const UiTheme* theme, Errors& errors,
+                const toml::table* style = nullptr, const Values* values = nullptr)
+      : table_(table), style_(style), values_(values), file_(file), where_(std::move(where)), theme_(theme),
+        errors_(errors) {}
 
   const toml::node* get(std::string_view key) {
     seen_.insert(std::string(key));
-    return table_.get(key);
+    if (const toml::node* n = table_.get(key)) return n;
+    return style_ ? style_->get(key) : nullptr;
   }
   void error(const toml::node& n, std::string_view what) {
     errors_.push_back(fmt::format("{}: {}: {}", place(n.source(), file_), where_, what));
@@ -73,10 +81,30 @@ class ElementReader {
     if (!n) return false;
     if (const auto* s = n->as_string()) {
       out = s->get();
-      return true;
+      return !values_ || substitute(*n, out);
     }
     error(*n, fmt::format("{} must be a quoted text", key));
     return false;
+  }
+
+  // Replaces every "{name}" with the item's value; false (reported) when one has none.
+  bool substitute(const toml::node& n, std::string& text) {
+    bool complete = true;
+    for (std::size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open)) {
+      const std::size_t close = text.find('}', open);
+      if (close == std::string::npos) break;
+      const std::string name = text.substr(open + 1, close - open - 1);
+      const auto it = values_->find(name);
+      if (it == values_->end()) {
+        error(n, fmt::format("'{{{}}}' has no value in this item's values", name));
+        complete = false;
+        open = close + 1;
+        continue;
+      }
+      text.replace(open, close - open + 1, it->second);
+      open += it->second.size();
+    }
+    return complete;
   }
   template <typename T>
   void optionalBool(std::string_view key, T& out) {
@@ -180,6 +208,8 @@ class ElementReader {
 
  private:
   const toml::table& table_;
+  const toml::table* style_;
+  const Values* values_;
   std::string_view file_;
   std::string where_;
   const UiTheme* theme_;
@@ -268,42 +298,15 @@ void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabular
   r.text("default_selected", e.defaultSelected);
 }
 
-// The style's keys with the element's own on top.
-toml::table withStyle(const toml::table& element, const UiTheme& theme, ElementReader& r) {
+// The style a node names, or null (reported) when canvas.toml has none of that name.
+const toml::table* styleOf(const toml::table& element, const UiTheme& theme, ElementReader& r) {
   std::string style;
-  const toml::node* n = r.get("style");
-  if (!n || !r.text("style", style)) return element;
+  const toml::node* n = element.get("style");
+  if (!n || !r.text("style", style)) return nullptr;
   const auto it = theme.styles.find(style);
-  if (it == theme.styles.end()) {
-    r.error(*n, fmt::format("style '{}' is not one of canvas.toml's [styles]", style));
-    return element;
-  }
-  toml::table merged = it->second->keys;
-  for (const auto& [key, value] : element)
-    if (key.str() != "style") merged.insert_or_assign(key, value);
-  return merged;
-}
-
-// Replaces every "{name}" in the template's texts with the instance's value.
-void substitute(toml::table& t, const std::map<std::string, std::string, std::less<>>& values, ElementReader& r) {
-  for (auto& [key, value] : t) {
-    auto* s = value.as_string();
-    if (!s) continue;
-    std::string& text = s->get();
-    for (std::size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open)) {
-      const std::size_t close = text.find('}', open);
-      if (close == std::string::npos) break;
-      const std::string_view name(text.data() + open + 1, close - open - 1);
-      const auto it = values.find(name);
-      if (it == values.end()) {
-        r.error(value, fmt::format("'{{{}}}' has no value in this item's values", name));
-        open = close + 1;
-        continue;
-      }
-      text.replace(open, close - open + 1, it->second);
-      open += it->second.size();
-    }
-  }
+  if (it != theme.styles.end()) return it->second->keys;
+  r.error(*n, fmt::format("style '{}' is not one of canvas.toml's [styles]", style));
+  return nullptr;
 }
 
 class ScreenWalk {
@@ -331,7 +334,7 @@ class ScreenWalk {
   }
 
  private:
-  void element(const toml::table& raw, std::string_view prefix, const std::map<std::string, std::string, std::less<>>* values) {
+  void element(const toml::table& raw, std::string_view prefix, const Values* values) {
     const int line = static_cast<int>(raw.source().begin.line);
     std::string path;
     ElementReader pathReader(raw, file_, "[[node]]", &theme_, out_.errors);
@@ -343,10 +346,9 @@ class ScreenWalk {
     if (!prefix.empty()) path = std::string(prefix) + "/" + path;
 
     ElementReader styleReader(raw, file_, path, &theme_, out_.errors);
-    toml::table merged = withStyle(raw, theme_, styleReader);
-    if (values) substitute(merged, *values, styleReader);
-    ElementReader r(merged, file_, path, &theme_, out_.errors);
-    r.get("path");
+    const toml::table* style = styleOf(raw, theme_, styleReader);
+    ElementReader r(raw, file_, path, &theme_, out_.errors, style, values);
+    const toml::node* pathNode = r.get("path");
     r.get("style");
 
     ElementSpec e;
@@ -358,7 +360,7 @@ class ScreenWalk {
     std::string templateName;
     const toml::node* templateNode = r.get("template");
     r.text("template", templateName);
-    std::map<std::string, std::string, std::less<>> itemValues;
+    Values itemValues;
     if (const toml::node* v = r.get("values")) {
       if (const toml::table* t = v->as_table()) {
         for (const auto& [key, value] : *t) {
@@ -373,10 +375,9 @@ class ScreenWalk {
 
     const auto slash = path.rfind('/');
     if (slash != std::string::npos && !known_.contains(path.substr(0, slash)))
-      out_.errors.push_back(fmt::format("{}: {}: the parent '{}' must come earlier in the file",
-                                        place(raw.source(), file_), path, path.substr(0, slash)));
+      r.error(*pathNode, fmt::format("the parent '{}' must come earlier in the file", path.substr(0, slash)));
     else if (!known_.insert(path).second)
-      out_.errors.push_back(fmt::format("{}: {}: a node with this path is already in the file", place(raw.source(), file_), path));
+      r.error(*pathNode, "a node with this path is already in the file");
     else out_.screen.elements.push_back(std::move(e));
 
     if (!templateNode) return;
@@ -410,8 +411,9 @@ std::optional<toml::table> parseToml(std::string_view text, std::string_view fil
 
 ThemeParse parseUiTheme(std::string_view tomlText, std::string_view file, const UiVocabulary& vocabulary) {
   ThemeParse out;
-  const auto root = parseToml(tomlText, file, out.errors);
-  if (!root) return out;
+  auto parsed = parseToml(tomlText, file, out.errors);
+  if (!parsed) return out;
+  const auto root = std::make_shared<const toml::table>(std::move(*parsed));
   ElementReader top(*root, file, "file", nullptr, out.errors);
   if (const toml::node* n = top.get("screens")) {
     const toml::array* a = n->as_array();
@@ -456,7 +458,7 @@ ThemeParse parseUiTheme(std::string_view tomlText, std::string_view file, const 
       ElementSpec unused;
       readElement(r, unused, vocabulary);
       r.finish();
-      out.theme.styles.emplace(std::string(key.str()), std::make_shared<StyleTable>(StyleTable{*t}));
+      out.theme.styles.emplace(std::string(key.str()), std::make_shared<StyleTable>(StyleTable{root, t}));
     }
   } else if (n) {
     top.error(*n, "styles must be a table of [styles.NAME] tables");
