@@ -71,10 +71,14 @@ class ElementReader {
   void error(const toml::node& n, std::string_view what) {
     errors_.push_back(fmt::format("{}: {}: {}", place(n.source(), file_), where_, what));
   }
+  // Anything not asked for is a typo, or a key the element's type does not take.
   void finish() {
     for (const auto& [key, value] : table_)
-      if (!seen_.contains(std::string(key.str()))) error(value, fmt::format("unknown key '{}'", key.str()));
+      if (!seen_.contains(std::string(key.str())))
+        error(value, typeName_.empty() ? fmt::format("unknown key '{}'", key.str())
+                                       : fmt::format("unknown key '{}' for a {}", key.str(), typeName_));
   }
+  void setTypeName(std::string_view type) { typeName_ = type; }
 
   bool text(std::string_view key, std::string& out) {
     const toml::node* n = get(key);
@@ -215,6 +219,7 @@ class ElementReader {
   const UiTheme* theme_;
   Errors& errors_;
   std::set<std::string> seen_;
+  std::string typeName_;
 };
 
 template <typename T, std::size_t N>
@@ -229,7 +234,10 @@ void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabular
   std::string type = "group";
   const toml::node* typeNode = r.get("type");
   r.text("type", type);
-  if (const auto t = lookup(kTypes, type)) e.type = *t;
+  if (const auto t = lookup(kTypes, type)) {
+    e.type = *t;
+    r.setTypeName(type);
+  }
   else if (typeNode) r.error(*typeNode, fmt::format("type '{}' is not one of {}", type, namesOf(kTypes)));
   r.optionalBool("active", e.active);
 
@@ -245,32 +253,46 @@ void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabular
     if (const toml::node* n = r.get(sized ? "size" : positioned ? "position" : "pivot"))
       r.error(*n, "size, position and pivot need an anchor; without one the element stretches over its parent");
 
-  r.colour("colour", e.type == ElementType::Text ? e.text.colour : e.image.colour);
-  r.colour("gradient_bottom", e.image.gradientBottom);
-  r.number("corner_radius", e.image.cornerRadius, 0.0f, 1000.0f);
-  r.number("outline_width", e.image.outlineWidth, 0.0f, 100.0f);
-  r.colour("outline_colour", e.image.outlineColour);
-  r.optionalBool("raycast", e.image.raycast);
-  if (const toml::node* n = r.get("texture"); n && r.text("texture", e.image.texture))
-    if (vocabulary.isTexture && !vocabulary.isTexture(e.image.texture))
-      r.error(*n, fmt::format("texture '{}' is not one of the pictures painted in ui_textures", e.image.texture));
-
-  const bool label = e.type == ElementType::Button;
-  r.text(label ? "label" : "text", e.text.text);
-  r.fontSize(label ? "label_size" : "font_size", e.text.fontSize);
-  if (label) r.colour("label_colour", e.text.colour);
-  r.colour(label ? "label_shadow" : "shadow", e.text.shadow);
-  r.optionalBool(label ? "label_bold" : "bold", e.text.bold);
-  r.optionalBool("wrap", e.text.wrap);
-  std::string align;
-  if (const toml::node* n = r.get("align"); n && r.text("align", align)) {
-    if (const auto a = lookup(kAligns, align)) e.text.align = *a;
-    else r.error(*n, fmt::format("align '{}' is not one of {}", align, namesOf(kAligns)));
+  const bool drawn = e.type == ElementType::Image || e.type == ElementType::Button || e.type == ElementType::Input;
+  if (drawn) {
+    r.colour("colour", e.image.colour);
+    r.colour("gradient_bottom", e.image.gradientBottom);
+    r.number("corner_radius", e.image.cornerRadius, 0.0f, 1000.0f);
+    r.number("outline_width", e.image.outlineWidth, 0.0f, 100.0f);
+    r.colour("outline_colour", e.image.outlineColour);
+    if (const toml::node* n = r.get("texture"); n && r.text("texture", e.image.texture))
+      if (vocabulary.isTexture && !vocabulary.isTexture(e.image.texture))
+        r.error(*n, fmt::format("texture '{}' is not one of the pictures painted in ui_textures", e.image.texture));
   }
+  if (drawn || e.type == ElementType::Text) r.optionalBool("raycast", e.image.raycast);
 
-  r.text("target", e.target);
-  if (const toml::node* n = r.get("command"); n && r.text("command", e.command) && !label)
-    r.error(*n, "only a button sends a command; give this element type = \"button\"");
+  if (e.type == ElementType::Text) {
+    r.text("text", e.text.text);
+    r.fontSize("font_size", e.text.fontSize);
+    r.colour("colour", e.text.colour);
+    r.colour("shadow", e.text.shadow);
+    r.optionalBool("bold", e.text.bold);
+    r.optionalBool("wrap", e.text.wrap);
+    std::string align;
+    if (const toml::node* n = r.get("align"); n && r.text("align", align)) {
+      if (const auto a = lookup(kAligns, align)) e.text.align = *a;
+      else r.error(*n, fmt::format("align '{}' is not one of {}", align, namesOf(kAligns)));
+    }
+  }
+  if (e.type == ElementType::Button) {
+    r.text("label", e.text.text);
+    r.fontSize("label_size", e.text.fontSize);
+    r.colour("label_colour", e.text.colour);
+    r.colour("label_shadow", e.text.shadow);
+    r.optionalBool("label_bold", e.text.bold);
+    r.text("target", e.target);
+    r.text("command", e.command);
+  }
+  if (e.type == ElementType::Input) {
+    float limit = 0.0f;
+    r.number("character_limit", limit, 0.0f, 1000.0f);
+    e.characterLimit = static_cast<int>(limit);
+  }
 
   r.optionalBool("group", e.group);
   for (std::string_view key : {"alpha", "blocks_raycasts", "interactable"})
@@ -278,10 +300,6 @@ void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabular
   r.number("alpha", e.alpha, 0.0f, 1.0f);
   r.optionalBool("blocks_raycasts", e.blocksRaycasts);
   r.optionalBool("interactable", e.interactable);
-
-  float limit = 0.0f;
-  r.number("character_limit", limit, 0.0f, 1000.0f);
-  e.characterLimit = static_cast<int>(limit);
 
   if (const toml::node* n = r.get("components")) {
     const toml::array* a = n->as_array();
