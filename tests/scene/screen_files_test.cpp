@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,8 +17,10 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/ui/selectable.h"
+#include "platform/ui/text.h"
 #include "scene/game_scene.h"
 #include "scene/ui_content.h"
+#include "shop/shop_catalog.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -83,35 +86,58 @@ const CommandButton kCommandButtons[] = {
     {"ShopMenu/Panel/GetBall/BallList/movBall/desc/CloseButton", "ShopMenu", "backCurrentChoosenItem"},
 };
 
-TEST(ScreenFiles, TheGameBuildsEveryButtonACommandNeedsAndEachTargetTakesIt) {
-  engine::log::init(true);
-  const fs::path dir = freshTestDir("screens");
-  std::ofstream(dir / "config.toml") << "";
-  app::Options o;
-  o.headless = true;
-  o.dataDir = dir;
-  o.configFile = dir / "config.toml";
-  {
-    app::Application game(o);
-    engine::Scene& scene = game.scene();
-    for (const CommandButton& c : kCommandButtons) {
-      SCOPED_TRACE(c.path);
-      engine::Node* node = scene.findNode(c.path);
-      ASSERT_NE(node, nullptr) << "no node at this path";
-      const auto* button = node->getComponent<engine::ui::Button>();
-      ASSERT_NE(button, nullptr) << "the node is not a button";
-      ASSERT_EQ(button->boundMessages().size(), 1u);
-      EXPECT_EQ(button->boundMessages()[0].path, c.target);
-      EXPECT_EQ(button->boundMessages()[0].method, c.command);
-      // The command must be one the target answers, or the click would only log.
-      engine::Node* target = scene.findNode(c.target);
-      ASSERT_NE(target, nullptr);
-      bool taken = false;
-      for (const auto& component : target->components()) taken = taken || component->methods().find(c.command);
-      EXPECT_TRUE(taken) << c.target << " takes no method " << c.command;
-    }
+// The real game, headless, with its store in a fresh folder.
+class GameScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::log::init(true);
+    dir = freshTestDir("screens");
+    std::ofstream(dir / "config.toml") << "";
+    app::Options o;
+    o.headless = true;
+    o.dataDir = dir;
+    o.configFile = dir / "config.toml";
+    game = std::make_unique<app::Application>(o);
   }
-  fs::remove_all(dir);
+  void TearDown() override {
+    game.reset();
+    fs::remove_all(dir);
+  }
+  [[nodiscard]] engine::Scene& scene() { return game->scene(); }
+
+  fs::path dir;
+  std::unique_ptr<app::Application> game;
+};
+
+TEST_F(GameScreens, EveryButtonACommandNeedsSendsItToATargetThatTakesIt) {
+  for (const CommandButton& c : kCommandButtons) {
+    SCOPED_TRACE(c.path);
+    engine::Node* node = scene().findNode(c.path);
+    ASSERT_NE(node, nullptr) << "no node at this path";
+    const auto* button = node->getComponent<engine::ui::Button>();
+    ASSERT_NE(button, nullptr) << "the node is not a button";
+    ASSERT_EQ(button->boundMessages().size(), 1u);
+    EXPECT_EQ(button->boundMessages()[0].path, c.target);
+    EXPECT_EQ(button->boundMessages()[0].method, c.command);
+    // The command must be one the target answers, or the click would only log.
+    engine::Node* target = scene().findNode(c.target);
+    ASSERT_NE(target, nullptr);
+    bool taken = false;
+    for (const auto& component : target->components()) taken = taken || component->methods().find(c.command);
+    EXPECT_TRUE(taken) << c.target << " takes no method " << c.command;
+  }
+}
+
+// The shop charges its catalog's prices; the file only shows them, so the two must agree.
+TEST_F(GameScreens, TheShopShowsThePricesItCharges) {
+  engine::Node* shopNode = scene().findNode("ShopMenu");
+  ASSERT_NE(shopNode, nullptr);
+  for (const shop::ShopBall& ball : shop::kBalls) {
+    SCOPED_TRACE(ball.itemPath);
+    const engine::Node* value = shopNode->find(std::string(ball.itemPath) + "/Price/Value");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->getComponent<engine::ui::Text>()->text(), std::to_string(ball.price));
+  }
 }
 
 TEST(ScreenFiles, TheShippedFilesHaveNoMistakes) {
