@@ -237,8 +237,9 @@ void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabular
   if (const auto t = lookup(kTypes, type)) {
     e.type = *t;
     r.setTypeName(type);
+  } else if (typeNode) {
+    r.error(*typeNode, fmt::format("type '{}' is not one of {}", type, namesOf(kTypes)));
   }
-  else if (typeNode) r.error(*typeNode, fmt::format("type '{}' is not one of {}", type, namesOf(kTypes)));
   r.optionalBool("active", e.active);
 
   const bool anchored = r.vector("anchor", e.anchor, -1.0f, 2.0f);
@@ -288,11 +289,12 @@ void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabular
     r.text("target", e.target);
     r.text("command", e.command);
   }
-  if (e.type == ElementType::Input) {
-    float limit = 0.0f;
-    r.number("character_limit", limit, 0.0f, 1000.0f);
-    e.characterLimit = static_cast<int>(limit);
-  }
+  if (e.type == ElementType::Input)
+    if (const toml::node* n = r.get("character_limit")) {
+      const auto* v = n->as_integer();
+      if (v && v->get() >= 0 && v->get() <= 1000) e.characterLimit = static_cast<int>(v->get());
+      else r.error(*n, "character_limit must be a whole number in 0 .. 1000 (0: no limit)");
+    }
 
   r.optionalBool("group", e.group);
   for (std::string_view key : {"alpha", "blocks_raycasts", "interactable"})
@@ -313,7 +315,8 @@ void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabular
         else e.components.push_back(s->get());
       }
   }
-  r.text("default_selected", e.defaultSelected);
+  if (const toml::node* n = r.get("default_selected"); n && r.text("default_selected", e.defaultSelected))
+    e.defaultSelectedLine = static_cast<int>(n->source().begin.line);
 }
 
 // The style a node names, or null (reported) when canvas.toml has none of that name.
@@ -349,6 +352,11 @@ class ScreenWalk {
       return;
     }
     for (const toml::node& n : *list) element(*n.as_table(), "", nullptr);
+    for (const ElementSpec& e : out_.screen.elements)
+      if (!e.defaultSelected.empty() && !known_.contains(e.path + "/" + e.defaultSelected))
+        out_.errors.push_back(fmt::format("{}: line {}: {}: default_selected '{}' is no node below it", file_,
+                                          e.defaultSelectedLine,
+                                          e.path, e.defaultSelected));
   }
 
  private:

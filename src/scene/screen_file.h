@@ -72,6 +72,7 @@ struct ElementSpec {
 
   std::vector<std::string> components;  // code components by name, added once the subtree exists
   std::string defaultSelected;          // a menu screen's first selected element, below this node
+  int defaultSelectedLine = 0;
 };
 
 struct ScreenFile {

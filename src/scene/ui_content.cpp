@@ -142,11 +142,9 @@ class ScreenBuilder {
     for (std::size_t c : children_[i]) build(n, c);
     for (const std::string& name : e.components) {
       engine::Component* component = classes_.components.at(name)(*n);
-      if (auto* screen = dynamic_cast<Varnel::Kestrune::MenuScreen*>(component); screen && !e.defaultSelected.empty()) {
-        if (Node* selected = n->find(e.defaultSelected)) screen->defaultUIItem = selected;
-        else engine::log::warn("{}: line {}: {}: default_selected '{}' is not below it", file_.name, e.line, e.path,
-                               e.defaultSelected);
-      }
+      // The files are checked: the selected element is there.
+      if (auto* screen = dynamic_cast<Varnel::Kestrune::MenuScreen*>(component); screen && !e.defaultSelected.empty())
+        screen->defaultUIItem = n->find(e.defaultSelected);
     }
     if (!e.active) n->setActive(false);
   }
