@@ -58,8 +58,8 @@ std::string place(const toml::source_region& where, std::string_view fallbackFil
 class ElementReader {
  public:
   // `style` holds keys taken where `table` has none; `values` fill the "{key}"s of a template's texts.
-  ElementReader(const toml::table& table, std::string_view file, std::string where, const UiTheme* theme, Errors& errors,
-                const toml::table* style = nullptr, const Values* values = nullptr)
+  ElementReader(const toml::table& table, std::string_view file, std::string where, const UiTheme* theme,
+                Errors& errors, const toml::table* style = nullptr, const Values* values = nullptr)
       : table_(table), style_(style), values_(values), file_(file), where_(std::move(where)), theme_(theme),
         errors_(errors) {}
 
@@ -410,7 +410,8 @@ class ScreenWalk {
     const toml::node* nodes = templates_ ? templates_->get(templateName) : nullptr;
     const toml::array* list = nodes ? nodes->as_array() : nullptr;
     if (!list || !list->is_array_of_tables()) {
-      r.error(*templateNode, fmt::format("template '{}' is not a [[templates.{}]] list in this file", templateName, templateName));
+      r.error(*templateNode,
+              fmt::format("template '{}' is not a [[templates.{}]] list in this file", templateName, templateName));
       return;
     }
     for (const toml::node& n : *list) element(*n.as_table(), path, &itemValues);
@@ -466,7 +467,8 @@ ThemeParse parseUiTheme(std::string_view tomlText, std::string_view file, const 
   if (const toml::node* n = top.get("font_sizes"); n && n->as_table()) {
     for (const auto& [key, value] : *n->as_table()) {
       const auto* v = value.as_integer();
-      if (v && v->get() >= 4 && v->get() <= 400) out.theme.fontSizes.emplace(std::string(key.str()), static_cast<int>(v->get()));
+      if (v && v->get() >= 4 && v->get() <= 400)
+        out.theme.fontSizes.emplace(std::string(key.str()), static_cast<int>(v->get()));
       else top.error(value, fmt::format("font_sizes.{} must be a whole number in 4 .. 400", key.str()));
     }
   } else if (n) {

@@ -159,8 +159,10 @@ const Mistake kMistakes[] = {
     {"unknown_key", "main_menu.toml", "command = \"OnGoShop\"", "comand = \"OnGoShop\"", "unknown key 'comand'"},
     {"wrong_type", "pause_menu.toml", "size = [400, 112]", "size = \"wide\"", "size must be a list of 2 numbers"},
     {"number_for_text", "restart_menu.toml", "label = \"再来一局\"", "label = 42", "label must be a quoted text"},
-    {"bad_colour", "continue_menu.toml", "colour = \"gold\"", "colour = [1.0, 0.8, 1.5]", "colour must be a colour name"},
-    {"unknown_colour", "exchange_menu.toml", "colour = \"text_dim\"", "colour = \"text_dimm\"", "'text_dimm' is not a colour"},
+    {"bad_colour", "continue_menu.toml", "colour = \"gold\"", "colour = [1.0, 0.8, 1.5]",
+     "colour must be a colour name"},
+    {"unknown_colour", "exchange_menu.toml", "colour = \"text_dim\"", "colour = \"text_dimm\"",
+     "'text_dimm' is not a colour"},
     {"bad_palette_colour", "canvas.toml", "gold = [1.0, 0.84, 0.36, 1.0]", "gold = [1.0, 0.84, 0.36, 2.0]",
      "colours.gold must be a list"},
     {"unknown_style", "popup.toml", "style = \"panel\"", "style = \"pannel\"", "style 'pannel' is not one of"},
@@ -238,9 +240,10 @@ TEST(BrokenScreenFiles, TheGameRefusesToStartAndSaysWhere) {
   std::string broken = shipped;
   broken.replace(broken.find("label = \"开始游戏\""), std::string("label = \"开始游戏\"").size(), "lable = \"开始游戏\"");
   std::ofstream(dir / "ui" / "main_menu.toml") << broken;
-  const std::string command = "KESTRUNE_ASSETS='" + dir.string() + "' '" + KESTRUNE_EXE + "' --headless --seconds 1 --data-dir '" +
-                              dir.string() + "' --config '" + (dir / "none.toml").string() + "' 2>'" +
-                              (dir / "stderr.txt").string() + "' >/dev/null";
+  const auto quoted = [](const fs::path& p) { return "'" + p.string() + "'"; };
+  const std::string command = "KESTRUNE_ASSETS=" + quoted(dir) + " " + quoted(KESTRUNE_EXE) +
+                              " --headless --seconds 1 --data-dir " + quoted(dir) + " --config " +
+                              quoted(dir / "none.toml") + " 2>" + quoted(dir / "stderr.txt") + " >/dev/null";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
