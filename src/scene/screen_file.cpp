@@ -364,9 +364,12 @@ class ScreenWalk {
     const int line = static_cast<int>(raw.source().begin.line);
     std::string path;
     ElementReader pathReader(raw, file_, "[[node]]", &theme_, out_.errors);
-    if (!pathReader.text("path", path) || path.empty()) {
+    // Names of nodes are the console's path parts: none empty.
+    if (!pathReader.text("path", path) || path.empty() || path.front() == '/' || path.back() == '/' ||
+        path.find("//") != std::string::npos) {
+      const toml::node* given = raw.get("path");
       out_.errors.push_back(fmt::format("{}: [[node]]: every node needs a path such as \"MainMenu/Panel/Title\"",
-                                        place(raw.source(), file_)));
+                                        place(given ? given->source() : raw.source(), file_)));
       return;
     }
     if (!prefix.empty()) path = std::string(prefix) + "/" + path;

@@ -178,6 +178,8 @@ const Mistake kMistakes[] = {
      "default_selected = \"Panel/Resume\"", "default_selected 'Panel/Resume' is no node below it"},
     {"fraction_for_whole_number", "exchange_menu.toml", "character_limit = 16", "character_limit = 16.5",
      "character_limit must be a whole number"},
+    {"empty_name", "pause_menu.toml", "path = \"PauseMenu/Panel/Hint\"", "path = \"PauseMenu/Panel/\"",
+     "every node needs a path"},
     {"bad_toml", "fader.toml", "[[node]]", "[[node]", ""},
     {"template_value_missing", "shop_menu.toml", "picture = \"ball_swift\"", "pictur = \"ball_swift\"",
      "acBall/Icon: '{picture}' has no value", "texture = \"{picture}\""},
