@@ -126,6 +126,10 @@ void GameManager::Start() {
     advertMode = Kestrune::AdvertMode::Disabled;
   }
   OnEnterStateMenus();
+  // Said at start, so the player knows before a run that this session will not be kept.
+  if (const engine::KeyValueStore* saved = store(); saved && saved->saving() != engine::KeyValueStore::Saving::On)
+    ShowInfo(saved->saving() == engine::KeyValueStore::Saving::OffBusy ? "存档被占用，进度不会保存"
+                                                                        : "存档无法写入，进度不会保存");
 
   if (auto* events = s.service<engine::AppEvents>())
     appEventsListener_ = events->addListener([this](engine::AppEvent e) {
