@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "game/constants.h"
+#include "game/saturating.h"
 #include "game/saved_keys.h"
 #include "host/advert_manager.h"
 #include "host/billing.h"
@@ -317,7 +318,7 @@ void GameManager::OnDontContinueGame() {
 void GameManager::ShowRewardVideo() { BillingAndroid::Instance().ShowRewardVideo(); }
 
 void GameManager::VideoCompleteCallback() {
-  if (engine::KeyValueStore* s = store()) Save(*s, SavedKeys::Life, Load(*s, SavedKeys::Life) + kVideoRewardLives);
+  if (engine::KeyValueStore* s = store()) Save(*s, SavedKeys::Life, AddToCount(Load(*s, SavedKeys::Life), kVideoRewardLives));
   ShowInfo(std::string(Constants::video_rewarded));
   invoke("VideoStartGame", 1.0f);
 }
@@ -339,7 +340,7 @@ void GameManager::ShowAdvert() {
   if (!s) return;
   const std::string market = Load(*s, SavedKeys::Market);
   const std::int32_t threshold = market == "huawei" ? Constants::ad_init_huawei : Constants::ad_init;
-  const std::int32_t n = Load(*s, SavedKeys::GameTimes) + 1;
+  const std::int32_t n = AddToCount(Load(*s, SavedKeys::GameTimes), 1);
   if (n > threshold && n % Constants::every_ad_appear == 0) AdvertManager::ShowAd();
   Save(*s, SavedKeys::GameTimes, n);
 }

@@ -5,6 +5,7 @@
 
 #include "game/constants.h"
 #include "game/game_manager.h"
+#include "game/saturating.h"
 #include "game/saved_keys.h"
 #include "host/my_debug.h"
 #include "online/exchange_records.h"
@@ -80,7 +81,7 @@ void GameManager::OnExchangeConfirmed() {
     if (result.status != RtnResult::STATUS_OK) return;
     engine::KeyValueStore* s = store();
     if (!s) return;
-    const std::int32_t lives = Load(*s, SavedKeys::Life) + Constants::gamepackcode_success_life;
+    const std::int32_t lives = AddToCount(Load(*s, SavedKeys::Life), Constants::gamepackcode_success_life);
     Save(*s, SavedKeys::Life, lives);
     MyDebug::print("current life = " + std::to_string(lives));
   }));

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/game_manager.h"
+#include "game/saturating.h"
 #include "game/saved_keys.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -20,7 +21,7 @@ namespace Varnel::Kestrune {
 
 void Crystal::Apply() {
   if (auto* store = scene().service<engine::KeyValueStore>())
-    Save(*store, SavedKeys::GoldCount, Load(*store, SavedKeys::GoldCount) + 1);
+    Save(*store, SavedKeys::GoldCount, AddToCount(Load(*store, SavedKeys::GoldCount), 1));
   else
     engine::log::warn("crystal picked up with no key-value store provided to the scene: it is not saved");
   RunCrystals::Collected();
