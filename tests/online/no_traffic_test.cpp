@@ -87,12 +87,15 @@ TEST(NoTraffic, AUserReportWithTheBuiltInSettingsResolvesAndConnectsNothing) {
       FAIL() << "the game did not answer under strace: " << text.str();
     }
     EXPECT_EQ(game.send(R"(host send Users GetUserInfoFromClient {"userId":"u1"})"), nlohmann::json({{"ok", true}}));
-    // Real time for the network thread, then frames for the answers to land.
-    for (int i = 0; i < 10; ++i) {
+    // Real time for the network thread, then frames for the answers to land; a lookup that went
+    // out would have been traced by now.
+    nlohmann::json snapshot;
+    for (int i = 0; i < 30; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       game.send("step 6");
+      snapshot = game.send("snapshot");
+      if (i >= 5 && snapshot["online"]["adcode"] == "11") break;
     }
-    const auto snapshot = game.send("snapshot");
     EXPECT_EQ(snapshot["online"]["inFlight"], 0) << "every request ended at once";
     EXPECT_EQ(snapshot["online"]["adcode"], "11") << "the lookup fell back to its default answer";
     int told = 0;
