@@ -51,22 +51,6 @@ bool moveWithoutReplacing(const std::filesystem::path& from, const std::filesyst
   return !ec;
 }
 
-// SQLite's primary result codes, as the store acts on them.
-enum class Outcome { Ok, Busy, Corrupt, Failed };
-
-Outcome outcomeOf(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_OK:
-    case SQLITE_ROW:
-    case SQLITE_DONE: return Outcome::Ok;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return Outcome::Busy;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return Outcome::Corrupt;
-    default: return Outcome::Failed;
-  }
-}
-
 bool exec(sqlite3* db, const char* sql) {
   char* err = nullptr;
   if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
@@ -201,16 +185,20 @@ KeyValueStore::~KeyValueStore() {
   closeConnection();
 }
 
+KeyValueStore::OpenResult KeyValueStore::resultOf(int rc) {
+  switch (rc & 0xff) {  // the primary code: the extended ones refine it
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE: return OpenResult::Ok;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return OpenResult::Busy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return OpenResult::Corrupt;
+    default: return OpenResult::Failed;
+  }
+}
+
 KeyValueStore::OpenResult KeyValueStore::openConnection() {
-  auto resultOf = [](int rc) {
-    switch (outcomeOf(rc)) {
-      case Outcome::Ok: return OpenResult::Ok;
-      case Outcome::Busy: return OpenResult::Busy;
-      case Outcome::Corrupt: return OpenResult::Corrupt;
-      case Outcome::Failed: break;
-    }
-    return OpenResult::Failed;
-  };
   if (const int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
       rc != SQLITE_OK)
     return resultOf(rc);

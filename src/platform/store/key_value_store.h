@@ -68,6 +68,8 @@ class KeyValueStore {
   enum class Type : int { Int = 1, Float = 2, String = 3 };
   enum class OpenResult { Ok, Busy, Corrupt, Failed };
   explicit KeyValueStore(std::filesystem::path file);
+  // What the store does about an SQLite result met while opening.
+  static OpenResult resultOf(int rc);
   OpenResult openConnection();
   OpenResult openWithRetry(std::chrono::milliseconds busyWait);
   bool moveAside(MoveFile moveFile);
