@@ -52,7 +52,7 @@ void read(const toml::table& t, const char* section, const char* key, T& out, Ra
   const auto node = t[section][key];
   if (!node) return;
   if constexpr (std::is_same_v<T, int>) {
-    const auto v = node.value_exact<int64_t>();
+    const auto v = node.value<int64_t>();
     if (!v) {
       log::error("settings: [{}] {} must be an integer", section, key);
       return;

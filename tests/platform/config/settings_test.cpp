@@ -69,6 +69,8 @@ TEST_F(SettingsTest, OutOfRangeNumbersAreRefusedAndTheDefaultKept) {
       {"window", "width = 9223372036854775807", width},
       {"window", "width = 4294967836", width},  // 540 once cut to 32 bits
       {"window", "width = 540.5", width},
+      {"window", "width = 1e30", width},
+      {"window", "width = nan", width},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -80,7 +82,7 @@ TEST_F(SettingsTest, OutOfRangeNumbersAreRefusedAndTheDefaultKept) {
 
 TEST_F(SettingsTest, NumbersWithinRangeAreTakenAsWritten) {
   const Settings s = load(
-      "[window]\nwidth = 720\nheight = 1280\n[audio]\nvolume = 0\n"
+      "[window]\nwidth = 720\nheight = 1280.0\n[audio]\nvolume = 0\n"
       "[services]\nconnect_timeout = 2\ntotal_timeout = 5.5\n[host]\nvideo_seconds = 0.5\n");
   EXPECT_EQ(s.window.width, 720);
   EXPECT_EQ(s.window.height, 1280);
