@@ -11,6 +11,7 @@
 #include "platform/physics_scene/collider_component.h"
 #include "platform/render/bounds.h"
 #include "platform/store/key_value_store.h"
+#include "rules/saturating.h"
 #include "rules/saved_keys.h"
 #include "sound/sound_manager.h"
 #include "tunnel/level_block.h"
@@ -20,7 +21,7 @@ namespace Varnel::Kestrune {
 
 void Crystal::Apply() {
   if (auto* store = scene().service<engine::KeyValueStore>())
-    Save(*store, SavedKeys::GoldCount, Load(*store, SavedKeys::GoldCount) + 1);
+    Save(*store, SavedKeys::GoldCount, AddToCount(Load(*store, SavedKeys::GoldCount), 1));
   else
     engine::log::warn("crystal picked up with no key-value store provided to the scene: it is not saved");
   RunCrystals::Collected();

@@ -109,6 +109,19 @@ TEST_F(CrystalRun, ThePickupIsSavedAtOnceAndCountedForTheRun) {
   EXPECT_EQ(store->getInt("goldCount", 0), picked);
 }
 
+TEST_F(CrystalRun, APickupAtTheMostCrystalsKeepsThemAtTheMost) {
+  spawner->layout.trailEvery = 1e9f;
+  w.section("Menu", 2, {w.block("M")});
+  w.section("Run", 4, {blockWithCrystal(20.0f)})->randomiseRotation = false;
+  w.level->tunnelLength = 200.0f;
+  store->setInt("goldCount", 2147483647);
+  w.start();
+  w.play();
+  w.frames(60);
+  ASSERT_EQ(K::RunCrystals::Count(), 1);
+  EXPECT_EQ(store->getInt("goldCount", -1), 2147483647) << "crystals never wrap to negative";
+}
+
 TEST_F(CrystalRun, APickedUpCrystalVanishesWithItsCollider) {
   // A collider left behind would be the probe's nearest hit and hide an obstacle just past it.
   spawner->layout.trailEvery = 1e9f;
