@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/application.h"
+#include "autoplay/autoplay.h"
+#include "autoplay/direct_runs.h"
 #include "game/game_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -27,8 +29,6 @@
 #include "platform/render/shader_globals.h"
 #include "scene/tunnel_content.h"
 #include "support/allocation_counter.h"
-#include "tunnel/autoplay.h"
-#include "tunnel/direct_runs.h"
 #include "tunnel/level_block.h"
 #include "tunnel/level_manager.h"
 #include "tunnel/level_section.h"
@@ -223,7 +223,7 @@ void physicsStep() {
   // tunnel ahead is there (no section gate holding it back).
   t.bot->runs.reset();
   t.scene.frame(kFrame);  // scene start: the game manager enters the menus
-  K::GameManager::instance->state = K::GameState::Playing;
+  K::GameManager::instance->EnterPlayingBare();
   t.player->Reset();
   t.level->StartGame();
   t.player->isInvincible = true;

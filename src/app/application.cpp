@@ -7,7 +7,9 @@
 #include "platform/core/log.h"
 #include "platform/core/platform_info.h"
 #include "app/window_console.h"
+#include "app/game_console.h"
 #include "app/host_overlay.h"
+#include "app/online_console.h"
 #include "app/sound_console.h"
 #include "app/tunnel_console.h"
 #include "app/ui_console.h"
@@ -62,18 +64,6 @@ Application::Application(Options options) : options_(std::move(options)) {
   if (!options_.headless) buildHostOverlay(*scene_);
   if (options_.autoplay) startAutoplay(*scene_);
   scene_->start();
-}
-
-Application::~Application() {
-  // Components' destruction steps may still use the services.
-  console_.reset();
-  // No request completion may be posted to a scene that is going away.
-  online_->shutdown();
-  gameHost_.reset();
-  scene_.reset();
-  online_.reset();
-  mixer_.reset();
-  store_.reset();
 }
 
 void Application::frame() {

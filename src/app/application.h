@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/console.h"
-#include "app/game_console.h"
-#include "app/online_console.h"
+#include "app/game_host.h"
+#include "app/online_services.h"
 #include "platform/audio/mixer.h"
 #include "platform/config/settings.h"
 #include "platform/physics_scene/physics_scene.h"
@@ -42,7 +42,6 @@ class Application {
   static constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
 
   explicit Application(Options options);
-  ~Application();
 
   // Runs until quit or the time limit; returns the process exit status.
   int run();
@@ -75,12 +74,18 @@ class Application {
   engine::render::FogSettings fog_;
   engine::AppEvents appEvents_;
   std::function<float()> frameDriver_;
+  // Each service has one owner, which starts it and stops it; members go in reverse order of
+  // declaration. The store, the mixer and the physics outlive the scene: components' destruction
+  // steps may still use them.
   std::unique_ptr<engine::KeyValueStore> store_;
   std::unique_ptr<engine::Mixer> mixer_;
   std::unique_ptr<engine::physics::PhysicsScene> physics_;
   std::unique_ptr<engine::Scene> scene_;
-  std::unique_ptr<OnlineServices> online_;  // shut down before the scene goes
-  std::unique_ptr<GameHost> gameHost_;      // stopped before the scene goes
+  // Go before the scene: the host emulator's UI thread and the network thread are joined, so
+  // nothing more is posted to it, and the web client forgets its services.
+  std::unique_ptr<GameHost> gameHost_;
+  std::unique_ptr<OnlineServices> online_;
+  // Holds commands that capture the owners above, so it goes first.
   std::unique_ptr<Console> console_;
 };
 

@@ -4,32 +4,18 @@
 #include <string>
 
 #include "game/game_manager.h"
-#include "game/saved_keys.h"
 #include "platform/config/settings.h"
 #include "platform/core/scene.h"
 #include "platform/host/host_activity.h"
 #include "platform/host/host_emulator.h"
 #include "platform/store/key_value_store.h"
+#include "rules/saved_keys.h"
 
 namespace app {
 
 namespace host = engine::host;
 using Varnel::Kestrune::GameManager;
 using Varnel::Kestrune::SavedKeys;
-
-GameHost::GameHost(engine::Scene& scene, const engine::Settings& settings, bool headless,
-                   std::function<void()> onExit)
-    : scene_(scene), emulator_(std::make_unique<host::HostEmulator>(scene, settings.host, headless)) {
-  emulator_->setExitHandler(std::move(onExit));
-  host::attach(emulator_.get(), &scene.mainThread());
-  scene.provide<host::HostEmulator>(emulator_.get());
-}
-
-GameHost::~GameHost() {
-  host::detach(emulator_.get());
-  scene_.provide<host::HostEmulator>(nullptr);
-  emulator_.reset();
-}
 
 namespace {
 

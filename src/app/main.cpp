@@ -10,6 +10,7 @@
 #include "platform/config/settings.h"
 #include "platform/config/settings_file.h"
 #include "platform/core/log.h"
+#include "scene/game_scene.h"
 
 namespace {
 
@@ -67,6 +68,12 @@ int main(int argc, char** argv) {
   }
   engine::log::init();
   if (parsed.values.writeConfig) return writeConfig(parsed.values.configFile);
+  // A broken screen file would start a game without its menus: name the mistakes instead.
+  if (const auto errors = scene::checkGameContent(); !errors.empty()) {
+    for (const std::string& e : errors) std::fprintf(stderr, "kestrune: %s\n", e.c_str());
+    std::fprintf(stderr, "kestrune: the game does not start until the lines above are fixed\n");
+    return 2;
+  }
   app::Options o = toOptions(parsed.values);
   if (!o.headless) return app::runWindowed(std::move(o));
   app::Application application(std::move(o));

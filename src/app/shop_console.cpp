@@ -1,8 +1,8 @@
 #include "app/shop_console.h"
 
-#include "game/saved_keys.h"
 #include "platform/core/scene.h"
 #include "platform/store/key_value_store.h"
+#include "rules/saved_keys.h"
 #include "shop/player_ball_look.h"
 
 namespace app {

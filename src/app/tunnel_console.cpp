@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "app/console.h"
+#include "autoplay/autoplay.h"
+#include "autoplay/menu_runs.h"
 #include "game/game_manager.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
-#include "tunnel/autoplay.h"
-#include "tunnel/menu_runs.h"
 #include "tunnel/level_manager.h"
 #include "tunnel/player_control.h"
 

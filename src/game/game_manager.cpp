@@ -2,12 +2,10 @@
 
 #include <stdexcept>
 
-#include "game/constants.h"
-#include "game/saved_keys.h"
+#include "game/interstitial_pacing.h"
 #include "host/advert_manager.h"
 #include "host/billing.h"
 #include "host/my_debug.h"
-#include "online/web.h"
 #include "platform/core/input.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -16,6 +14,9 @@
 #include "platform/store/key_value_store.h"
 #include "platform/ui/ui_group.h"
 #include "platform/window/app_events.h"
+#include "rules/constants.h"
+#include "rules/saturating.h"
+#include "rules/saved_keys.h"
 #include "sound/sound_manager.h"
 #include "tunnel/level_manager.h"
 #include "tunnel/player_control.h"
@@ -27,7 +28,6 @@
 namespace Varnel::Kestrune {
 
 using Ambervale::Scripts::Constants;
-using SimpleTween::SimpleTweener;
 
 namespace {
 
@@ -43,12 +43,6 @@ GameManager* GameManager::instance = nullptr;
 
 // --- Static façade -------------------------------------------------------------------------
 
-PlayerControl* GameManager::Player() { return instance ? instance->player.get() : nullptr; }
-LevelManager* GameManager::LevelManager() { return instance ? instance->levelManager.get() : nullptr; }
-MenuSystem* GameManager::MenuSystem() { return instance ? instance->menuSystem.get() : nullptr; }
-GameState GameManager::CurrentState() { return instance ? instance->state : GameState::InMenus; }
-AdvertMode GameManager::AdvertMode() { return instance ? instance->advertMode : Kestrune::AdvertMode::Disabled; }
-
 float GameManager::RecordDistance() {
   engine::KeyValueStore* s = instance ? instance->store() : nullptr;
   return s ? Load(*s, SavedKeys::RecordDistance) : SavedKeys::RecordDistance.fallback;
@@ -58,35 +52,24 @@ void GameManager::RecordDistance(float distance) {
   if (engine::KeyValueStore* s = instance ? instance->store() : nullptr) Save(*s, SavedKeys::RecordDistance, distance);
 }
 
-void GameManager::OnGameContinue() {
-  if (instance) instance->ContinueGame();
-}
-
-void GameManager::OnGameOver() {
-  if (instance) instance->GameOver();
-}
-
-void GameManager::ShowInfo(const std::string& msg) {
-  if (instance && instance->infoPopup) instance->infoPopup->ShowMessage(msg, 2.0f, 0.3f);
+void GameManager::showInfo(const std::string& msg) {
+  if (infoPopup) infoPopup->ShowMessage(msg, 2.0f, 0.3f);
   else engine::log::info("info: {}", msg);  // a scene without the popup still shows it in the log
 }
 
-void GameManager::FlashScreen(float fadeTime) {
-  if (!instance) return;
-  if (!instance->screenFade) {
+void GameManager::flashScreen(float fadeTime) {
+  if (!fader_.present()) {
     engine::log::info("screen flash over {} s", fadeTime);  // a scene without the fader
     return;
   }
-  instance->screenFade->node().setActive(true);
-  instance->screenFade->alpha = 1.0f;
-  instance->ScreenFaderFadeOut(fadeTime);
+  fader_.Flash(scene(), fadeTime);
 }
 
 // --- Creation and scene start --------------------------------------------------------------
 
 void GameManager::Awake() {
   instance = this;
-  Ambervale::Scripts::Net::Web::Instance().Init(scene());
+  GameFacade::Enter(this);
   player = scene().findComponent<Kestrune::PlayerControl>();
   levelManager = scene().findComponent<Kestrune::LevelManager>();
 }
@@ -110,15 +93,15 @@ void GameManager::Start() {
     continueMenu = screen("ContinueMenu");
     shopMenu = screen("ShopMenu");
   }
-  if (engine::Node* fader = s.findNode("ScreenFade")) screenFade = fader->getComponent<engine::ui::UIGroup>();
+  if (engine::Node* cover = s.findNode("ScreenFade")) fader_.Attach(cover->getComponent<engine::ui::UIGroup>());
   infoPopup = s.findComponent<InfoPopup>(true);
-  if (!player || !levelManager || !menuSystem || !screenFade || !infoPopup)
+  if (!player || !levelManager || !menuSystem || !fader_.present() || !infoPopup)
     engine::log::error("GameManager: the scene lacks {}{}{}{}{}; the game flow skips what needs it",
                        player ? "" : "a PlayerControl ", levelManager ? "" : "a LevelManager ",
-                       menuSystem ? "" : "a MenuSystem ", screenFade ? "" : "the fader \"ScreenFade\" ",
+                       menuSystem ? "" : "a MenuSystem ", fader_.present() ? "" : "the fader \"ScreenFade\" ",
                        infoPopup ? "" : "an InfoPopup");
 
-  if (screenFade) screenFade->alpha = 1.0f;
+  fader_.Cover();
   if (advertMode != Kestrune::AdvertMode::Disabled) {
     engine::log::error(
         "Advert set-up is not complete, so no adverts will be shown. The set-up notes are in the manual, "
@@ -126,6 +109,10 @@ void GameManager::Start() {
     advertMode = Kestrune::AdvertMode::Disabled;
   }
   OnEnterStateMenus();
+  // Said at start, so the player knows before a run that this session will not be kept.
+  if (const engine::KeyValueStore* saved = store(); saved && saved->saving() != engine::KeyValueStore::Saving::On)
+    ShowInfo(saved->saving() == engine::KeyValueStore::Saving::OffBusy ? "存档被占用，进度不会保存"
+                                                                        : "存档无法写入，进度不会保存");
 
   if (auto* events = s.service<engine::AppEvents>())
     appEventsListener_ = events->addListener([this](engine::AppEvent e) {
@@ -137,19 +124,20 @@ void GameManager::OnDestroy() {
   if (appEventsListener_ != 0)
     if (auto* events = scene().service<engine::AppEvents>()) events->removeListener(appEventsListener_);
   if (instance == this) instance = nullptr;
+  GameFacade::Leave(this);
 }
 
 // --- Every frame ---------------------------------------------------------------------------
 
 void GameManager::Update() {
   const engine::InputState& input = scene().input();
-  if (state == GameState::InMenus && onAndroid() && input.getKeyUp(kPauseKey)) ExitGame();
+  if (state_ == GameState::InMenus && onAndroid() && input.getKeyUp(kPauseKey)) ExitGame();
   // The key that paused the run resumes it while the pause screen is up.
-  if (state == GameState::Paused && input.getKeyUp(kPauseKey) && pauseMenu && pauseMenu->isActiveAndEnabled()) {
+  if (state_ == GameState::Paused && input.getKeyUp(kPauseKey) && pauseMenu && pauseMenu->isActiveAndEnabled()) {
     ResumeGame();
     return;
   }
-  if (state != GameState::Playing) return;
+  if (state_ != GameState::Playing) return;
 
   const float d = levelManager ? levelManager->zOffset : 0.0f;
   if (d > targetDistance) {
@@ -168,7 +156,7 @@ void GameManager::Update() {
 void GameManager::OnEnterStateMenus() {
   if (menuSystem) menuSystem->ShowScreen(mainMenu.get(), 0.5f, nullptr);
   if (levelManager) levelManager->Reset();
-  state = GameState::InMenus;
+  state_ = GameState::InMenus;
   SoundManager::PlayMusic("IntroLoop");
   ScreenFaderFadeOut(1.0f);
 }
@@ -180,15 +168,15 @@ void GameManager::OnEnterStateGame() {
   targetDistance = r;
   brokenRecord = r == 0.0f;
   if (levelManager) levelManager->StartGame();
-  state = GameState::Playing;
+  state_ = GameState::Playing;
   SoundManager::PlayMusic("GameLoop");
   ScreenFaderFadeOut(0.4f);
 }
 
 void GameManager::PauseGame() {
-  if (state != GameState::Playing) return;
+  if (state_ != GameState::Playing) return;
   scene().setTimeScale(0.0f);
-  state = GameState::Paused;
+  state_ = GameState::Paused;
   SoundManager::PlaySfx("Pause");
   SoundManager::PauseMusic(0.5f);
   if (pauseMenu) pauseMenu->Show(0.3f, TransitionDirection::Forward, nullptr);
@@ -196,7 +184,7 @@ void GameManager::PauseGame() {
 
 void GameManager::ResumeGame() {
   scene().setTimeScale(1.0f);
-  state = GameState::Playing;
+  state_ = GameState::Playing;
   SoundManager::PlaySfx("Pause");
   SoundManager::UnpauseMusic();
   if (pauseMenu) pauseMenu->Hide(0.3f, TransitionDirection::Back, nullptr);
@@ -207,7 +195,7 @@ void GameManager::OnApplicationPause(bool paused) {
 }
 
 void GameManager::ContinueGame() {
-  state = GameState::Dead;
+  state_ = GameState::Dead;
   if (HUD* h = hud()) h->Hide();
   SoundManager::PauseMusic(0.2f);
   invoke("OnEnterStateContinue", 1.5f);
@@ -221,7 +209,7 @@ void GameManager::OnEnterStateContinue() {
 void GameManager::GameOver() {
   // Before the run-over screen, which compares the run with the record.
   if (levelManager && levelManager->zOffset > RecordDistance()) RecordDistance(levelManager->zOffset);
-  state = GameState::Dead;
+  state_ = GameState::Dead;
   if (HUD* h = hud()) h->Hide();
   SoundManager::PauseMusic(0.2f);
   invoke("OnEnterStateDeath", 0.0f);
@@ -237,37 +225,10 @@ void GameManager::OnEnterStateDeath() {
 // --- The screen fader ----------------------------------------------------------------------
 
 void GameManager::ScreenFaderFadeIn(float time, SimpleTween::Callback onCompletedCB) {
-  if (fadeTween) SimpleTweener::RemoveTween(scene(), fadeTween);
-  if (!screenFade) return;
-  screenFade->node().setActive(true);
-  screenFade->alpha = 0.0f;
-  // While it covers the screen for a change of state, no tap reaches what is behind it.
-  screenFade->blocksRaycasts = true;
-  if (SimpleTween::Tween* tween = TweenFaderAlpha(1.0f, time)) tween->OnCompleted(std::move(onCompletedCB));
+  fader_.FadeIn(scene(), time, std::move(onCompletedCB));
 }
 
-void GameManager::ScreenFaderFadeOut(float time) {
-  if (!screenFade || !screenFade->node().activeSelf()) return;
-  // Uncovering runs on game time: a pause can freeze it half-way, and a frozen fader must not take
-  // the taps meant for the pause screen, nor a flash those of the continue screen.
-  screenFade->blocksRaycasts = false;
-  engine::Handle<engine::ui::UIGroup> fader = screenFade;
-  if (SimpleTween::Tween* tween = TweenFaderAlpha(0.0f, time))
-    tween->OnCompleted([fader] {
-      if (fader) fader->node().setActive(false);
-    });
-}
-
-SimpleTween::Tween* GameManager::TweenFaderAlpha(float target, float time) {
-  engine::Handle<engine::ui::UIGroup> fader = screenFade;
-  fadeTween = SimpleTweener::AddTween<float>(
-      scene(), [fader] { return fader ? fader->alpha : 0.0f; },
-      [fader](float a) {
-        if (fader) fader->alpha = a;
-      },
-      target, time);
-  return fadeTween.get();
-}
+void GameManager::ScreenFaderFadeOut(float time) { fader_.FadeOut(scene(), time); }
 
 void GameManager::CoverThen(void (GameManager::*next)()) {
   SoundManager::PlaySfx("ButtonPress");
@@ -313,7 +274,7 @@ void GameManager::OnDontContinueGame() {
 void GameManager::ShowRewardVideo() { BillingAndroid::Instance().ShowRewardVideo(); }
 
 void GameManager::VideoCompleteCallback() {
-  if (engine::KeyValueStore* s = store()) Save(*s, SavedKeys::Life, Load(*s, SavedKeys::Life) + kVideoRewardLives);
+  if (engine::KeyValueStore* s = store()) Save(*s, SavedKeys::Life, AddToCount(Load(*s, SavedKeys::Life), kVideoRewardLives));
   ShowInfo(std::string(Constants::video_rewarded));
   invoke("VideoStartGame", 1.0f);
 }
@@ -327,17 +288,11 @@ void GameManager::ResumeCrashedRun() {
   if (menuSystem) menuSystem->ExitAll(0.5f, nullptr);
   if (HUD* h = hud()) h->Show();
   SoundManager::UnpauseMusic();
-  state = GameState::Playing;
+  state_ = GameState::Playing;
 }
 
 void GameManager::ShowAdvert() {
-  engine::KeyValueStore* s = store();
-  if (!s) return;
-  const std::string market = Load(*s, SavedKeys::Market);
-  const std::int32_t threshold = market == "huawei" ? Constants::ad_init_huawei : Constants::ad_init;
-  const std::int32_t n = Load(*s, SavedKeys::GameTimes) + 1;
-  if (n > threshold && n % Constants::every_ad_appear == 0) AdvertManager::ShowAd();
-  Save(*s, SavedKeys::GameTimes, n);
+  if (InterstitialPacing::CountFinishedRun(store())) AdvertManager::ShowAd();
 }
 
 void GameManager::ContinueWithAdvert() { MyDebug::print("ContinueWithAdvert"); }
@@ -394,16 +349,6 @@ const engine::MethodTable& GameManager::methods() const {
       {"OnCloseExchangeMenu", &GameManager::OnCloseExchangeMenu},
   });
   return table;
-}
-
-const char* gameStateName(GameState state) {
-  switch (state) {
-    case GameState::InMenus: return "InMenus";
-    case GameState::Playing: return "Playing";
-    case GameState::Paused: return "Paused";
-    case GameState::Dead: return "Dead";
-  }
-  return "InMenus";
 }
 
 }  // namespace Varnel::Kestrune

@@ -1,16 +1,18 @@
 #pragma once
 // The game manager: the spine of the game. It owns the run state, wires the scene singletons
 // together when the scene starts, moves the game between the menus, a run, the pause screen, the
-// continue screen and the run-over screen, tracks the record, drives the screen fader, and carries
-// the menus' commands. Other subsystems reach it through its static façade.
+// continue screen and the run-over screen, tracks the record, and carries the menus' commands. The
+// screen fader and the interstitial pacing are helpers it delegates to. The parts below it (tunnel/,
+// ui/) reach it through the static façade it inherits from GameFacade.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "facade/game_facade.h"
+#include "game/screen_fader.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 #include "tween/delegates.h"
-#include "tween/simple_tweener.h"
 
 namespace engine {
 class KeyValueStore;
@@ -23,21 +25,14 @@ namespace Varnel::Kestrune {
 
 class HUD;
 class InfoPopup;
-class LevelManager;
 class MenuScreen;
-class MenuSystem;
-class PlayerControl;
 
-enum class GameState : std::int32_t { InMenus = 0, Playing = 1, Paused = 2, Dead = 3 };
-enum class AdvertMode : std::int32_t { Disabled = 0, Simple = 1, WatchToContinue = 2 };
-
-class GameManager : public engine::ComponentOf<GameManager> {
+class GameManager : public engine::ComponentOf<GameManager>, public GameFacade {
  public:
   // Scene values. Advert set-up is not complete: the mode ends up Disabled at scene start.
   Kestrune::AdvertMode advertMode = Kestrune::AdvertMode::Simple;
   std::int32_t numRunsBetweenAdverts = 2;  // nothing reads it
 
-  GameState state = GameState::InMenus;
   // Found at creation.
   engine::Handle<Kestrune::PlayerControl> player;
   engine::Handle<Kestrune::LevelManager> levelManager;
@@ -45,9 +40,6 @@ class GameManager : public engine::ComponentOf<GameManager> {
   engine::Handle<Kestrune::MenuSystem> menuSystem;
   engine::Handle<MenuScreen> mainMenu, exchangeMenu, pauseMenu, restartMenu, continueMenu, shopMenu;
   engine::Handle<InfoPopup> infoPopup;
-  engine::Handle<engine::ui::UIGroup> screenFade;
-  // The fader tween most recently started.
-  SimpleTween::TweenPtr fadeTween;
   // The record as it stood when the run started.
   float targetDistance = 0.0f;
   // The new-record notice was given this run, or the run started with no record.
@@ -56,32 +48,26 @@ class GameManager : public engine::ComponentOf<GameManager> {
   // The live game manager, set at creation.
   static GameManager* instance;
 
-  // Null when no live game manager exists.
-  [[nodiscard]] static Kestrune::PlayerControl* Player();
-  [[nodiscard]] static Kestrune::LevelManager* LevelManager();
-  [[nodiscard]] static Kestrune::MenuSystem* MenuSystem();
-  // InMenus and Disabled when no live game manager exists.
-  [[nodiscard]] static GameState CurrentState();
-  [[nodiscard]] static Kestrune::AdvertMode AdvertMode();
+  // Player(), LevelManager(), MenuSystem(), CurrentState(), AdvertMode(), OnGameContinue(),
+  // OnGameOver(), ShowInfo() and FlashScreen() come from GameFacade.
   // The saved record, read and written at every access.
   [[nodiscard]] static float RecordDistance();
   static void RecordDistance(float distance);
 
-  // Entry points used by the other subsystems.
-  static void OnGameContinue();
-  static void OnGameOver();
-  // The info popup, for 2 s with 0.3 s fades.
-  static void ShowInfo(const std::string& msg);
-  // Covers the screen at once, then uncovers it over `fadeTime` seconds.
-  static void FlashScreen(float fadeTime);
-
   // Run states.
-  void ContinueGame();
-  void GameOver();
+  void ContinueGame() override;
+  void GameOver() override;
   void PauseGame();
   void ResumeGame();
   // The window lost focus or was minimised: a run waits on the pause screen.
   void OnApplicationPause(bool paused);
+
+  // Bare transitions: the state alone, with no screen, fade, sound or HUD, for drivers that run the
+  // tunnel without the menus (the autoplay's direct runs, the benchmarks, the tests).
+  void EnterPlayingBare() { state_ = GameState::Playing; }
+  void EnterDeadBare() { state_ = GameState::Dead; }
+  void EnterPausedBare() { state_ = GameState::Paused; }
+  void EnterMenusBare() { state_ = GameState::InMenus; }
 
   // Menu commands, bound to buttons by name.
   void OnShowMainMenu();
@@ -113,7 +99,7 @@ class GameManager : public engine::ComponentOf<GameManager> {
   void Update() override;
   void OnDestroy() override;
   [[nodiscard]] const engine::MethodTable& methods() const override;
-  [[nodiscard]] int executionOrder() const override { return engine::order::kGame; }
+  [[nodiscard]] int executionOrder() const override { return engine::order::of("GameManager"); }
   [[nodiscard]] std::string_view typeName() const override { return "GameManager"; }
 
  private:
@@ -123,8 +109,6 @@ class GameManager : public engine::ComponentOf<GameManager> {
   void OnEnterStateContinue();
   void ScreenFaderFadeIn(float time, SimpleTween::Callback onCompletedCB);
   void ScreenFaderFadeOut(float time);
-  // Tweens the fader's alpha to `target`; returns the tween (null when the tweener refused it).
-  SimpleTween::Tween* TweenFaderAlpha(float target, float time);
   // A menu button's common path: click, close the menus, cover the screen, then `next`.
   void CoverThen(void (GameManager::*next)());
   void ShowAdvert();
@@ -137,12 +121,22 @@ class GameManager : public engine::ComponentOf<GameManager> {
   [[nodiscard]] engine::KeyValueStore* store() const;
   [[nodiscard]] Kestrune::HUD* hud() const;
 
+  // GameFacade.
+  [[nodiscard]] Kestrune::PlayerControl* livePlayer() const override { return player.get(); }
+  [[nodiscard]] Kestrune::LevelManager* liveLevelManager() const override { return levelManager.get(); }
+  [[nodiscard]] Kestrune::MenuSystem* liveMenuSystem() const override { return menuSystem.get(); }
+  [[nodiscard]] GameState liveState() const override { return state_; }
+  [[nodiscard]] Kestrune::AdvertMode liveAdvertMode() const override { return advertMode; }
+  void showInfo(const std::string& msg) override;
+  void flashScreen(float fadeTime) override;
+
+  GameState state_ = GameState::InMenus;
+  ScreenFader fader_;
+
   std::int32_t runCount = 0;  // nothing reads or writes it
   int appEventsListener_ = 0;
   // Redraws the shop when its show ends; made on the first visit, reused by later ones.
   SimpleTween::Callback shopShownCallback_;
 };
-
-[[nodiscard]] const char* gameStateName(GameState state);
 
 }  // namespace Varnel::Kestrune

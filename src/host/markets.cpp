@@ -1,9 +1,9 @@
 #include "host/markets.h"
 
-#include "game/saved_keys.h"
 #include "host/my_debug.h"
 #include "platform/core/scene.h"
 #include "platform/store/key_value_store.h"
+#include "rules/saved_keys.h"
 
 void Markets::setMarket(const std::string& marketName) {
   MyDebug::print("setMarket name = " + marketName);

@@ -4,8 +4,8 @@
 #include <array>
 #include <utility>
 
-#include "game/constants.h"
 #include "host/markets.h"
+#include "rules/constants.h"
 
 namespace Ambervale::Scripts::Utility {
 namespace {

@@ -1,10 +1,10 @@
 #include "scene/game_content.h"
 
-#include "game/game_data.h"
 #include "game/game_manager.h"
 #include "host/markets.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
+#include "rules/game_data.h"
 
 namespace scene {
 

@@ -11,6 +11,12 @@
 
 namespace scene {
 
+std::vector<std::string> checkGameContent() {
+  UiScreenClasses screens;
+  addShopScreenClasses(screens);
+  return loadUiFiles(screens).errors;
+}
+
 void buildGameScene(engine::Scene& scene) {
   // The game's objects are added here as their subsystems land.
   scene.createNode("Scene");

@@ -1,6 +1,6 @@
 #pragma once
-// The shop's part of the scene: the shop screen's classes on the screen the menus build, the
-// crystals laid into the run's tunnel with their pickup sound, and the HUD's crystal count.
+// The shop's part of the scene: the components the shop screen and the HUD's crystal count name
+// in their screen files, and the crystals laid into the run's tunnel with their pickup sound.
 namespace engine {
 class Scene;
 }
@@ -9,7 +9,8 @@ namespace scene {
 
 struct UiScreenClasses;
 
-// The shop screen and its items' tap handlers, for the menus' screen builder.
+// The shop screen, its items' tap handlers and the HUD's crystal count, by the names the screen
+// files use.
 void addShopScreenClasses(UiScreenClasses& classes);
 
 // Everything else; runs after the tunnel, sound and menu content.

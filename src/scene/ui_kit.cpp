@@ -2,11 +2,9 @@
 
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
-#include "platform/render/texture.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
-#include "platform/ui/ui_group.h"
 #include "ui/button_press_anim.h"
 
 namespace scene::ui {
@@ -99,22 +97,6 @@ engine::ui::Button* button(engine::Scene& scene, engine::Node* parent, std::stri
   t->bold = style != ButtonStyle::Link;
   if (style == ButtonStyle::Accent) t->shadowColor = glm::vec4(0.0f);
   return b;
-}
-
-engine::Node* screenRoot(engine::Scene& scene, engine::Node* canvas, std::string name, bool dim) {
-  engine::Node* n = stretched(scene, canvas, std::move(name));
-  n->addComponent<engine::ui::UIGroup>();
-  auto* backdrop = n->addComponent<engine::ui::Image>();
-  backdrop->color = dim ? palette::kBackdrop : glm::vec4(0.0f, 0.0f, 0.0f, 0.12f);
-  return n;
-}
-
-engine::ui::Image* image(engine::Node& n, std::shared_ptr<const engine::render::Texture> texture, glm::vec4 color) {
-  auto* img = n.addComponent<engine::ui::Image>();
-  img->texture = std::move(texture);
-  img->color = color;
-  img->raycastTarget = false;
-  return img;
 }
 
 }  // namespace scene::ui

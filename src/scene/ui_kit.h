@@ -1,9 +1,9 @@
 #pragma once
-// The look of the game's UI in one place: one palette, one font (the shared CJK face), rounded
-// translucent panels, and builders for the elements every screen is made of.
+// Builders for UI drawn by code rather than from the screen files of assets/ui/: the host
+// emulator's overlays, which stand in for the phone host's own screens. The palette and sizes
+// follow assets/ui/canvas.toml's so the stand-ins sit well beside the game's screens.
 #include <glm/glm.hpp>
 
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,14 +12,10 @@
 namespace engine {
 class Node;
 class Scene;
-namespace render {
-class Texture;
-}
 namespace ui {
 class Button;
 class Image;
 class RectTransform;
-class UIGroup;
 }  // namespace ui
 }  // namespace engine
 
@@ -76,9 +72,5 @@ engine::ui::Text* label(engine::Scene& scene, engine::Node* parent, std::string 
 engine::ui::Button* button(engine::Scene& scene, engine::Node* parent, std::string name, std::string_view text,
                            ButtonStyle style, glm::vec2 anchor, glm::vec2 size, glm::vec2 position,
                            std::string_view target, std::string_view command);
-// A screen's root: full-canvas, a group, a dimmed backdrop that takes stray taps.
-engine::Node* screenRoot(engine::Scene& scene, engine::Node* canvas, std::string name, bool dim);
-engine::ui::Image* image(engine::Node& n, std::shared_ptr<const engine::render::Texture> texture,
-                         glm::vec4 color = glm::vec4(1.0f));
 
 }  // namespace scene::ui

@@ -3,9 +3,11 @@
 #include <glm/glm.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/render/texture.h"
@@ -144,6 +146,35 @@ std::shared_ptr<const engine::render::Texture> pauseTexture() {
     const float bar = std::max(std::abs(std::abs(p.x) - 0.3f) - 0.13f, std::abs(p.y) - 0.5f);
     return glm::vec4(1.0f, 1.0f, 1.0f, cover(bar, 0.06f));
   });
+}
+
+namespace {
+
+using TexturePainter = std::shared_ptr<const engine::render::Texture> (*)();
+
+constexpr std::array<std::pair<std::string_view, TexturePainter>, 10> kNamedTextures{{
+    {"ball_swift", [] { return ballTexture(BallLook::Swift); }},
+    {"ball_burst", [] { return ballTexture(BallLook::Burst); }},
+    {"ball_flame", [] { return ballTexture(BallLook::Flame); }},
+    {"ball_sprite", [] { return ballTexture(BallLook::Sprite); }},
+    {"ball_phantom", [] { return ballTexture(BallLook::Phantom); }},
+    {"arrow_left", [] { return arrowTexture(true); }},
+    {"arrow_right", [] { return arrowTexture(false); }},
+    {"crystal", &crystalTexture},
+    {"logo_ring", &logoRingTexture},
+    {"pause", &pauseTexture},
+}};
+
+}  // namespace
+
+std::shared_ptr<const engine::render::Texture> textureNamed(std::string_view name) {
+  for (const auto& [n, paint] : kNamedTextures)
+    if (n == name) return paint();
+  return nullptr;
+}
+
+bool isTextureName(std::string_view name) {
+  return std::any_of(kNamedTextures.begin(), kNamedTextures.end(), [&](const auto& t) { return t.first == name; });
 }
 
 }  // namespace scene::ui

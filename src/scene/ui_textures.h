@@ -3,6 +3,7 @@
 // steering arrows, the crystal, the logo's tunnel ring and the pause symbol. Rows run top down.
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace engine::render {
 class Texture;
@@ -17,5 +18,10 @@ std::shared_ptr<const engine::render::Texture> arrowTexture(bool left);
 std::shared_ptr<const engine::render::Texture> crystalTexture();
 std::shared_ptr<const engine::render::Texture> logoRingTexture();
 std::shared_ptr<const engine::render::Texture> pauseTexture();
+
+// The pictures by the names the screen files use ("crystal", "ball_swift", "arrow_left", ...);
+// null for a name that is none of them.
+std::shared_ptr<const engine::render::Texture> textureNamed(std::string_view name);
+[[nodiscard]] bool isTextureName(std::string_view name);
 
 }  // namespace scene::ui

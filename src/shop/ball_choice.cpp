@@ -1,6 +1,6 @@
 #include "shop/ball_choice.h"
 
-#include "game/saved_keys.h"
+#include "rules/saved_keys.h"
 #include "platform/core/log.h"
 #include "shop/shop_catalog.h"
 

@@ -5,13 +5,14 @@
 #include <cmath>
 
 #include "game/game_manager.h"
-#include "game/saved_keys.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/physics_scene/collider_component.h"
 #include "platform/render/bounds.h"
 #include "platform/store/key_value_store.h"
+#include "rules/saturating.h"
+#include "rules/saved_keys.h"
 #include "sound/sound_manager.h"
 #include "tunnel/level_block.h"
 #include "tunnel/level_manager.h"
@@ -20,7 +21,7 @@ namespace Varnel::Kestrune {
 
 void Crystal::Apply() {
   if (auto* store = scene().service<engine::KeyValueStore>())
-    Save(*store, SavedKeys::GoldCount, Load(*store, SavedKeys::GoldCount) + 1);
+    Save(*store, SavedKeys::GoldCount, AddToCount(Load(*store, SavedKeys::GoldCount), 1));
   else
     engine::log::warn("crystal picked up with no key-value store provided to the scene: it is not saved");
   RunCrystals::Collected();

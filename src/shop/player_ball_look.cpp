@@ -15,7 +15,7 @@ void PlayerBallLook::Start() {
   renderer_ = node().getComponent<engine::render::MeshRenderer>();
   trail_ = node().getComponent<engine::render::TrailRenderer>();
   if (!renderer_) engine::log::warn("'{}' has no mesh renderer to wear the chosen ball", node().name());
-  lastState_ = K::GameManager::CurrentState();
+  lastState_ = K::GameFacade::CurrentState();
   if (K::LevelManager::instance) lastDistance_ = K::LevelManager::instance->zOffset;
   ApplyChosenBall();
 }
@@ -39,7 +39,7 @@ void PlayerBallLook::ApplyChosenBall() {
 
 void PlayerBallLook::Update() {
   // A run starting or the menus returning put on the ball chosen since.
-  const K::GameState state = K::GameManager::CurrentState();
+  const K::GameState state = K::GameFacade::CurrentState();
   const bool runStarts = state == K::GameState::Playing && lastState_ == K::GameState::InMenus;
   if (state != lastState_ && (runStarts || state == K::GameState::InMenus)) ApplyChosenBall();
   lastState_ = state;

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "game/game_manager.h"
+#include "facade/game_facade.h"
 #include "platform/core/component.h"
 #include "shop/shop_catalog.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "game/saved_keys.h"
+#include "rules/saved_keys.h"
 
 namespace shop {
 
@@ -33,6 +33,7 @@ inline constexpr std::string_view kDescPanel = "desc";                 // below 
 // Rides an owned ball; on the ball in use it reads "in use" and a tap goes back to silver.
 inline constexpr std::string_view kUseButton = "desc/UseButton";   // below each item
 inline constexpr std::string_view kUseButtonLabel = "Text";        // below the use control
+inline constexpr std::string_view kInUseBadge = "InUse";           // below each item: on the ball in use
 
 // The shop's texts.
 inline constexpr std::string_view kNotEnoughCrystals = "水晶不足";

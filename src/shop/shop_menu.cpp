@@ -1,12 +1,12 @@
 #include "shop/shop_menu.h"
 
-#include "game/saved_keys.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/store/key_value_store.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_animator.h"
+#include "rules/saved_keys.h"
 #include "shop/ball_choice.h"
 #include "shop/player_ball_look.h"
 #include "shop/shop_item_view.h"
@@ -80,12 +80,15 @@ void ShopMenu::refreshUI() {
 void ShopMenu::refreshUseControls() {
   for (std::size_t i = 0; i < shop::kBallCount; ++i) {
     engine::Node* item = node().find(shop::kBalls[i].itemPath);
-    engine::Node* use = item ? item->find(shop::kUseButton) : nullptr;
+    if (!item) continue;
+    const bool inUse = static_cast<std::int32_t>(i) == currentBall;
+    if (engine::Node* badge = item->find(shop::kInUseBadge)) badge->setActive(inUse);
+    engine::Node* use = item->find(shop::kUseButton);
     if (!use) continue;  // a shop without the control sells, and the silver ball is ridden
     use->setActive(ballCounts[i] >= 1);
     engine::Node* labelNode = use->find(shop::kUseButtonLabel);
     if (auto* label = labelNode ? labelNode->getComponent<engine::ui::Text>() : nullptr)
-      label->setText(std::string(static_cast<std::int32_t>(i) == currentBall ? shop::kInUse : shop::kUse));
+      label->setText(std::string(inUse ? shop::kInUse : shop::kUse));
   }
 }
 

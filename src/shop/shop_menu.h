@@ -70,7 +70,7 @@ class ShopMenu : public engine::ComponentOf<ShopMenu, Varnel::Kestrune::MenuScre
   // replaces the schedule of an older one.
   void refreshGoldNum(engine::ui::Text* curNum, std::int32_t TargetNum);
   void showMessage(std::string_view message);
-  // Shows each item's use control only for an owned ball, marked on the ball in use.
+  // Shows each item's use control only for an owned ball, and marks the ball in use.
   void refreshUseControls();
   [[nodiscard]] engine::KeyValueStore* store() const;
 };

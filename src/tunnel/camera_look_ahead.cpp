@@ -2,7 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "game/game_manager.h"
+#include "facade/game_facade.h"
 #include "platform/core/node.h"
 #include "tunnel/level_manager.h"
 
@@ -23,7 +23,7 @@ glm::quat lookRotation(const glm::vec3& forward, const glm::vec3& up) {
 }  // namespace
 
 void CameraLookAhead::LateUpdate() {
-  const LevelManager* level = GameManager::LevelManager();
+  const LevelManager* level = GameFacade::LevelManager();
   if (!level) return;
   const glm::vec3 p = node().position();
   glm::vec3 a = p + glm::vec3(0.0f, 0.0f, lookatDist);

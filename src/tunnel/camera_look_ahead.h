@@ -16,7 +16,7 @@ class CameraLookAhead : public engine::ComponentOf<CameraLookAhead> {
   void InsideTunnel(bool value) { insideTunnel = value; }
 
   void LateUpdate() override;
-  [[nodiscard]] int executionOrder() const override { return engine::order::kFollowers; }
+  [[nodiscard]] int executionOrder() const override { return engine::order::of("CameraLookAhead"); }
   [[nodiscard]] std::string_view typeName() const override { return "CameraLookAhead"; }
 };
 

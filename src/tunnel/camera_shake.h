@@ -15,7 +15,7 @@ class CameraShake : public engine::ComponentOf<CameraShake> {
 
   void LateUpdate() override;
   // After the look-ahead, which reads the camera's place before the offset.
-  [[nodiscard]] int executionOrder() const override { return engine::order::kFollowers + 1; }
+  [[nodiscard]] int executionOrder() const override { return engine::order::of("CameraShake"); }
   [[nodiscard]] std::string_view typeName() const override { return "CameraShake"; }
 
  private:

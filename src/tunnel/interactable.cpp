@@ -1,6 +1,6 @@
 #include "tunnel/interactable.h"
 
-#include "game/game_manager.h"
+#include "facade/game_facade.h"
 #include "platform/core/scene.h"
 #include "sound/sound_manager.h"
 #include "tunnel/level_manager.h"
@@ -16,15 +16,15 @@ void Interactable::OnCollected() {
 
 void SectionBreak::Awake() {
   // Breaks made behind the menus or prepared as templates let the tunnel run through.
-  if (GameManager::CurrentState() == GameState::Playing) LevelManager::EnableGeneration(false);
+  if (GameFacade::CurrentState() == GameState::Playing) LevelManager::EnableGeneration(false);
 }
 
 void SectionBreak::Apply() {
   LevelManager::EnableGeneration(true);
   SoundManager::PlaySfx("SpeedUp");
-  if (PlayerControl* player = GameManager::Player())
+  if (PlayerControl* player = GameFacade::Player())
     player->SpeedMultiplier(player->SpeedMultiplier() * increaseFactor);
-  if (!message.empty()) GameManager::ShowInfo(message);
+  if (!message.empty()) GameFacade::ShowInfo(message);
 }
 
 }  // namespace Varnel::Kestrune

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "game/game_manager.h"
+#include "facade/game_facade.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -74,7 +74,7 @@ glm::vec3 LevelManager::CalcOffset(float zPos) const {
 
 void LevelManager::Update() {
   const float speed =
-      GameManager::CurrentState() == GameState::InMenus ? kMenuSpeed : (player ? player->Speed() : 0.0f);
+      GameFacade::CurrentState() == GameState::InMenus ? kMenuSpeed : (player ? player->Speed() : 0.0f);
   const float step = speed * time().deltaTime;
   currentZ -= step;
   // Colliders ride the tunnel frame: sliding it moves them all exactly as the blocks move.

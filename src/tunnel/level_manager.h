@@ -67,7 +67,7 @@ class LevelManager : public engine::ComponentOf<LevelManager> {
   void Start() override;
   void Update() override;
   void OnDestroy() override;
-  [[nodiscard]] int executionOrder() const override { return engine::order::kLevel; }
+  [[nodiscard]] int executionOrder() const override { return engine::order::of("LevelManager"); }
   [[nodiscard]] std::string_view typeName() const override { return "LevelManager"; }
 
  private:

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "game/game_manager.h"
+#include "facade/game_facade.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -40,7 +40,7 @@ void LevelSection::InitBlock(const LevelBlock& blockPrefab) {
   engine::Node* copy = s.instantiate(blockPrefab.node(), &node());
   if (auto* block = copy->getComponent<LevelBlock>()) block->CalcBounds();
 
-  const LevelManager* level = GameManager::LevelManager();
+  const LevelManager* level = GameFacade::LevelManager();
   const float bendAmp = level ? level->bendAmp : 0.0f;
   std::vector<engine::render::MeshRenderer*> parts;
   copy->getComponentsInChildren(parts, true);

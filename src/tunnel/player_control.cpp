@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "game/game_manager.h"
+#include "facade/game_facade.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/platform_info.h"
@@ -12,10 +12,10 @@
 #include "platform/core/scene.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
-#include "tunnel/main_camera.h"
 #include "sound/sound_manager.h"
 #include "tunnel/camera_shake.h"
 #include "tunnel/interactable.h"
+#include "tunnel/main_camera.h"
 
 namespace Varnel::Kestrune {
 namespace {
@@ -87,7 +87,7 @@ float PlayerControl::sampleSteering() const {
 void PlayerControl::Update() { currentSteer = sampleSteering(); }
 
 void PlayerControl::FixedUpdate() {
-  if (crashed || GameManager::CurrentState() == GameState::InMenus) return;
+  if (crashed || GameFacade::CurrentState() == GameState::InMenus) return;
   const float dt = time().fixedDeltaTime;
   acceleration = std::min(1.0f, acceleration + dt / accelTime);
   if (invincibleTimer > 0.0f) invincibleTimer -= dt;
@@ -121,7 +121,7 @@ void PlayerControl::probe(float dt) {
 
   if (invincibleTimer > 0.0f) {
     shakeMainCamera(scene(), 0.2f);
-    GameManager::FlashScreen(0.5f);
+    GameFacade::FlashScreen(0.5f);
     SoundManager::PlaySfxUnlessSounding("HitSurvived");
   } else if (!isInvincible) {
     crash();
@@ -132,8 +132,8 @@ void PlayerControl::crash() {
   SoundManager::PlaySfx("Explosion");
   crashed = true;
   shakeMainCamera(scene(), 0.5f);
-  GameManager::FlashScreen(2.0f);
-  GameManager::OnGameContinue();
+  GameFacade::FlashScreen(2.0f);
+  GameFacade::OnGameContinue();
 }
 
 }  // namespace Varnel::Kestrune

@@ -1,6 +1,6 @@
 #include "tunnel/position_in_tunnel.h"
 
-#include "game/game_manager.h"
+#include "facade/game_facade.h"
 #include "platform/core/node.h"
 #include "tunnel/level_manager.h"
 
@@ -12,7 +12,7 @@ void PositionInTunnel::Awake() {
 }
 
 void PositionInTunnel::Update() {
-  const LevelManager* level = GameManager::LevelManager();
+  const LevelManager* level = GameFacade::LevelManager();
   if (!level) return;
   const float z = node().position().z;
   const glm::vec3 v = startOffset + level->CalcOffset(z) - level->cameraOffset;

@@ -15,7 +15,7 @@ class PositionInTunnel : public engine::ComponentOf<PositionInTunnel> {
 
   void Awake() override;
   void Update() override;
-  [[nodiscard]] int executionOrder() const override { return engine::order::kFollowers; }
+  [[nodiscard]] int executionOrder() const override { return engine::order::of("PositionInTunnel"); }
   [[nodiscard]] std::string_view typeName() const override { return "PositionInTunnel"; }
 };
 

@@ -87,7 +87,7 @@ std::size_t SimpleTweener::registeredCount() const {
       std::count_if(tweens_.begin(), tweens_.end(), [this](const TweenPtr& p) { return p->owner_ == this; }));
 }
 
-int SimpleTweener::executionOrder() const { return engine::order::kTweens; }
+int SimpleTweener::executionOrder() const { return engine::order::of("SimpleTweener"); }
 
 void SimpleTweener::Update() { Advance(time().deltaTime, time().unscaledDeltaTime); }
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "game/game_manager.h"
+#include "facade/game_facade.h"
 #include "platform/core/node.h"
 #include "platform/core/platform_info.h"
 #include "platform/core/scene.h"
@@ -15,8 +15,8 @@
 #include "tunnel/level_manager.h"
 #include "tunnel/player_control.h"
 #include "tween/handle_tweens.h"
-#include "ui/component_at.h"
 #include "tween/simple_tweener.h"
+#include "ui/component_at.h"
 
 namespace Varnel::Kestrune {
 namespace {
@@ -72,8 +72,8 @@ void HUD::Start() {
 
 void HUD::Update() {
   if (!found_) return;
-  const auto* level = GameManager::LevelManager();
-  const auto* player = GameManager::Player();
+  const auto* level = GameFacade::LevelManager();
+  const auto* player = GameFacade::Player();
   if (distanceText) {
     formatDistance(level ? level->zOffset : 0.0f, scratch_);
     distanceText->setText(scratch_);
@@ -92,7 +92,7 @@ void HUD::Show() {
   if (canvasGroup)
     SimpleTween::TweenFloatField(s, canvasGroup, &engine::ui::UIGroup::alpha, 1.0f, 0.5f)->Ease(Easing::EaseOut);
 
-  const auto* player = GameManager::Player();
+  const auto* player = GameFacade::Player();
   const bool touch = player && player->inputMode == MobileInputMode::Touch;
   if (!engine::platform().mobile || !touch) {
     if (leftArrow) leftArrow->node().setActive(false);

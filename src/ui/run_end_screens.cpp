@@ -5,14 +5,14 @@
 #include <cmath>
 #include <string>
 
-#include "game/constants.h"
-#include "game/game_manager.h"
-#include "game/saved_keys.h"
+#include "facade/game_facade.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/store/key_value_store.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_group.h"
+#include "rules/constants.h"
+#include "rules/saved_keys.h"
 #include "tunnel/level_manager.h"
 #include "tween/handle_tweens.h"
 #include "ui/component_at.h"
@@ -140,7 +140,7 @@ void RestartMenu::Awake() {
 
 void RestartMenu::Show(float fade, TransitionDirection direction, Callback callback) {
   if (direction == TransitionDirection::Forward) {
-    const auto* level = GameManager::LevelManager();
+    const auto* level = GameFacade::LevelManager();
     const float d = level ? level->zOffset : 0.0f;
     const float r = recordDistance(scene());
     engine::Handle<RestartMenu> self(this);

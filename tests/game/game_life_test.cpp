@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "game/constants.h"
 #include "platform/core/input.h"
+#include "rules/constants.h"
 
 namespace {
 
@@ -400,12 +400,21 @@ TEST_F(GameLife, TheNoticesOpenAsHostPagesOnEveryPlatform) {
   EXPECT_EQ(state(), GameState::InMenus);
 }
 
-TEST_F(GameLife, ContinueWithAdvertOnlyLogs) {
+TEST_F(GameLife, ContinueWithAdvertLeavesACrashedRunWaitingOnTheContinueScreen) {
   open();
-  frames(1);
+  startRun();
+  crashToContinueScreen();
+  const Json before = snapshot();
+  const auto hostCallsBefore = hostMethods();
   ASSERT_TRUE(app->scene().sendMessage("GameManager", "ContinueWithAdvert"));
+  seconds(1.0f);
+  const Json after = snapshot();
+  EXPECT_EQ(after["state"], "Dead") << "no advert is set up, so nothing continues the run";
+  EXPECT_EQ(after["currentScreen"], "ContinueMenu");
+  EXPECT_EQ(after["lives"], before["lives"]);
+  EXPECT_EQ(after["distance"], before["distance"]);
+  EXPECT_EQ(hostMethods(), hostCallsBefore) << "no video or interstitial is asked for";
   EXPECT_TRUE(loggedContaining(engine::log::Level::Info, "###:ContinueWithAdvert"));
-  EXPECT_EQ(state(), GameState::InMenus);
 }
 
 TEST_F(GameLife, HostMessagesAreSentThroughTheConsole) {
@@ -418,6 +427,16 @@ TEST_F(GameLife, HostMessagesAreSentThroughTheConsole) {
   EXPECT_EQ(store().getString("market"), "xiaomi");
   const Json calls = run("host calls");
   EXPECT_EQ(calls, (Json{{"calls", Json::array()}}));
+}
+
+TEST_F(GameLife, AVideoRewardAtTheMostLivesKeepsThemAtTheMost) {
+  open();
+  store().setInt("life", 2147483647);
+  startRun();
+  crashToContinueScreen();
+  click("ContinueMenu/Panel/VideoButton");
+  seconds(3.2f);
+  EXPECT_EQ(store().getInt("life", -1), 2147483647) << "lives never wrap to negative";
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "game/saved_keys.h"
 #include "platform/core/log.h"
+#include "rules/saved_keys.h"
 
 namespace {
 

@@ -40,7 +40,7 @@ class BridgeTest : public ::testing::Test {
     store_ = engine::KeyValueStore::open(dir_ / "store.sqlite3");
     scene_.provide<engine::KeyValueStore>(store_.get());
     markets_ = scene_.createNode("Markets")->addComponent<Markets>();
-    host_ = std::make_unique<engine::host::HostEmulator>(scene_, settings_, settle());
+    host_ = std::make_unique<engine::host::HostEmulator>(scene_, settings_, "GameManager", settle());
     engine::host::attach(host_.get(), &scene_.mainThread());
     scene_.start();
   }

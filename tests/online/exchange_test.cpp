@@ -174,6 +174,15 @@ TEST_F(ExchangeTest, AcceptedCodesAddSixLivesEach) {
   EXPECT_EQ(json::parse(command("store").dump())["life"], 15);
 }
 
+TEST_F(ExchangeTest, AnAcceptedCodeAtTheMostLivesKeepsThemAtTheMost) {
+  startGame();
+  store().setInt("life", 2147483645);
+  openExchange();
+  confirm("GIFT03");
+  ASSERT_TRUE(replyShows("恭喜，兑换成功"));
+  EXPECT_EQ(store().getInt("life", -1), 2147483647) << "lives never wrap to negative";
+}
+
 TEST_F(ExchangeTest, WithoutAChannelTheBodyNamesNoPack) {
   startGame(GameOptions{.market = ""});
   openExchange();

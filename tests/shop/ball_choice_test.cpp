@@ -67,6 +67,7 @@ TEST_F(BallChoice, AnOwnedBallIsRiddenAndTappingItsInUseGoesBackToSilver) {
   EXPECT_EQ(savedInt("currentBall"), 2);
   EXPECT_EQ(useLabels[2]->text(), "使用中");
   EXPECT_EQ(useLabels[0]->text(), "使用");
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(inUseBadges[i]->activeSelf(), i == 2) << kItemNames[i];
   EXPECT_TRUE(isOpen(2)) << "choosing leaves the item open, showing the ball in use";
   EXPECT_EQ(worn(), "look3") << "the player's ball changes at once";
   EXPECT_TRUE(trail->enabled());
@@ -84,6 +85,7 @@ TEST_F(BallChoice, AnOwnedBallIsRiddenAndTappingItsInUseGoesBackToSilver) {
   EXPECT_EQ(store->getInt("currentBall", 99), shop::kSilverBall);
   EXPECT_EQ(message(), "已换回银球");
   EXPECT_EQ(useLabels[0]->text(), "使用");
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_FALSE(inUseBadges[i]->activeSelf()) << kItemNames[i];
   EXPECT_EQ(worn(), "look0");
   EXPECT_FALSE(trail->enabled());
 

@@ -94,7 +94,7 @@ TEST_F(CrystalRun, ThePickupIsSavedAtOnceAndCountedForTheRun) {
 
   // A crash keeps them; the next run starts its own count.
   w.player->crashed = true;
-  w.game->state = K::GameState::Dead;
+  w.game->EnterDeadBare();
   w.frames(30);
   EXPECT_EQ(K::RunCrystals::Count(), picked);
   w.play();
@@ -107,6 +107,19 @@ TEST_F(CrystalRun, ThePickupIsSavedAtOnceAndCountedForTheRun) {
   store = engine::KeyValueStore::open(dir / "store.sqlite3");
   w.scene->provide<engine::KeyValueStore>(store.get());
   EXPECT_EQ(store->getInt("goldCount", 0), picked);
+}
+
+TEST_F(CrystalRun, APickupAtTheMostCrystalsKeepsThemAtTheMost) {
+  spawner->layout.trailEvery = 1e9f;
+  w.section("Menu", 2, {w.block("M")});
+  w.section("Run", 4, {blockWithCrystal(20.0f)})->randomiseRotation = false;
+  w.level->tunnelLength = 200.0f;
+  store->setInt("goldCount", 2147483647);
+  w.start();
+  w.play();
+  w.frames(60);
+  ASSERT_EQ(K::RunCrystals::Count(), 1);
+  EXPECT_EQ(store->getInt("goldCount", -1), 2147483647) << "crystals never wrap to negative";
 }
 
 TEST_F(CrystalRun, APickedUpCrystalVanishesWithItsCollider) {
@@ -161,7 +174,7 @@ TEST_F(CrystalRun, TrailsComeOnlyInRunsAndKeepClearOfObstacles) {
   }
 
   // A block made while the run waits on the continue screen gets none either.
-  w.game->state = K::GameState::Dead;
+  w.game->EnterDeadBare();
   const std::size_t before = liveCrystals().size();
   w.level->Reset();
   w.frame();

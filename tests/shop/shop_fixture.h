@@ -75,6 +75,7 @@ class ShopFixture : public ::testing::Test {
       item->addComponent<shopItemView>();
       ownLabels[i] = rect("ownCount", rect("GoldBG", item, {120, 30}, {0, -40}), {120, 30}, {0, 0})
                          ->addComponent<engine::ui::Text>();
+      inUseBadges[i] = rect("InUse", item, {100, 20}, {0, 50});
       engine::Node* desc = rect("desc", item, {130, 200}, {0, -200});
       auto* group = desc->addComponent<engine::ui::UIGroup>();
       group->alpha = 0.0f;
@@ -164,6 +165,7 @@ class ShopFixture : public ::testing::Test {
   std::array<engine::Node*, 5> items{};
   std::array<engine::ui::UIGroup*, 5> descs{};
   std::array<engine::Node*, 5> buyButtons{};
+  std::array<engine::Node*, 5> inUseBadges{};
   std::array<engine::Node*, 5> useButtons{};
   std::array<engine::ui::Text*, 5> useLabels{};
   std::array<engine::Node*, 5> closeButtons{};

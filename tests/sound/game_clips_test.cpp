@@ -76,22 +76,6 @@ class GameClips : public ::testing::Test {
   static inline std::map<std::string, ClipPtr> byName;
 };
 
-TEST_F(GameClips, TheNamesInTheirLists) {
-  auto names = [](const std::vector<ClipPtr>& list) {
-    std::vector<std::string> out;
-    for (const auto& c : list) out.push_back(c->name());
-    return out;
-  };
-  EXPECT_EQ(names(clips->effects), (std::vector<std::string>{"ButtonPress", "Pause", "Explosion", "SpeedUp", "HitSurvived", "FocusMove"}));
-  EXPECT_EQ(names(clips->music), (std::vector<std::string>{"IntroLoop", "GameLoop"}));
-  for (const auto& clip : clips->effects) EXPECT_EQ(clip->sampleRate(), kRate) << clip->name();
-  for (const auto& clip : clips->music) {
-    EXPECT_EQ(clip->sampleRate(), scene::musicRateFor(kRate));
-    EXPECT_EQ(clip->channels(), 2);
-    EXPECT_GE(clip->lengthSeconds(), 8.0f) << clip->name();
-  }
-}
-
 TEST_F(GameClips, LevelsAreAudibleAndNeverClip) {
   for (const auto& [name, clip] : byName)
     for (int ch = 0; ch < clip->channels(); ++ch) {

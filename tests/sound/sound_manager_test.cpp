@@ -265,7 +265,7 @@ TEST_F(SoundManagerTest, ResumingWithinTheFadeEndsItAndPlaysOnAtFullVolume) {
   EXPECT_NEAR(musicTime(), 102.0f / 60.0f, 0.02f);  // never restarted
 }
 
-TEST(SoundManagerGameClips, TheGameFindsEveryNameItPlays) {
+TEST(SoundManagerGameClips, TheGameFindsEveryNameItPlaysEffectsOnceAndMusicInALoop) {
   engine::log::init(true);
   engine::log::clearCaptured();
   engine::Mixer mixer({.useDevice = false});
@@ -277,16 +277,34 @@ TEST(SoundManagerGameClips, TheGameFindsEveryNameItPlays) {
   manager->sounds = clips.effects;
   manager->music = clips.music;
   scene.start();
+  auto framesFor = [&](float seconds) {
+    for (float t = 0.0f; t < seconds; t += kFrame) scene.frame(kFrame);
+  };
+  // Each effect plays once and falls silent after its length.
   for (const char* effect : {"ButtonPress", "Pause", "Explosion", "SpeedUp", "HitSurvived", "FocusMove"}) {
     SoundManager::PlaySfx(effect);
     EXPECT_EQ(SoundManager::SfxState().clip, effect);
     scene.frame(kFrame);
+    EXPECT_TRUE(SoundManager::SfxState().playing) << effect;
+    ClipPtr clip;
+    for (const auto& c : clips.effects)
+      if (c->name() == effect) clip = c;
+    ASSERT_TRUE(clip);
+    framesFor(clip->lengthSeconds() + 0.1f);
+    EXPECT_FALSE(SoundManager::SfxState().playing) << effect << " is a one-shot";
   }
+  // Each track plays on past its end, from its start again.
   for (const char* track : {"IntroLoop", "GameLoop"}) {
     SoundManager::PlayMusic(track);
     EXPECT_EQ(SoundManager::MusicState().clip, track);
-    scene.frame(kFrame);
-    EXPECT_TRUE(SoundManager::MusicState().playing);
+    ClipPtr clip;
+    for (const auto& c : clips.music)
+      if (c->name() == track) clip = c;
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(clip->channels(), 2) << track;
+    framesFor(clip->lengthSeconds() + 0.5f);
+    EXPECT_TRUE(SoundManager::MusicState().playing) << track << " loops";
+    EXPECT_LT(SoundManager::Instance()->MusicOutput()->time(), 1.0f) << track << " started over";
   }
   EXPECT_TRUE(engine::log::recent().empty());
 }

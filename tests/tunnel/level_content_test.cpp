@@ -136,7 +136,7 @@ TEST_F(DesignedRun, ABallThatCannotCrashRunsEverySectionInsideAndOutsideTheTunne
   player->isInvincible = true;
   player->Reset();
   level->StartGame();
-  w.game->state = K::GameState::Playing;
+  w.game->EnterPlayingBare();
   std::set<int> sections;
   bool sawOutside = false, backInside = false;
   std::size_t maxTriangles = 0;

@@ -101,7 +101,7 @@ TEST_F(LevelManagerTest, SectionOrderInRunsAndMenusWrapsToTheFirstRunSection) {
 }
 
 TEST_F(LevelManagerTest, ABlockExactlyItsLengthBehindStaysOneMoreFrame) {
-  w.game->state = GameState::Playing;
+  w.game->EnterPlayingBare();
   w.player->crashed = true;  // the tunnel stands still
   w.level->Reset();
   w.frame();
@@ -138,7 +138,7 @@ TEST_F(LevelManagerTest, ACrashStopsTheTunnelAtOnce) {
   w.play();
   w.frames(30);
   w.player->crashed = true;
-  w.game->state = GameState::Dead;
+  w.game->EnterDeadBare();
   const float distance = w.level->zOffset;
   const float z = w.level->activeBlocks.front()->node().position().z;
   w.frames(30);
@@ -150,7 +150,7 @@ TEST_F(LevelManagerTest, PausedEverythingStaysAsItIs) {
   w.play();
   w.frames(30);
   w.scene->setTimeScale(0.0f);
-  w.game->state = GameState::Paused;
+  w.game->EnterPausedBare();
   const float distance = w.level->zOffset;
   const float zOffset = w.globals.getFloat(R::globals::kZOffset);
   const glm::vec4 camera = w.globals.getVector(R::globals::kCameraOffset);

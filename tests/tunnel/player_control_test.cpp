@@ -1,12 +1,12 @@
 // Speed and steering formulas, input sources, the probe, invincibility and the fatal crash.
 #include <gtest/gtest.h>
 
+#include "autoplay/autoplay.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/core/platform_info.h"
 #include "platform/core/random.h"
-#include "tunnel/autoplay.h"
-#include "tunnel/interactable.h"
 #include "sound/sound_manager.h"
+#include "tunnel/interactable.h"
 #include "tunnel_fixture.h"
 
 namespace tunnel_test {
@@ -25,7 +25,7 @@ class PlayerTest : public ::testing::Test {
     w.section("Menu", 1, {w.block("M")});
     w.section("Run", 1, {w.block("R")});
     w.start();
-    w.game->state = GameState::Playing;
+    w.game->EnterPlayingBare();
   }
   // A wall of the tunnel frame straight ahead of the ball, its near face at `z`.
   engine::Node* obstacleAhead(float z) {
@@ -166,7 +166,7 @@ TEST_F(PlayerTest, AFatalCrashStopsTheRunAndHandsItToTheGameFlow) {
   EXPECT_EQ(w.fader->alpha, 1.0f);
   EXPECT_TRUE(w.player->crashed);
   EXPECT_EQ(w.player->Speed(), 0.0f);
-  EXPECT_EQ(w.game->state, GameState::Dead);
+  EXPECT_EQ(w.game->CurrentState(), GameState::Dead);
   EXPECT_FLOAT_EQ(w.shake->ShakeAmount(), 0.5f);
   // Crashed: no more steps of any kind.
   const float acceleration = w.player->acceleration;
@@ -224,7 +224,7 @@ TEST_F(PlayerTest, AnInvinciblePlayerIgnoresObstaclesEntirely) {
 }
 
 TEST_F(PlayerTest, NothingCollidesInTheMenus) {
-  w.game->state = GameState::InMenus;
+  w.game->EnterMenusBare();
   obstacleAhead(0.5f);
   w.scene->input().setAxis("Horizontal", 1.0f);
   w.player->Update();

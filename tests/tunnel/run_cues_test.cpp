@@ -20,7 +20,7 @@ class RunCuesTest : public ::testing::Test {
     w.section("Menu", 1, {w.block("M")});
     w.section("Run", 1, {w.block("R")});
     w.start();
-    w.game->state = GameState::Playing;
+    w.game->EnterPlayingBare();
     // A mixer of the scene's own, so the test can move the effect output's play position.
     w.scene->provide(&mixer);
     auto* sound = w.scene->createNode("SoundManager")->addComponent<Varnel::SoundManager>();

@@ -108,7 +108,7 @@ class TunnelWorld {
   void play() {
     player->Reset();
     level->StartGame();
-    game->state = K::GameState::Playing;
+    game->EnterPlayingBare();
   }
 
   // The index of the section whose ActiveBlocks holds `block`.

@@ -1,5 +1,5 @@
-#include "game/saved_keys.h"
 #include "menu_fixture.h"
+#include "rules/saved_keys.h"
 #include "ui/run_end_screens.h"
 
 using Varnel::Kestrune::ContinueMenu;

@@ -30,13 +30,94 @@ class CloneMap {
   std::unordered_map<const void*, void*> map_;
 };
 
-// Execution-order values used by the game; lower runs first, equal values run in creation order.
+// Execution order: lower runs first, equal values run in creation order. The frame steps the level
+// manager (it moves the tunnel), then the game manager and the autoplay bot (they read the moved
+// tunnel), then everything else, then the tweens and the UI animations, then the followers (the
+// camera rig and what rides on the ball, once the ball has moved).
 namespace order {
 inline constexpr int kLevel = -200;
 inline constexpr int kGame = -100;
 inline constexpr int kDefault = 0;
 inline constexpr int kTweens = 100;
 inline constexpr int kFollowers = 200;
+
+struct Entry {
+  std::string_view component;  // the class's typeName()
+  int value;
+};
+
+// Every component class and its execution order, by value. A class off kDefault returns its entry
+// through of(); tests/game/execution_order_test.cpp checks the rest against the real game scene.
+inline constexpr Entry kTable[] = {
+    {"LevelManager", kLevel},
+    {"GameManager", kGame},
+    {"Autoplay", kGame + 10},
+    // kDefault: the game.
+    {"ContinueMenu", kDefault},
+    {"Crystal", kDefault},
+    {"CrystalReadout", kDefault},
+    {"CrystalSpawner", kDefault},
+    {"GameData", kDefault},
+    {"HostOverlayView", kDefault},
+    {"HUD", kDefault},
+    {"InfoPopup", kDefault},
+    {"Language", kDefault},
+    {"LanguageManager", kDefault},
+    {"LevelBlock", kDefault},
+    {"LevelSection", kDefault},
+    {"MainMenuAnim", kDefault},
+    {"Markets", kDefault},
+    {"MenuScreen", kDefault},
+    {"MenuSystem", kDefault},
+    {"ParticleTurbulence", kDefault},
+    {"PlayerBallLook", kDefault},
+    {"PlayerControl", kDefault},
+    {"RestartMenu", kDefault},
+    {"Rotator", kDefault},
+    {"RunCrystals", kDefault},
+    {"SectionBreak", kDefault},
+    {"ShopMenu", kDefault},
+    {"SoundManager", kDefault},
+    {"SwitchInsideOutside", kDefault},
+    {"TemplateLibrary", kDefault},
+    {"Users", kDefault},
+    {"buttonPressAnim", kDefault},
+    {"shopItemView", kDefault},
+    // kDefault: the engine.
+    {"Button", kDefault},
+    {"Camera", kDefault},
+    {"Canvas", kDefault},
+    {"ColliderComponent", kDefault},
+    {"EventSystem", kDefault},
+    {"Image", kDefault},
+    {"InputField", kDefault},
+    {"Light", kDefault},
+    {"MeshRenderer", kDefault},
+    {"ParticleSystem", kDefault},
+    {"RectTransform", kDefault},
+    {"Text", kDefault},
+    {"TrailRenderer", kDefault},
+    {"UIGroup", kDefault},
+    // After the frame's own steps.
+    {"SimpleTweener", kTweens},
+    {"UIAnimator", kTweens + 10},
+    {"CameraLookAhead", kFollowers},
+    {"PositionInTunnel", kFollowers},
+    {"CameraShake", kFollowers + 1},
+};
+
+// The entry of the class named `component`, or null.
+[[nodiscard]] constexpr const Entry* find(std::string_view component) {
+  for (const Entry& e : kTable)
+    if (e.component == component) return &e;
+  return nullptr;
+}
+// The value of the class named `component`, at compile time: a name not in the table does not build.
+consteval int of(std::string_view component) {
+  const Entry* e = find(component);
+  if (!e) throw "a component class missing from engine::order::kTable";
+  return e->value;
+}
 }  // namespace order
 
 class Component : public Object {

@@ -112,6 +112,11 @@ class Scene {
   template <typename F>
   void guarded(Component& c, const char* step, F&& f);
 
+  // Told of each component step before it runs ("its frame step", "its late frame step", ...), so
+  // a test can watch the execution order of a real frame. None by default.
+  using StepObserver = std::function<void(const Component&, const char* step)>;
+  void observeSteps(StepObserver observer) { stepObserver_ = std::move(observer); }
+
  private:
   friend class Node;
   friend class Component;
@@ -156,6 +161,7 @@ class Scene {
   std::vector<Component*> destroyComponents_;
   long nextSequence_ = 0;
   bool started_ = false;
+  StepObserver stepObserver_;
 };
 
 }  // namespace engine

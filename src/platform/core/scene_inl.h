@@ -7,6 +7,7 @@ namespace engine {
 
 template <typename F>
 void Scene::guarded(Component& c, const char* step, F&& f) {
+  if (stepObserver_) stepObserver_(c, step);
   try {
     f();
   } catch (const std::exception& e) {

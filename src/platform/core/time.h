@@ -11,7 +11,8 @@ struct Time {
   float deltaTime = 0.0f;          // scaled, clamped
   float unscaledDeltaTime = 0.0f;  // real, clamped
   float time = 0.0f;               // game clock (scaled)
-  float unscaledTime = 0.0f;       // real time the frames have covered (unclamped sum of real deltas)
+  float unscaledTime = 0.0f;       // real time the frames have covered: the sum of unscaledDeltaTime,
+                                   // so clamped like it (a stall counts kMaximumDeltaTime at most)
   float realtimeSinceStartup = 0.0f;
   float fixedDeltaTime = kFixedDeltaTime;
   float timeScale = 1.0f;

@@ -8,7 +8,6 @@
 namespace engine::host {
 namespace {
 
-constexpr std::string_view kGameManager = "GameManager";
 constexpr float kTimeResidue = 1e-4f;
 
 Overlay noticeOverlay(const Notice& notice) {
@@ -38,9 +37,11 @@ std::string_view overlayKindName(OverlayKind kind) {
   return "none";
 }
 
-HostEmulator::HostEmulator(Scene& scene, const Settings::Host& settings, bool settleEveryFrame)
+HostEmulator::HostEmulator(Scene& scene, const Settings::Host& settings, std::string videoReceiver,
+                           bool settleEveryFrame)
     : scene_(scene),
       settings_(settings),
+      videoReceiver_(std::move(videoReceiver)),
       settle_(settleEveryFrame),
       canPlayGame_(settings.canPlayGame),
       videoCompletes_(videoSettingCompletes(settings.video)),
@@ -228,7 +229,7 @@ void HostEmulator::closeOverlay() {
   }
   if (closed == OverlayKind::Video) {
     log::info("host: the player closed the video before its end");
-    runOnUiThread([this] { deliver(std::string(kGameManager), "VideoFailCallback", std::nullopt); });
+    runOnUiThread([this] { deliver(videoReceiver_, "VideoFailCallback", std::nullopt); });
     if (settle_) waitIdle();
   } else if (closed != OverlayKind::None) {
     log::info("host: the player closed the {}", overlayKindName(closed));
@@ -238,7 +239,7 @@ void HostEmulator::closeOverlay() {
 void HostEmulator::finishVideo(bool completed) {
   log::info("host: the video ended, {}", completed ? "watched to the end" : "failed");
   runOnUiThread([this, completed] {
-    deliver(std::string(kGameManager), completed ? "VideoCompleteCallback" : "VideoFailCallback", std::nullopt);
+    deliver(videoReceiver_, completed ? "VideoCompleteCallback" : "VideoFailCallback", std::nullopt);
   });
 }
 

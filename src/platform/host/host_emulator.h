@@ -44,11 +44,12 @@ struct Overlay {
 
 class HostEmulator final : public HostActivity, private System {
  public:
-  // Registers with `scene` to follow its frames; `scene` must outlive the emulator. With
-  // `settleEveryFrame` each frame, and each message sent or overlay closed between frames, waits
+  // Registers with `scene` to follow its frames; `scene` must outlive the emulator. The video's
+  // outcome (VideoCompleteCallback or VideoFailCallback) goes to the object named `videoReceiver`,
+  // as the game's host is told at build time. With `settleEveryFrame` each frame, and each message sent or overlay closed between frames, waits
   // until the host work it posted has run, so its answers arrive in the next frame every time
   // (headless runs).
-  HostEmulator(Scene& scene, const Settings::Host& settings, bool settleEveryFrame);
+  HostEmulator(Scene& scene, const Settings::Host& settings, std::string videoReceiver, bool settleEveryFrame);
   ~HostEmulator() override;
   HostEmulator(const HostEmulator&) = delete;
   HostEmulator& operator=(const HostEmulator&) = delete;
@@ -95,6 +96,7 @@ class HostEmulator final : public HostActivity, private System {
 
   Scene& scene_;
   const Settings::Host settings_;
+  const std::string videoReceiver_;
   const bool settle_;
   bool announced_ = false;  // main thread
 

@@ -50,6 +50,11 @@ class Button : public ComponentOf<Button, Selectable>, public PointerClickHandle
   // A click sends `method` by name to the node at `path` (the scene's own binding of a button to
   // a command, resolved at click time so the target may come later).
   void bindMessage(std::string path, std::string method);
+  struct Message {
+    std::string path, method;
+  };
+  // The commands bound with bindMessage, in order.
+  [[nodiscard]] const std::vector<Message>& boundMessages() const { return messages_; }
   void clearListeners() {
     listeners_.clear();
     messages_.clear();
@@ -60,9 +65,6 @@ class Button : public ComponentOf<Button, Selectable>, public PointerClickHandle
   void press();
 
  private:
-  struct Message {
-    std::string path, method;
-  };
   std::vector<std::function<void()>> listeners_;
   std::vector<Message> messages_;
 };

@@ -53,7 +53,7 @@ class UIAnimation {
 class UIAnimator : public ComponentOf<UIAnimator> {
  public:
   [[nodiscard]] std::string_view typeName() const override { return "UIAnimator"; }
-  [[nodiscard]] int executionOrder() const override { return order::kTweens + 10; }
+  [[nodiscard]] int executionOrder() const override { return order::of("UIAnimator"); }
 
   // The scene's animator; made on an object "UIAnimator" on first use.
   static UIAnimator& of(Scene& scene);

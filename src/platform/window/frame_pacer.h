@@ -3,6 +3,8 @@
 // to a target rate where vsync does not pace the swaps.
 #include <cstdint>
 
+#include "platform/core/time.h"
+
 namespace engine::window {
 
 class FramePacer {
@@ -25,7 +27,7 @@ class FramePacer {
   // drops the time slept.
   void idle(float seconds);
 
-  static constexpr float kMaxDelta = 0.1f;
+  static constexpr float kMaxDelta = Time::kMaximumDeltaTime;
 
  private:
   [[nodiscard]] double now() const;

@@ -55,12 +55,13 @@ struct HostFixture : ::testing::Test {
     engine::log::clearCaptured();
   }
 
-  // Builds the scene with the three message targets, then the emulator.
-  void open(engine::Settings::Host settings = {}, bool settle = true) {
-    gameManager = scene.createNode("GameManager")->addComponent<Receiver>();
+  // Builds the scene with the three message targets, then the emulator, which sends the video's
+  // outcome to the object named `videoReceiver`.
+  void open(engine::Settings::Host settings = {}, bool settle = true, std::string videoReceiver = "GameManager") {
+    gameManager = scene.createNode(videoReceiver)->addComponent<Receiver>();
     markets = scene.createNode("Markets")->addComponent<Receiver>();
     users = scene.createNode("Users")->addComponent<Receiver>();
-    host = std::make_unique<HostEmulator>(scene, settings, settle);
+    host = std::make_unique<HostEmulator>(scene, settings, videoReceiver, settle);
     scene.start();
   }
   void frames(int n) {
@@ -156,6 +157,18 @@ TEST_F(HostFixture, VideoEndsWithAMessageToGameManagerAfterItsSeconds) {
   EXPECT_EQ(gameManager->got[0].method, "VideoCompleteCallback");
   EXPECT_EQ(gameManager->got[0].thread, std::this_thread::get_id());
   EXPECT_FALSE(host->overlay().showing());
+}
+
+TEST_F(HostFixture, VideoOutcomeGoesToTheObjectTheEmulatorWasToldOf) {
+  engine::Settings::Host settings;
+  settings.videoSeconds = 0.2f;
+  open(settings, true, "RunFlow");
+  auto* bystander = scene.createNode("GameManager")->addComponent<Receiver>();
+  post("showVideo");
+  frames(30);
+  ASSERT_EQ(gameManager->got.size(), 1u);
+  EXPECT_EQ(gameManager->got[0].method, "VideoCompleteCallback");
+  EXPECT_TRUE(bystander->got.empty()) << "the emulator names no object of its own";
 }
 
 TEST_F(HostFixture, VideoFailsWhenSetToFailOrClosedEarly) {
@@ -293,7 +306,7 @@ TEST_F(HostFixture, UnknownMethodIsRecordedAndAnswersFalse) {
 TEST(HostActivity, AttachAndDetachTheCurrentActivity) {
   engine::log::init(true);
   Scene scene;
-  HostEmulator host(scene, {}, false);
+  HostEmulator host(scene, {}, "GameManager", false);
   engine::host::attach(&host, &scene.mainThread());
   EXPECT_EQ(engine::host::activity(), &host);
   EXPECT_EQ(engine::host::gameThread(), &scene.mainThread());

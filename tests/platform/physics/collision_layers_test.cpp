@@ -5,20 +5,14 @@
 namespace engine::physics {
 namespace {
 
-TEST(LayerTable, NamesTheEngineLayersAndFindsThem) {
+TEST(LayerTable, DefineTakesOnlyFreeSlotsAndUniqueNames) {
   LayerTable table;
-  EXPECT_EQ(table.find("Default"), LayerTable::kDefault);
-  EXPECT_EQ(table.find("Ignore Raycast"), LayerTable::kIgnoreRaycast);
-  EXPECT_EQ(table.find("Interactable"), std::nullopt);
-  EXPECT_EQ(table.find(""), std::nullopt);
-  EXPECT_EQ(table.name(0), "Default");
+  // A fresh table resolves the engine's two layers and nothing the game has not defined yet.
+  EXPECT_EQ(table.mask({"Default", "Ignore Raycast", "Interactable", ""}),
+            LayerMask::of(LayerTable::kDefault) | LayerMask::of(LayerTable::kIgnoreRaycast));
   EXPECT_EQ(table.name(5), "");
   EXPECT_EQ(table.name(-1), "");
   EXPECT_EQ(table.name(kMaxLayers), "");
-}
-
-TEST(LayerTable, DefineTakesOnlyFreeSlotsAndUniqueNames) {
-  LayerTable table;
   EXPECT_TRUE(table.define(8, "Interactable"));
   EXPECT_EQ(table.find("Interactable"), 8);
   EXPECT_EQ(table.name(8), "Interactable");

@@ -1,4 +1,4 @@
-#include "tunnel/autoplay.h"
+#include "autoplay/autoplay.h"
 
 #include <glm/gtc/quaternion.hpp>
 

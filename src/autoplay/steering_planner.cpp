@@ -1,4 +1,4 @@
-#include "tunnel/steering_planner.h"
+#include "autoplay/steering_planner.h"
 
 #include <algorithm>
 #include <cmath>

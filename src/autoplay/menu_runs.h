@@ -1,7 +1,7 @@
 #pragma once
 // Runs driven through the game's own menu commands, as a player's taps would: start, continue with
 // a saved life while any last, give up otherwise.
-#include "tunnel/autoplay.h"
+#include "autoplay/autoplay.h"
 
 namespace Varnel::Kestrune {
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "autoplay/autoplay.h"
+#include "autoplay/direct_runs.h"
+#include "autoplay/steering_planner.h"
 #include "platform/physics_scene/physics_scene.h"
 #include "scene/tunnel_content.h"
 #include "scene/tunnel_geometry.h"
-#include "tunnel/autoplay.h"
-#include "tunnel/direct_runs.h"
-#include "tunnel/steering_planner.h"
-#include "tunnel_fixture.h"
+#include "tunnel/tunnel_fixture.h"
 
 namespace tunnel_test {
 namespace {

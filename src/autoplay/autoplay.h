@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "autoplay/steering_planner.h"
 #include "platform/core/component.h"
 #include "platform/physics/collision_layers.h"
-#include "tunnel/steering_planner.h"
 
 namespace engine::physics {
 class PhysicsScene;
@@ -112,7 +112,7 @@ class Autoplay : public engine::ComponentOf<Autoplay> {
   void Update() override;
   void OnDestroy() override;
   // Before the player samples its input.
-  [[nodiscard]] int executionOrder() const override { return engine::order::kGame + 10; }
+  [[nodiscard]] int executionOrder() const override { return engine::order::of("Autoplay"); }
   [[nodiscard]] std::string_view typeName() const override { return "Autoplay"; }
 
  private:

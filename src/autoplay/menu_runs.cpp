@@ -1,4 +1,4 @@
-#include "tunnel/menu_runs.h"
+#include "autoplay/menu_runs.h"
 
 #include "game/game_manager.h"
 
@@ -13,7 +13,7 @@ bool MenuRuns::ContinueRun() {
   if (!game) return false;
   // Without a saved life the continue command changes nothing.
   game->OnContinueGame();
-  return game->state == GameState::Playing;
+  return GameManager::CurrentState() == GameState::Playing;
 }
 
 void MenuRuns::Resume() {

@@ -2,7 +2,7 @@
 // Runs driven straight on the tunnel and the game state: the tunnel's half of starting a run, a
 // continue and giving up, with a fixed number of continues per run. The benchmarks and tests drive
 // runs this way; in the full game the menus' commands take its place.
-#include "tunnel/autoplay.h"
+#include "autoplay/autoplay.h"
 
 namespace Varnel::Kestrune {
 

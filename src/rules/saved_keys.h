@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "game/constants.h"
 #include "platform/store/key_value_store.h"
+#include "rules/constants.h"
 
 namespace Varnel::Kestrune {
 

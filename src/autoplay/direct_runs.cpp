@@ -1,4 +1,4 @@
-#include "tunnel/direct_runs.h"
+#include "autoplay/direct_runs.h"
 
 #include "game/game_manager.h"
 #include "platform/core/scene.h"
@@ -12,7 +12,7 @@ void DirectRuns::StartRun() {
   if (!game) return;
   if (PlayerControl* player = GameManager::Player()) player->Reset();
   if (LevelManager* level = GameManager::LevelManager()) level->StartGame();
-  game->state = GameState::Playing;
+  game->EnterPlayingBare();
   continuesLeft_ = continuesPerRun_;
 }
 
@@ -21,7 +21,7 @@ bool DirectRuns::ContinueRun() {
   if (!game || continuesLeft_ <= 0) return false;
   --continuesLeft_;
   if (PlayerControl* player = GameManager::Player()) player->Revive();
-  game->state = GameState::Playing;
+  game->EnterPlayingBare();
   return true;
 }
 
@@ -29,14 +29,14 @@ void DirectRuns::Resume() {
   GameManager* game = GameManager::instance;
   if (!game) return;
   game->scene().setTimeScale(1.0f);
-  game->state = GameState::Playing;
+  game->EnterPlayingBare();
 }
 
 void DirectRuns::GiveUp() {
   GameManager* game = GameManager::instance;
   if (!game) return;
   if (LevelManager* level = GameManager::LevelManager()) level->Reset();
-  game->state = GameState::InMenus;
+  game->EnterMenusBare();
 }
 
 }  // namespace Varnel::Kestrune
