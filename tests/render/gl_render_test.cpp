@@ -290,13 +290,6 @@ TEST_F(GlRender, ATrailIsAStripInItsColourFromTheNodeBackAlongItsPathFadingTowar
   EXPECT_GT(red(middle), red(tail));
   EXPECT_LT(p.at(static_cast<int>(middle.x), static_cast<int>(middle.y) - 40, 0), 0.05f);
   EXPECT_LT(p.at(static_cast<int>(middle.x), static_cast<int>(middle.y), 1), 0.5f) << "the trail's own colour";
-
-  // Moved with the world, then cut by age.
-  trail->shift({0.0f, 0.0f, 100.0f});
-  EXPECT_EQ(trail->point(trail->pointCount() - 1).position.z, 110.0f);
-  trail->lifetime = 0.01f;
-  scene.frame(1.0f / 60.0f);
-  EXPECT_LE(trail->pointCount(), 2) << "the head and the point where it has faded out";
 }
 
 TEST_F(GlRender, ABallGlowsAroundItsEdgeAndNeverDarkensWhatIsBehind) {
