@@ -1,5 +1,7 @@
 #include "app/online_console.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/console.h"
 #include "game/saved_keys.h"
 #include "online/web.h"
