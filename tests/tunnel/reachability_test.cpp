@@ -17,6 +17,7 @@
 #include "scene/tunnel_geometry.h"
 #include "tunnel/interactable.h"
 #include "tunnel/rotator.h"
+#include "tunnel/slider.h"
 #include "tunnel_fixture.h"
 
 namespace tunnel_test {
@@ -83,19 +84,23 @@ class ScanBench {
     block->getComponentsInChildren(rotators);
     std::vector<glm::quat> rests;
     for (auto* r : rotators) rests.push_back(r->node().localRotation());
+    std::vector<K::Slider*> sliders;
+    block->getComponentsInChildren(sliders);
 
     const auto mask = engine::physics::LayerMask::defaultQueries() & ~engine::physics::LayerMask::of(kInteractable);
     Scan out;
     out.dz = dz;
     const int rows = static_cast<int>(std::ceil(length / dz)) + 1;
     out.blocked.assign(static_cast<std::size_t>(rows), Row());
-    const int turns = rotators.empty() ? 1 : kBladeTurns;
+    // Whatever moves blocks every place it passes through: the proof does not rely on timing.
+    const int turns = rotators.empty() && sliders.empty() ? 1 : kBladeTurns;
     for (int t = 0; t < turns; ++t) {
       for (std::size_t i = 0; i < rotators.size(); ++i) {
         const K::Rotator& r = *rotators[i];
         const float degrees = 180.0f * static_cast<float>(t) / static_cast<float>(turns);
         r.node().setLocalRotation(rests[i] * glm::angleAxis(glm::radians(degrees), glm::normalize(r.axis)));
       }
+      for (K::Slider* slider : sliders) slider->pose(slider->period * static_cast<float>(t) / static_cast<float>(turns));
       physics.sync();
       for (int k = 0; k < rows; ++k) {
         const float z = static_cast<float>(k) * dz;
