@@ -205,6 +205,8 @@ void readObstacle(const toml::table& t, const std::string& where, BlockData& blo
     r.number("slide", o.slide, -180.0f, 180.0f);
     r.number("period", o.period, 0.2f, 60.0f);
     r.number("phase", o.phase, 0.0f, 1.0f);
+    r.number("sink", o.sink, 0.0f, 6.0f);
+    r.number("pulse", o.pulse, 0.2f, 60.0f);
   }
   if (o.shape == ObstacleShape::Ring) r.number("opening", o.opening, 10.0f, 350.0f);
   if (o.shape == ObstacleShape::Windmill) {

@@ -66,9 +66,13 @@ struct ObstacleData {
   float size = 1.2f;      // orb: diameter
   float slide = 0.0f;     // wall, ring: degrees it swings either side of `angle` (0: it stays put)
   float period = 3.0f;    // wall, ring: seconds for one swing there and back
-  float phase = 0.0f;     // wall, ring: fraction of a period the swing is ahead
+  float phase = 0.0f;     // wall, ring: fraction of a period the swing (or the pulse) is ahead
+  float sink = 0.0f;      // wall, ring: metres it sinks into its surface at the low of each pulse
+  float pulse = 2.0f;     // wall, ring: seconds from full height down and back
   int line = 0;           // place in the file, for messages
   [[nodiscard]] bool slides() const { return slide != 0.0f; }
+  [[nodiscard]] bool pulses() const { return sink > 0.0f; }
+  [[nodiscard]] bool moves() const { return slides() || pulses(); }
 };
 
 struct SectionBreakData {

@@ -24,6 +24,7 @@
 #include "tunnel/particle_turbulence.h"
 #include "tunnel/player_control.h"
 #include "tunnel/position_in_tunnel.h"
+#include "tunnel/pulser.h"
 #include "tunnel/rotator.h"
 #include "tunnel/slider.h"
 #include "tunnel/switch_inside_outside.h"
@@ -94,11 +95,11 @@ const BlockFactory::Meshes& BlockFactory::meshesOf(const BlockData& block) {
       case ObstacleShape::Ring: {
         const Band band = bandFor(level, outside, o.depth);
         const auto [a0, a1] = arcOf(o);
-        // A sliding one turns on a node of its own, so it needs a mesh of its own.
-        geometry::MeshBuilder slider;
-        geometry::addArcSlab(o.slides() ? slider : obstacles, a0, a1, band.r0, band.r1, o.z, o.z + o.length,
+        // A moving one moves on a node of its own, so it needs a mesh of its own.
+        geometry::MeshBuilder moving;
+        geometry::addArcSlab(o.moves() ? moving : obstacles, a0, a1, band.r0, band.r1, o.z, o.z + o.length,
                              facetDegrees(level), band.mount);
-        if (o.slides()) meshes.sliders.push_back(slider.build("Slider"));
+        if (o.moves()) meshes.movers.push_back(moving.build("MovingObstacle"));
         break;
       }
       case ObstacleShape::Hoop: {
@@ -193,23 +194,33 @@ engine::Node* BlockFactory::build(const BlockData& block, SectionMode mode, engi
   if (meshes.hoops) addRenderer(*root, meshes.hoops, look.hoop);
 
   ColliderComponent* walls = nullptr;
-  int windmills = 0, orbs = 0, sliders = 0;
+  int windmills = 0, orbs = 0, movers = 0;
   for (const ObstacleData& o : block.obstacles) {
     const bool outside = block.outsideAt(o.z).value_or(false);
     switch (o.shape) {
       case ObstacleShape::Wall:
       case ObstacleShape::Ring: {
-        if (o.slides()) {
-          engine::Node* node = scene.createNode(fmt::format("Slider{}", sliders++), root);
-          auto* slider = node->addComponent<K::Slider>();
-          slider->amplitude = o.slide;
-          slider->period = o.period;
-          slider->phase = o.phase;
-          addRenderer(*node, meshes.sliders[static_cast<std::size_t>(sliders - 1)], look.obstacle);
+        if (o.moves()) {
+          engine::Node* node = scene.createNode(fmt::format("Mover{}", movers++), root);
+          const Band band = bandFor(level, outside, o.depth);
+          if (o.slides()) {
+            auto* slider = node->addComponent<K::Slider>();
+            slider->amplitude = o.slide;
+            slider->period = o.period;
+            slider->phase = o.phase;
+          }
+          if (o.pulses()) {
+            // Scaled across the axis about its edge facing the ball: outwards into the wall inside,
+            // inwards into the pipe outside.
+            auto* pulser = node->addComponent<K::Pulser>();
+            pulser->lowScale = outside ? std::max(band.r1 - o.sink, 0.1f) / band.r1 : (band.r0 + o.sink) / band.r0;
+            pulser->period = o.pulse;
+            pulser->phase = o.phase;
+          }
+          addRenderer(*node, meshes.movers[static_cast<std::size_t>(movers - 1)], look.obstacle);
           auto* collider = node->addComponent<ColliderComponent>();
           collider->frame = engine::physics::ColliderFrame::Tunnel;
           collider->moving = true;
-          const Band band = bandFor(level, outside, o.depth);
           const auto [a0, a1] = arcOf(o);
           addArcCollider(*collider, geometry::arcBoxes(a0, a1, band.r0, band.r1, o.z, o.z + o.length, facetDegrees(level)));
           break;

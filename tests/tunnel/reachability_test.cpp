@@ -16,6 +16,7 @@
 #include "scene/tunnel_content.h"
 #include "scene/tunnel_geometry.h"
 #include "tunnel/interactable.h"
+#include "tunnel/pulser.h"
 #include "tunnel/rotator.h"
 #include "tunnel/slider.h"
 #include "tunnel_fixture.h"
@@ -86,6 +87,8 @@ class ScanBench {
     for (auto* r : rotators) rests.push_back(r->node().localRotation());
     std::vector<K::Slider*> sliders;
     block->getComponentsInChildren(sliders);
+    std::vector<K::Pulser*> pulsers;
+    block->getComponentsInChildren(pulsers);
 
     const auto mask = engine::physics::LayerMask::defaultQueries() & ~engine::physics::LayerMask::of(kInteractable);
     Scan out;
@@ -93,7 +96,7 @@ class ScanBench {
     const int rows = static_cast<int>(std::ceil(length / dz)) + 1;
     out.blocked.assign(static_cast<std::size_t>(rows), Row());
     // Whatever moves blocks every place it passes through: the proof does not rely on timing.
-    const int turns = rotators.empty() && sliders.empty() ? 1 : kBladeTurns;
+    const int turns = rotators.empty() && sliders.empty() && pulsers.empty() ? 1 : kBladeTurns;
     for (int t = 0; t < turns; ++t) {
       for (std::size_t i = 0; i < rotators.size(); ++i) {
         const K::Rotator& r = *rotators[i];
@@ -101,6 +104,7 @@ class ScanBench {
         r.node().setLocalRotation(rests[i] * glm::angleAxis(glm::radians(degrees), glm::normalize(r.axis)));
       }
       for (K::Slider* slider : sliders) slider->pose(slider->period * static_cast<float>(t) / static_cast<float>(turns));
+      for (K::Pulser* pulser : pulsers) pulser->pose(pulser->period * static_cast<float>(t) / static_cast<float>(turns));
       physics.sync();
       for (int k = 0; k < rows; ++k) {
         const float z = static_cast<float>(k) * dz;
