@@ -26,7 +26,8 @@ bool isClear(const glm::vec3& p, float clearance, const BlockObstacles& obstacle
 
 float trailChance(float blockLength, float speedMultiplier, const CrystalLayoutSettings& settings) {
   if (!(settings.trailEvery > 0.0f) || !(blockLength > 0.0f)) return 0.0f;
-  const float harder = 1.0f + settings.harderBonus * std::max(speedMultiplier - 1.0f, 0.0f);
+  const float harder = std::clamp(1.0f + settings.harderBonus * (speedMultiplier - 1.0f), 1.0f,
+                                  std::max(settings.harderMost, 1.0f));
   return blockLength / settings.trailEvery * harder;
 }
 

@@ -19,12 +19,13 @@ namespace shop {
 struct CrystalLayoutSettings {
   // Mean run distance from one trail to the next at the run's starting speed; each block gets one
   // with the chance of its length over this (the run's first block always does). Faster sections
-  // are harder and carry more: see `harderBonus`. With full trails that is about 25 crystals a
-  // kilometre at the start, so a beginner's 500 m runs afford the cheapest ball (50) in six to ten.
-  float trailEvery = 170.0f;
-  // How much more often trails come per unit of speed multiplier above 1 (at twice the starting
-  // speed, 1 + harderBonus times as often).
-  float harderBonus = 0.6f;
+  // are harder and carry more: see `harderBonus`. With the bot that seeks crystals that is about 8
+  // by 500 m, so a beginner's 500 m runs afford the cheapest ball (50) in six to ten, and some 25
+  // by 2 km (bench/crystals prints the figures).
+  float trailEvery = 190.0f;
+  // How much more often trails come per unit of speed multiplier above 1, and at most.
+  float harderBonus = 5.0f;
+  float harderMost = 2.5f;
   int trailLength = 4;       // crystals in a full trail
   float spacing = 6.0f;      // metres between crystals along z
   // Degrees the trail may turn from one crystal to the next: a third of what full steering turns
@@ -38,7 +39,7 @@ struct CrystalLayoutSettings {
   float calmMetresPerDegree = 1.5f;
   float ballClearance = 0.8f;  // the ball's radius and a margin, for that way through
   float endMargin = 3.0f;    // kept free at both ends of the block
-  int attempts = 8;          // lanes tried before the block goes without
+  int attempts = 24;         // lanes tried before the block goes without
 };
 
 // Room the ball cannot pass, in the block's frame.

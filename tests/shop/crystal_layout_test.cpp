@@ -142,7 +142,8 @@ TEST(CrystalLayout, ATwoFacetToothBlocksEveryDegreeItCovers) {
 TEST(CrystalLayout, HarderSectionsCarryMoreAndAFixedLaneIsKept) {
   const shop::CrystalLayoutSettings s;
   EXPECT_FLOAT_EQ(shop::trailChance(50.0f, 1.0f, s), 50.0f / s.trailEvery);
-  EXPECT_FLOAT_EQ(shop::trailChance(50.0f, 2.0f, s), 50.0f / s.trailEvery * (1.0f + s.harderBonus));
+  EXPECT_FLOAT_EQ(shop::trailChance(50.0f, 1.1f, s), 50.0f / s.trailEvery * (1.0f + 0.1f * s.harderBonus));
+  EXPECT_FLOAT_EQ(shop::trailChance(50.0f, 2.0f, s), 50.0f / s.trailEvery * s.harderMost);
   EXPECT_FLOAT_EQ(shop::trailChance(50.0f, 0.75f, s), 50.0f / s.trailEvery);  // a continue is no easier
 
   engine::Random random(5);
