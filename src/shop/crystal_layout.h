@@ -24,7 +24,7 @@ struct CrystalLayoutSettings {
   // by 2 km (bench/crystals prints the figures).
   float trailEvery = 190.0f;
   // How much more often trails come per unit of speed multiplier above 1, and at most.
-  float harderBonus = 5.0f;
+  float harderBonus = 6.0f;
   float harderMost = 2.5f;
   int trailLength = 4;       // crystals in a full trail
   float spacing = 6.0f;      // metres between crystals along z

@@ -24,16 +24,18 @@ bool sweepClear(std::span<const float> clear, float from, float turn, float ahea
                 float beyond, float sight) {
   const int n = static_cast<int>(clear.size());
   const float step = 360.0f / static_cast<float>(n);
-  const int cells = static_cast<int>(std::ceil(std::fabs(turn) / step));
-  const int direction = turn < 0.0f ? -1 : 1;
   const int start = static_cast<int>(std::lround(from / step));
-  for (int j = 0; j <= cells + 1; ++j) {
-    const float reached = std::min(ahead, static_cast<float>(j) * step * metresPerDegree);
+  const int end = static_cast<int>(std::lround((from + turn) / step));
+  const int direction = end < start ? -1 : 1;
+  auto reading = [&](int i) { return clear[static_cast<std::size_t>(((i % n) + n) % n)]; };
+  for (int i = start; i != end; i += direction) {
+    const float reached = std::min(ahead, static_cast<float>(std::abs(i - start)) * step * metresPerDegree);
     // Beyond what the readings reach nothing is known yet; it is read again before the ball gets there.
-    const float needed = std::min(j >= cells ? ahead + beyond : reached + beyond, sight);
-    const int i = start + direction * j;
-    if (clear[static_cast<std::size_t>(((i % n) + n) % n)] < needed) return false;
+    if (reading(i) < std::min(reached + beyond, sight)) return false;
   }
+  // Where the crystal is, and either side of it, clear past it.
+  for (int i = end - 1; i <= end + 1; ++i)
+    if (reading(i) < std::min(ahead + beyond, sight)) return false;
   return true;
 }
 
