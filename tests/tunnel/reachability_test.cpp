@@ -275,6 +275,50 @@ TEST(Reachability, EveryCrystalTheLayoutCanLayLeavesAWayThrough) {
   EXPECT_GT(laid, 1000);
 }
 
+TEST(Reachability, APulsingObstacleAtItsLowLeavesTheBallsCircleClear) {
+  // Sunk into the wall inside and into the pipe outside: never across the ball's path.
+  DesignedLevel designed;
+  ASSERT_TRUE(designed.parsed.ok());
+  ScanBench bench;
+  const auto mask = engine::physics::LayerMask::defaultQueries() & ~engine::physics::LayerMask::of(kInteractable);
+  const scene::PlayerSettings& player = designed.parsed.level.player;
+  int checked = 0;
+  for (K::LevelSection* section : designed.level->sections)
+    for (const auto& child : section->blockPool->children()) {
+      std::vector<K::Pulser*> pulsers;
+      child->getComponentsInChildren(pulsers, true);
+      if (pulsers.empty()) continue;
+      engine::Node* block = bench.scene.instantiate(*child);
+      block->setPosition(glm::vec3(0.0f));
+      block->getComponentsInChildren(pulsers);
+      for (K::Pulser* p : pulsers) {
+        EXPECT_NE(p->lowScale, 1.0f);
+        p->pose(p->period * (0.5f - p->phase));
+      }
+      bench.physics.sync();
+      const float length = block->getComponent<K::LevelBlock>()->BlockLength();
+      // Where it hides: beyond the wall inside, under the pipe's surface outside.
+      const scene::TunnelSettings& tunnel = designed.parsed.level.tunnel;
+      const bool outside = child->name().ends_with("@outside");
+      const float buried = outside ? tunnel.pipeRadius - 1.0f : tunnel.wallRadius + 1.0f;
+      int hits = 0, hidden = 0;
+      for (float z = 0.0f; z < length; z += 0.5f)
+        for (int c = 0; c < kCells; c += 2) {
+          const glm::vec3 dir = scene::geometry::radial(static_cast<float>(c));
+          const glm::vec3 along(0.0f, 0.0f, z);
+          if (bench.physics.world().sphereCast(dir * player.radius + along, player.collisionRadius, glm::vec3(0, 0, 1), 0.0f, mask))
+            ++hits;
+          if (bench.physics.world().sphereCast(dir * buried + along, 0.3f, glm::vec3(0, 0, 1), 0.0f, mask)) ++hidden;
+        }
+      EXPECT_EQ(hits, 0) << child->name() << " still stands in the ball's way at the low of its pulse";
+      EXPECT_GT(hidden, 0) << child->name() << " should sink into its surface, not away from it";
+      bench.scene.destroy(block);
+      bench.scene.frame(0.0f);
+      ++checked;
+    }
+  EXPECT_GE(checked, 3);
+}
+
 TEST(Reachability, TheProofFindsABlockWithNoWayThrough) {
   // A ring with an opening narrower than the ball, on the real geometry code.
   ScanBench bench;
