@@ -2,6 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/game_manager.h"
@@ -63,7 +64,7 @@ void RunCrystals::sync() {
 }
 
 void CrystalSpawner::Start() {
-  spots_.reserve(static_cast<std::size_t>(std::max(layout.trailLength, 0)));
+  spots_.reserve(static_cast<std::size_t>(std::max({layout.trailLength, layout.openingTrailLength, 0})));
   if (!crystalPrefab) engine::log::warn("CrystalSpawner on '{}' has no crystal template: runs carry no crystals", node().name());
 }
 
@@ -100,7 +101,9 @@ void CrystalSpawner::furnish(LevelBlock& block, bool firstOfRun) {
     // The lane the ball runs on when it does nothing, in the block's own (possibly turned) frame.
     const PlayerControl* player = GameManager::Player();
     const float ball = player && player->root ? turnAboutAxis(player->root->localRotation()) : 0.0f;
-    shop::layoutTrail(block.BlockLength(), obstacles_, layout, scene().random(),
+    shop::CrystalLayoutSettings opening = layout;
+    opening.trailLength = layout.openingTrailLength;
+    shop::layoutTrail(block.BlockLength(), obstacles_, opening, scene().random(),
                       ball - turnAboutAxis(block.node().localRotation()), way_, spots_);
   } else {
     const PlayerControl* player = GameManager::Player();

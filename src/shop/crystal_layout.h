@@ -22,11 +22,12 @@ struct CrystalLayoutSettings {
   // are harder and carry more: see `harderBonus`. With the bot that seeks crystals that is about 8
   // by 500 m, so a beginner's 500 m runs afford the cheapest ball (50) in six to ten, and some 25
   // by 2 km (bench/crystals prints the figures).
-  float trailEvery = 190.0f;
+  float trailEvery = 210.0f;
   // How much more often trails come per unit of speed multiplier above 1, and at most.
   float harderBonus = 6.0f;
   float harderMost = 2.5f;
   int trailLength = 4;       // crystals in a full trail
+  int openingTrailLength = 5;  // the run's first trail: a player who only holds on still earns some
   float spacing = 6.0f;      // metres between crystals along z
   // Degrees the trail may turn from one crystal to the next: a third of what full steering turns
   // over the spacing, so following it takes a calm hand.

@@ -121,7 +121,7 @@ TEST_F(CrystalRun, EveryRunOpensWithATrailOnTheBallsOwnLane) {
     w.play();
     w.frame();
     const auto crystals = liveCrystals();
-    ASSERT_EQ(crystals.size(), static_cast<std::size_t>(spawner->layout.trailLength)) << "run " << run;
+    ASSERT_EQ(crystals.size(), static_cast<std::size_t>(spawner->layout.openingTrailLength)) << "run " << run;
     const glm::vec3 ball = w.playerNode->position();
     for (engine::Node* c : crystals) {
       EXPECT_EQ(c->parent(), &w.level->activeBlocks.front()->node());
