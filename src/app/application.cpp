@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <iostream>
 

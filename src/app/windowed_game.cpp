@@ -1,5 +1,7 @@
 #include "app/windowed_game.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>

@@ -112,7 +112,7 @@ class ExchangeTest : public ::testing::Test {
   }
 
   standin::Services services{standin::Config{}};
-  nettest::TempDir dir;
+  TestDir dir{"exchange"};
   std::unique_ptr<app::Application> game;
 };
 

@@ -33,7 +33,7 @@ class RoutingTest : public ::testing::Test {
     engine::log::init(true);
     store = engine::KeyValueStore::open(dir.path() / "store.sqlite3");
   }
-  nettest::TempDir dir;
+  TestDir dir{"routing"};
   std::unique_ptr<engine::KeyValueStore> store;
 };
 

@@ -8,6 +8,7 @@
 
 #include "platform/store/key_value_store.h"
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 #include "picture.h"
 #include "xvfb.h"
 
@@ -19,10 +20,7 @@ using Json = nlohmann::json;
 class WindowedGame : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("kestrune-render-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = freshTestDir("render");
   }
   void TearDown() override { fs::remove_all(dir); }
 

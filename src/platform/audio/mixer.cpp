@@ -10,6 +10,7 @@
 
 #include "platform/audio/mix_engine.h"
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
 
 namespace engine {
 namespace audio_detail {
@@ -302,6 +303,8 @@ float Mixer::masterVolume() const { return core_->request().masterVolume; }
 std::unique_ptr<AudioOutput> Mixer::createOutput(const OutputSettings& settings) {
   return core_->makeOutput(core_, settings);
 }
+
+void Mixer::afterLateUpdate(Scene& scene) { update(scene.time().unscaledDeltaTime); }
 
 void Mixer::update(float realDeltaSeconds) {
   core_->advanceMuted(realDeltaSeconds);

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/audio/audio_clip.h"
-#include "platform/core/scene.h"
+#include "platform/core/system.h"
 
 namespace engine {
 
@@ -112,7 +112,7 @@ class Mixer final : public System {
   // when muted advances every output by that much time.
   void update(float realDeltaSeconds);
   // As a scene system: update() after the late frame steps, with the frame's unscaled time.
-  void afterLateUpdate(Scene& scene) override { update(scene.time().unscaledDeltaTime); }
+  void afterLateUpdate(Scene& scene) override;
 
   // Muted only: mixes exactly `stereo.size() / 2` frames into `stereo`, so tests can step the mixer
   // frame-exactly and look at what it produced. Does nothing when a device is open.

@@ -15,6 +15,7 @@
 
 #include "platform/core/log.h"
 #include "platform/store/key_value_store.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::log::init(true);
-    char tmpl[] = "/tmp/kestrune-store-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = freshTestDir("store");
     file_ = dir_ / "store.sqlite3";
   }
   void TearDown() override { fs::remove_all(dir_); }
