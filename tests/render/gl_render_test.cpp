@@ -292,7 +292,7 @@ TEST_F(GlRender, ATrailIsAStripInItsColourFromTheNodeBackAlongItsPathFadingTowar
   EXPECT_LT(p.at(static_cast<int>(middle.x), static_cast<int>(middle.y), 1), 0.5f) << "the trail's own colour";
 }
 
-TEST_F(GlRender, ABallGlowsAroundItsEdgeAndNeverDarkensWhatIsBehind) {
+TEST_F(GlRender, ABallGlowsAroundItsEdgeInItsGlowColourAndNeverDarkensWhatIsBehind) {
   gl::ShaderLibrary shaders(desktop);
   gl::SceneRenderer renderer(shaders);
   auto wall = std::make_shared<Material>(ShaderKind::Unlit);
@@ -314,6 +314,16 @@ TEST_F(GlRender, ABallGlowsAroundItsEdgeAndNeverDarkensWhatIsBehind) {
   const int edge = static_cast<int>(kSize / 2 + r * 1.25f);
   EXPECT_GT(p.luma(edge, kSize / 2), before.luma(edge, kSize / 2) + 0.03f);
   EXPECT_GT(brighter, 0);
+
+  // A glow of its own colour, whatever the ball's.
+  ballMaterial->haloColour = {0.0f, 1.0f, 0.2f, 1.0f};
+  const Picture green = draw(renderer);
+  const float added[3] = {green.at(edge, kSize / 2, 0) - before.at(edge, kSize / 2, 0),
+                          green.at(edge, kSize / 2, 1) - before.at(edge, kSize / 2, 1),
+                          green.at(edge, kSize / 2, 2) - before.at(edge, kSize / 2, 2)};
+  EXPECT_GT(added[1], 0.03f);
+  EXPECT_LT(added[0], 0.25f * added[1]);
+  EXPECT_LT(added[2], 0.5f * added[1]);
 }
 
 TEST_F(GlRender, UiPanelsHaveRoundedCornersAndTextIsDrawnOnTop) {
