@@ -25,7 +25,8 @@ constexpr const char* kSkinNames[] = {"ball/swift", "ball/burst", "ball/flame", 
 
 float band(float distance, float halfWidth) { return 1.0f - std::clamp((distance - halfWidth) / 0.03f + 0.5f, 0.0f, 1.0f); }
 
-// How much of the pattern colour covers the point (u, v) of ball `index`, in [0, 1].
+// How far the point (u, v) of ball `index` turns from the body's colour: towards the pattern's
+// colour up to 1, towards the dark colour down to -1.
 float pattern(std::size_t index, float u, float v) {
   switch (index) {
     case 0:  // swift: slanted white stripes wound round the ball
@@ -35,7 +36,7 @@ float pattern(std::size_t index, float u, float v) {
       const auto edge = [](float s) { return std::min(glm::fract(s), 1.0f - glm::fract(s)); };
       const float seam = band(std::min(edge(su), edge(sv)), 0.05f);
       if (seam > 0.0f) return 0.6f * seam;
-      return (static_cast<int>(su) + static_cast<int>(sv)) % 2 == 1 ? -0.8f : 0.0f;  // negative: the dark colour
+      return (static_cast<int>(su) + static_cast<int>(sv)) % 2 == 1 ? -0.8f : 0.0f;
     }
     case 2: {  // flame: tongues rising from the lower half, wavering, thinning as they climb
       const float t = glm::fract(u * 7.0f + 0.12f * std::sin(v * 19.0f + u * 30.0f));
@@ -58,8 +59,8 @@ float pattern(std::size_t index, float u, float v) {
   }
 }
 
-}  // namespace
-
+// The surface of the shop's ball `index` wrapped round a sphere: u along the longitude, v from the
+// lower pole up.
 std::shared_ptr<R::Texture> ballSkinTexture(std::size_t index) {
   const BallColours& c = kBallColours[index];
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kSkinWidth) * kSkinHeight * 4);
@@ -79,8 +80,10 @@ std::shared_ptr<R::Texture> ballSkinTexture(std::size_t index) {
   return t;
 }
 
-decltype(PlayerBallLook::looks) makeBallLooks(const std::shared_ptr<R::Material>& silver) {
-  decltype(PlayerBallLook::looks) looks;
+}  // namespace
+
+PlayerBallLook::Looks makeBallLooks(const std::shared_ptr<R::Material>& silver) {
+  PlayerBallLook::Looks looks;
   looks[0].material = silver;
   for (std::size_t i = 0; i < kBallColours.size(); ++i) {
     const BallColours& c = kBallColours[i];

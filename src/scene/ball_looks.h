@@ -11,17 +11,12 @@ class Node;
 }
 namespace engine::render {
 class Material;
-class Texture;
-}  // namespace engine::render
+}
 
 namespace scene {
 
 // [0] is `silver`, unchanged; [1 + i] the shop's ball i.
-[[nodiscard]] decltype(PlayerBallLook::looks) makeBallLooks(const std::shared_ptr<engine::render::Material>& silver);
-
-// The surface of the shop's ball `index` wrapped around a sphere (u along the longitude, v from the
-// lower pole up).
-[[nodiscard]] std::shared_ptr<engine::render::Texture> ballSkinTexture(std::size_t index);
+[[nodiscard]] PlayerBallLook::Looks makeBallLooks(const std::shared_ptr<engine::render::Material>& silver);
 
 // Gives the player's ball (its mesh renderer in the silver look) a trail and the looks to choose
 // from; `radius` is the ball's.

@@ -2,7 +2,7 @@
 // The player's ball as chosen in the shop: the silver ball or one of the five bought ones, each
 // with its own material (pattern and glow) and trail colour. The saved choice is read at scene
 // start, whenever a run starts or the menus return, and when the shop changes it; the trail drifts
-// back with the tunnel as it slides past the ball.
+// back with the tunnel sliding past the ball.
 #include <glm/glm.hpp>
 
 #include <array>
@@ -26,8 +26,11 @@ class PlayerBallLook : public engine::ComponentOf<PlayerBallLook> {
     std::shared_ptr<engine::render::Material> material;
     glm::vec4 trail{0.0f};  // the trail's colour at its head; alpha 0: no trail
   };
-  // Scene values: [0] the silver ball, [1 + i] the shop's ball i.
-  std::array<Look, 1 + shop::kBallCount> looks;
+  // [0] the silver ball, [1 + i] the shop's ball i.
+  using Looks = std::array<Look, 1 + shop::kBallCount>;
+
+  // Scene values.
+  Looks looks;
   // How much of the tunnel's slide the trail follows. All of it would lay the trail straight back
   // towards the camera, hidden under the ball; less keeps it short and lets it sweep out to the
   // side as the ball steers.
