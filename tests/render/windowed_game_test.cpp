@@ -110,14 +110,19 @@ double redShare(const Picture& p, Picture::Region r) {
 }
 
 TEST_F(WindowedGame, TheChosenBallIsWornBehindTheMenuAndInTheRun) {
-  Xvfb xvfb;
-  if (!xvfb.ok()) GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?); the render test needs it";
   // The same game twice: with nothing chosen, and with the red flame ball (shop index 2) bought and
-  // chosen in an earlier session.
+  // chosen in an earlier session. Each on a display of its own: a display whose last client has
+  // just left may still be resetting when the next one connects.
   struct Shots {
     Picture menu, run;
   };
+  bool noDisplay = false;
   auto play = [&](const std::string& name, bool chosen) {
+    Xvfb xvfb;
+    if (!xvfb.ok()) {
+      noDisplay = true;
+      return Shots{};
+    }
     const fs::path data = dir / name;
     fs::create_directories(data);
     if (chosen) {
@@ -141,7 +146,9 @@ TEST_F(WindowedGame, TheChosenBallIsWornBehindTheMenuAndInTheRun) {
     EXPECT_EQ(game->wait(), 0);
     return Shots{Picture::load(menuShot.string()), Picture::load(runShot.string())};
   };
-  const Shots silver = play("silver", false), red = play("red", true);
+  const Shots silver = play("silver", false);
+  if (noDisplay) GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?); the render test needs it";
+  const Shots red = play("red", true);
   ASSERT_FALSE(silver.run.empty());
   ASSERT_FALSE(red.run.empty());
   // The ball rides at the bottom of the picture, a little left of the middle.
