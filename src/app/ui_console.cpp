@@ -95,6 +95,12 @@ void bindUiConsole(Console& console, engine::Scene& scene) {
     K::MenuScreen* current = m ? m->CurrentScreen() : nullptr;
     return current ? Json(current->node().name()) : Json(nullptr);
   });
+  // The focused element as `click` takes it; null when nothing (alive and shown) is focused.
+  console.addSnapshotField("focus", [&scene]() -> Json {
+    auto* events = engine::ui::EventSystem::current(scene);
+    engine::Node* n = events ? events->selected() : nullptr;
+    return n && n->activeInHierarchy() ? uiPath(n) : Json(nullptr);
+  });
   console.addSnapshotField("history", [&scene] {
     Json out = Json::array();
     if (auto* m = menus(scene))

@@ -13,6 +13,10 @@ class Node;
 namespace engine::physics {
 class PhysicsWorld;
 }
+namespace engine {
+class UserSettings;
+struct Touch;
+}
 
 namespace Varnel::Kestrune {
 
@@ -66,10 +70,16 @@ class PlayerControl : public engine::ComponentOf<PlayerControl> {
 
  private:
   [[nodiscard]] float sampleSteering() const;
+  // Left or right half of the screen: -1 or 1.
+  [[nodiscard]] float touchSteering(const engine::Touch& touch) const;
+  // Whether a UI element takes taps where the touch is.
+  [[nodiscard]] bool overUi(const engine::Touch& touch) const;
   void probe(float dt);
   void crash();
 
   engine::physics::PhysicsWorld* physics_ = nullptr;
+  // The player's steering sensitivity, when the application keeps one.
+  const engine::UserSettings* settings_ = nullptr;
 };
 
 }  // namespace Varnel::Kestrune

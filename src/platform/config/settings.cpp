@@ -51,6 +51,11 @@ Settings Settings::load(const std::filesystem::path& file) {
   read(t, "window", "height", s.window.height);
   read(t, "window", "fullscreen", s.window.fullscreen);
   read(t, "audio", "volume", s.audio.volume);
+  read(t, "audio", "music", s.audio.music);
+  read(t, "audio", "effects", s.audio.effects);
+  read(t, "audio", "mute", s.audio.mute);
+  read(t, "audio", "play_unfocused", s.audio.playUnfocused);
+  read(t, "input", "sensitivity", s.input.sensitivity);
   read(t, "services", "east", s.services.east);
   read(t, "services", "north", s.services.north);
   read(t, "services", "west", s.services.west);

@@ -20,16 +20,28 @@ class Selectable : public Component, public PointerDownHandler, public PointerUp
   glm::vec4 normalColor{1.0f};
   glm::vec4 pressedColor{0.78f, 0.78f, 0.78f, 1.0f};
   glm::vec4 disabledColor{0.6f, 0.6f, 0.6f, 0.55f};
+  // The focus (keyboard and controller selection): a brighter tint and a frame round the element.
+  glm::vec4 focusedColor{1.12f, 1.12f, 1.12f, 1.0f};
+  glm::vec4 focusFrameColor{1.0f, 0.84f, 0.36f, 1.0f};
+  float focusFrameWidth = 5.0f;
 
   // Interactable itself and not switched off by a group above it.
   [[nodiscard]] bool isInteractable() const;
   [[nodiscard]] bool isPressed() const { return pressed_; }
+  // Whether the event system has this node selected.
+  [[nodiscard]] bool isFocused() const { return focused_; }
+  // Keyboard and controller activation (Return, A); false when the control does nothing with it.
+  virtual bool submit() { return false; }
+  // A left or right step (sliders take it); false when the focus should move instead.
+  virtual bool step(int /*direction*/) { return false; }
 
   void onPointerDown(const PointerEvent& event) override;
   void onPointerUp(const PointerEvent& event) override;
   // Called by the event system when selection moves to or away from this node.
   virtual void onSelect() {}
   virtual void onDeselect() {}
+  // Called with the two above by the event system; draws or clears the focus.
+  void setFocused(bool focused);
 
   void Update() override { applyTint(); }
   void OnDisable() override;
@@ -39,6 +51,10 @@ class Selectable : public Component, public PointerDownHandler, public PointerUp
 
  private:
   bool pressed_ = false;
+  bool focused_ = false;
+  // The graphic's own frame, put back when the focus leaves.
+  float restOutlineWidth_ = -1.0f;
+  glm::vec4 restOutlineColor_{1.0f};
 };
 
 class Button : public ComponentOf<Button, Selectable>, public PointerClickHandler {
@@ -63,6 +79,11 @@ class Button : public ComponentOf<Button, Selectable>, public PointerClickHandle
   void onPointerClick(const PointerEvent& event) override;
   // Runs the click as if tapped (interactability respected).
   void press();
+  bool submit() override {
+    if (!isInteractable()) return false;
+    press();
+    return true;
+  }
 
  private:
   std::vector<std::function<void()>> listeners_;
