@@ -14,15 +14,21 @@ bool writeSettings(const std::filesystem::path& file, const std::vector<SettingV
   std::error_code ec;
   // Through a link to the file it names, so the link stays.
   std::filesystem::path target = file;
-  if (std::filesystem::is_symlink(file, ec)) target = std::filesystem::canonical(file, ec);
-  if (ec) {
-    error = ec.message();
-    return false;
+  if (std::filesystem::is_symlink(file, ec)) {
+    target = std::filesystem::canonical(file, ec);
+    if (ec) {
+      error = ec.message();
+      return false;
+    }
   }
   toml::table table;
   if (std::filesystem::exists(target, ec)) {
-    // A file the player made read-only is theirs to keep as it is.
-    if (::access(target.c_str(), W_OK) != 0) {
+    // A file the player made read-only is theirs to keep as it is (also when the game runs as
+    // an owner the system would let write anyway).
+    const auto perms = std::filesystem::status(target, ec).permissions();
+    const auto writeBits = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                           std::filesystem::perms::others_write;
+    if (::access(target.c_str(), W_OK) != 0 || (perms & writeBits) == std::filesystem::perms::none) {
       error = "the file is read-only";
       return false;
     }
