@@ -78,6 +78,7 @@ void bindUiConsole(Console& console, engine::Scene& scene) {
     if (!events) return {{"error", "the scene has no UI event system"}};
     // As a player would: the entry takes focus, then the keys arrive.
     if (events->selected() != node) events->setSelected(node);
+    else if (!field->isFocused()) field->submit();  // focused by keys after a submit: editing again
     events->textInput(rest);
     return {{"ok", true}};
   });

@@ -142,9 +142,17 @@ Node* createElement(Scene& scene, Node* parent, const ElementSpec& e) {
     }
     case ElementType::Toggle: {
       applyImage(*n->addComponent<engine::ui::Image>(), e.image);
-      // A mark on the right end, a label over the rest.
-      Node* check = scene.createNode("Check", n);
+      // A mark on the right end over a dim well that shows where it goes, a label over the rest.
       const float h = e.size.y;
+      Node* well = scene.createNode("Well", n);
+      well->addComponent<engine::ui::RectTransform>()->place({1.0f, 0.5f}, glm::vec2(h * 0.62f), {-h * 0.55f, 0.0f});
+      auto* wellImage = well->addComponent<engine::ui::Image>();
+      wellImage->color = glm::vec4(0.0f, 0.0f, 0.0f, 0.35f);
+      wellImage->cornerRadius = h * 0.31f;
+      wellImage->outlineWidth = 2.0f;
+      wellImage->outlineColor = e.checkColour.value_or(glm::vec4(1.0f)) * glm::vec4(1.0f, 1.0f, 1.0f, 0.6f);
+      wellImage->raycastTarget = false;
+      Node* check = scene.createNode("Check", n);
       check->addComponent<engine::ui::RectTransform>()->place({1.0f, 0.5f}, glm::vec2(h * 0.5f),
                                                               {-h * 0.55f, 0.0f});
       auto* mark = check->addComponent<engine::ui::Image>();

@@ -1,5 +1,6 @@
 // Keyboard focus between controls, and the value controls (sliders, toggles) by pointer and keys.
 #include "platform/ui/event_system.h"
+#include "platform/ui/input_field.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/toggle.h"
 #include "ui_fixture.h"
@@ -141,4 +142,23 @@ TEST_F(ValueControlTest, AToggleFlipsOnATapOrReturnAndShowsItsMark) {
   EXPECT_FALSE(t->isOn());
   t->setIsOnWithoutNotify(true);
   EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
+TEST_F(FocusTest, ReturnInATextEntryEndsEditingButKeepsTheFocusAndReturnEditsAgain) {
+  Node* n = box("Code", {360, 640}, {400, 80});
+  auto* field = n->addComponent<engine::ui::InputField>();
+  int clicks = 0;
+  button("Confirm", {360, 400}, {200, 80}, &clicks);
+  start();
+  EXPECT_EQ(events->moveFocus(MoveDirection::Down, *canvasNode), n);
+  EXPECT_TRUE(events->wantsTextInput()) << "focused by keys, it takes typed text";
+  events->textInput("AB");
+  events->editKey(engine::ui::EditKey::Submit);
+  EXPECT_FALSE(events->wantsTextInput());
+  EXPECT_EQ(events->selected(), n);
+  EXPECT_TRUE(field->submit());
+  events->textInput("C");
+  EXPECT_EQ(field->text(), "ABC");
+  EXPECT_EQ(events->moveFocus(MoveDirection::Down, *canvasNode)->name(), "Confirm");
+  EXPECT_FALSE(events->wantsTextInput());
 }
