@@ -85,11 +85,15 @@ float PlayerControl::touchSteering(const engine::Touch& touch) const {
 }
 
 bool PlayerControl::overUi(const engine::Touch& touch) const {
+  // A held, unmoved pointer is looked up once.
+  if (touch.fingerId == uiProbe_.fingerId && touch.position == uiProbe_.position) return uiProbe_.overUi;
+  uiProbe_ = {touch.fingerId, touch.position, false};
   auto* events = engine::ui::EventSystem::current(scene());
   const auto* canvas = scene().findComponent<engine::ui::Canvas>();
   if (!events || !canvas) return false;
   const float height = static_cast<float>(scene().input().screenHeight);
-  return events->raycast(canvas->screenToCanvas({touch.position.x, height - touch.position.y})) != nullptr;
+  uiProbe_.overUi = events->raycast(canvas->screenToCanvas({touch.position.x, height - touch.position.y})) != nullptr;
+  return uiProbe_.overUi;
 }
 
 float PlayerControl::sampleSteering() const {

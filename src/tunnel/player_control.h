@@ -2,6 +2,8 @@
 // The player's ball. It never moves forward: its speed drives the tunnel. Steering turns its parent
 // node (the root) about the tunnel axis; every physics step a sphere cast just ahead collects
 // interactables and crashes into everything else.
+#include <glm/glm.hpp>
+
 #include <cstdint>
 #include <string_view>
 
@@ -80,6 +82,12 @@ class PlayerControl : public engine::ComponentOf<PlayerControl> {
   engine::physics::PhysicsWorld* physics_ = nullptr;
   // The player's steering sensitivity, when the application keeps one.
   const engine::UserSettings* settings_ = nullptr;
+  struct UiProbe {
+    int fingerId = -1;
+    glm::vec2 position{0.0f};
+    bool overUi = false;
+  };
+  mutable UiProbe uiProbe_;
 };
 
 }  // namespace Varnel::Kestrune

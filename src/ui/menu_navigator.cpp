@@ -48,6 +48,10 @@ void MenuNavigator::Update() {
       settings->flush();
     }
 
+  // The screens are looked for only when a key of theirs went down: nothing to do most frames.
+  bool any = input.getKeyDown(keys::kEscape) || input.getKeyDown(keys::kReturn) || input.getKeyDown(keys::kKeypadEnter);
+  for (int key : {keys::kUp, keys::kDown, keys::kLeft, keys::kRight}) any = any || input.getKeyDown(key);
+  if (!any) return;
   MenuScreen* screen = TopScreen();
   if (input.getKeyDown(keys::kEscape)) {
     back(screen);
