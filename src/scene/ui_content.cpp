@@ -204,6 +204,13 @@ class ScreenBuilder {
         screen->backCommand = e.backCommand;
       }
     }
+    // Code that takes clicks makes a control the keys can reach too.
+    if (!n->getComponent<engine::ui::Selectable>())
+      for (const auto& c : n->components())
+        if (dynamic_cast<engine::ui::PointerClickHandler*>(c.get())) {
+          n->addComponent<engine::ui::ClickTarget>();
+          break;
+        }
     if (!e.active) n->setActive(false);
   }
 

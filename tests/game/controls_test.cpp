@@ -255,3 +255,23 @@ TEST_F(Controls, TheFirstMessageFollowsTheInputMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Controls, TheShopsBallsAreReachedAndOpenedWithTheKeys) {
+  open();
+  seconds(1.2f);
+  click("MainMenu/Panel/ShopButton");
+  seconds(2.0f);
+  ASSERT_EQ(focus(), "ShopMenu/Panel/BackButton");
+  press("up");
+  EXPECT_EQ(focus(), "ShopMenu/Panel/GetBall/BallList/movBall") << "the lowest ball above the back button";
+  press("return");
+  seconds(0.5f);
+  EXPECT_GT(run("node ShopMenu/Panel/GetBall/BallList/movBall/desc")["alpha"].get<float>(), 0.5f)
+      << "Return opens the ball as a tap does";
+  press("up");
+  EXPECT_EQ(focus(), "ShopMenu/Panel/GetBall/BallList/spriBall");
+}
+
+}  // namespace

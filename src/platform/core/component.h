@@ -88,6 +88,7 @@ inline constexpr Entry kTable[] = {
     {"Button", kDefault},
     {"Camera", kDefault},
     {"Canvas", kDefault},
+    {"ClickTarget", kDefault},
     {"ColliderComponent", kDefault},
     {"EventSystem", kDefault},
     {"Image", kDefault},

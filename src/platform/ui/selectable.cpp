@@ -42,6 +42,19 @@ void Selectable::applyTint() {
     }
 }
 
+bool Selectable::clickAsTapped() {
+  if (!isInteractable()) return false;
+  Node& n = node();
+  glm::vec2 at{0.0f};
+  if (!EventSystem::centreOnScreen(n, at)) at = glm::vec2(0.0f);  // a click with no place
+  const PointerEvent e{at, -1, &n, &n};
+  std::vector<PointerClickHandler*> handlers;
+  for (const auto& c : n.components())
+    if (auto* h = dynamic_cast<PointerClickHandler*>(c.get()); h && c->isActiveAndEnabled()) handlers.push_back(h);
+  for (PointerClickHandler* h : handlers) h->onPointerClick(e);
+  return true;
+}
+
 void Selectable::setFocused(bool focused) {
   focused_ = focused;
   applyTint();

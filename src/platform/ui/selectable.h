@@ -48,6 +48,8 @@ class Selectable : public Component, public PointerDownHandler, public PointerUp
 
  protected:
   void applyTint();
+  // Return on the focus as a tap's click: every click handler of the node runs.
+  bool clickAsTapped();
 
  private:
   bool pressed_ = false;
@@ -79,15 +81,19 @@ class Button : public ComponentOf<Button, Selectable>, public PointerClickHandle
   void onPointerClick(const PointerEvent& event) override;
   // Runs the click as if tapped (interactability respected).
   void press();
-  bool submit() override {
-    if (!isInteractable()) return false;
-    press();
-    return true;
-  }
+  bool submit() override { return clickAsTapped(); }
 
  private:
   std::vector<std::function<void()>> listeners_;
   std::vector<Message> messages_;
+};
+
+// Makes a node that answers clicks with code of its own (a shop item) a control the keyboard can
+// focus; Return clicks it.
+class ClickTarget : public ComponentOf<ClickTarget, Selectable> {
+ public:
+  [[nodiscard]] std::string_view typeName() const override { return "ClickTarget"; }
+  bool submit() override { return clickAsTapped(); }
 };
 
 }  // namespace engine::ui
