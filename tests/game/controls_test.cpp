@@ -1,6 +1,7 @@
 // The game played with keys (a controller's buttons arrive as the same keys), through the console:
 // the focus on every screen, what Return and Escape do there, pause to menu, the settings screen's
 // choices taking effect, the mouse steering on the desktop, and space doing nothing while paused.
+#include <glm/gtc/quaternion.hpp>
 #include <toml++/toml.h>
 
 #include "game_life.h"
@@ -272,6 +273,30 @@ TEST_F(Controls, TheShopsBallsAreReachedAndOpenedWithTheKeys) {
       << "Return opens the ball as a tap does";
   press("up");
   EXPECT_EQ(focus(), "ShopMenu/Panel/GetBall/BallList/spriBall");
+}
+
+}  // namespace
+
+namespace {
+
+// The steering sensitivity multiplies how fast the ball turns.
+TEST_F(Controls, TheSensitivityScalesTheSteeringSpeed) {
+  auto turned = [&](const std::string& config) {
+    open(config);
+    startRun();
+    run("axis 1");
+    const glm::quat before = Varnel::Kestrune::GameManager::Player()->root->localRotation();
+    seconds(0.5f);
+    const glm::quat after = Varnel::Kestrune::GameManager::Player()->root->localRotation();
+    close();
+    return glm::degrees(glm::angle(glm::inverse(before) * after));
+  };
+  const float normal = turned("");
+  const float quick = turned("[input]\nsensitivity = 2.0\n");
+  const float slow = turned("[input]\nsensitivity = 0.5\n");
+  ASSERT_GT(normal, 5.0f);
+  EXPECT_NEAR(quick / normal, 2.0f, 0.05f);
+  EXPECT_NEAR(slow / normal, 0.5f, 0.05f);
 }
 
 }  // namespace
