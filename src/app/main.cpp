@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
   cli.add_option("--config", o.configFile, "settings file (default $XDG_CONFIG_HOME/kestrune/config.toml)");
   cli.add_option("--platform", o.platform, "take the paths of this platform: android, ios or desktop");
   cli.add_option("--screenshot", o.screenshot, "write a PNG of the frame at the end of --seconds");
+  bool noFrameLimit = false;
+  cli.add_flag("--no-frame-limit", noFrameLimit, "windowed: no frame limiter and no vsync, for benchmarks");
   CLI11_PARSE(cli, argc, argv);
+  o.frameLimit = !noFrameLimit;
   o.seedGiven = seed->count() > 0;
   if (!size.empty() && std::sscanf(size.c_str(), "%dx%d", &o.width, &o.height) != 2) {
     std::fprintf(stderr, "--size takes WxH, for example 540x960\n");

@@ -110,6 +110,7 @@ struct WindowedGame::Impl {
   std::optional<std::filesystem::path> pendingShot;
   std::string shotError;
   bool shotTaken = false;
+  bool firstFrameShown = false;
   Timings timings;
 
   explicit Impl(Options o) : options(std::move(o)) {}
@@ -190,6 +191,11 @@ struct WindowedGame::Impl {
     const auto swapStart = Clock::now();
     window->swap();
     timings.swap = secondsSince(swapStart);
+    if (!firstFrameShown) {
+      // The launch benchmark waits for this line.
+      firstFrameShown = true;
+      engine::log::info("First frame drawn");
+    }
     if (application->appEvents().minimised()) {
       // Nothing is shown; keep the loop alive without spinning a core.
       SDL_Delay(30);
@@ -257,6 +263,7 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& e
 
   std::unique_ptr<WindowedGame> game(new WindowedGame(std::move(impl)));
   WindowedGame* g = game.get();
+  if (!o.frameLimit) g->setUnpaced(true);
   app.console().addCommand("screenshot", [g](std::string_view args) -> Console::Json {
     std::string_view rest = args;
     if (rest.empty()) return {{"error", "usage: screenshot FILE"}};
