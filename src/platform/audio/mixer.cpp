@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/audio/clip_maker.h"
 #include "platform/audio/mix_engine.h"
 #include "platform/core/log.h"
 
@@ -228,7 +229,7 @@ void AudioOutput::setTime(float seconds) {
 }
 
 float AudioOutput::time() const {
-  if (!clip_ || slot_ < 0) return 0.0f;
+  if (!clip_ || slot_ < 0 || !clip_->ready()) return 0.0f;
   const auto& r = core_->request(slot_);
   const auto& seen = core_->report(slot_);
   const std::uint64_t position = seen.epoch == r.epoch ? seen.position : r.seekPosition;
@@ -283,11 +284,29 @@ bool AudioOutput::isPlaying() const {
 
 // ---- Mixer -------------------------------------------------------------------------------------
 
-Mixer::Mixer(const MixerSettings& settings) : core_(std::make_shared<MixerCore>(settings)) {
+Mixer::Mixer(const MixerSettings& settings)
+    : core_(std::make_shared<MixerCore>(settings)), makeClipsLater_(settings.useDevice) {
   if (settings.useDevice) core_->openDevice(settings);
 }
 
-Mixer::~Mixer() { core_->closeDevice(); }
+Mixer::~Mixer() {
+  clipMaker_.reset();
+  core_->closeDevice();
+}
+
+ClipPtr Mixer::makeClip(std::string name, std::function<ClipPtr()> make) {
+  if (!makeClipsLater_) {
+    auto clip = AudioClip::pending(std::move(name));
+    clip->deliver(make());
+    return clip;
+  }
+  if (!clipMaker_) clipMaker_ = std::make_unique<ClipMaker>();
+  return clipMaker_->request(std::move(name), std::move(make));
+}
+
+void Mixer::waitForClips() {
+  if (clipMaker_) clipMaker_->waitUntilIdle();
+}
 
 bool Mixer::hasDevice() const { return core_->hasDevice(); }
 const std::string& Mixer::driverName() const { return core_->driverName(); }
