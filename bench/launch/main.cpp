@@ -135,6 +135,8 @@ int main(int argc, char** argv) {
   cli.add_option("--size", size, "window size WxH");
   cli.add_option("--seconds", seconds, "seconds the game runs its menu after starting (memory settles)");
   cli.add_option("--game", game, "the game's binary");
+  std::vector<std::filesystem::path> others;
+  cli.add_option("--also", others, "another build of the game to launch in the same sitting (e.g. before a change)");
   cli.add_option("--data-dir", dataDir, "the game's data folder, shared by all launches");
   cli.add_flag("--verbose", verbose, "pass the children's logs through");
   cli.add_flag("--empty-window", empty, "(internal) be the empty window");
@@ -151,25 +153,34 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   std::filesystem::create_directories(dataDir);
   const std::string config = (dataDir / "no-config.toml").string();
-  const std::vector<std::string> gameArgs = {std::filesystem::weakly_canonical(game).string(), "--size", size,
-                                             "--seconds", std::to_string(seconds), "--no-frame-limit",
-                                             "--data-dir", dataDir.string(), "--config", config};
-  const std::vector<std::string> emptyArgs = {selfPath().string(), "--empty-window", "--size", size};
+  // Each build gets a data folder of its own, so one build's kept pictures do not serve another.
+  std::vector<std::vector<std::string>> cases = {{selfPath().string(), "--empty-window", "--size", size}};
+  others.insert(others.begin(), game);
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    const auto data = dataDir / std::to_string(i);
+    std::filesystem::create_directories(data);
+    cases.push_back({std::filesystem::weakly_canonical(others[i]).string(), "--size", size, "--seconds",
+                     std::to_string(seconds), "--no-frame-limit", "--data-dir", data.string(), "--config", config});
+  }
 
-  std::vector<Launch> gameRuns, emptyRuns;
+  std::vector<std::vector<Launch>> results(cases.size());
   for (int i = 0; i < runs; ++i) {
-    for (const auto* args : {&emptyArgs, &gameArgs}) {
-      const auto r = launch(*args, !verbose);
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+      const auto r = launch(cases[c], !verbose);
       if (!r) {
-        std::fprintf(stderr, "cannot launch %s\n", args->front().c_str());
+        std::fprintf(stderr, "cannot launch %s\n", cases[c].front().c_str());
         return 1;
       }
-      if (r->status != 0) std::fprintf(stderr, "%s exited with %d\n", args->front().c_str(), r->status);
-      (args == &gameArgs ? gameRuns : emptyRuns).push_back(*r);
+      if (r->status != 0) std::fprintf(stderr, "%s exited with %d\n", cases[c].front().c_str(), r->status);
+      results[c].push_back(*r);
     }
   }
-  std::printf("%d launches each at %s, interleaved (the first game launch fills the data folder)\n", runs, size.c_str());
-  print("empty window", emptyRuns);
-  print("game", gameRuns);
+  std::printf("%d launches each at %s, interleaved (the first launch of a build fills its data folder)\n", runs,
+              size.c_str());
+  print("empty window", results[0]);
+  for (std::size_t c = 1; c < cases.size(); ++c) {
+    print(c == 1 ? "game" : ("game " + std::to_string(c)).c_str(), results[c]);
+    if (c > 1) std::printf("  game %zu is %s\n", c, cases[c].front().c_str());
+  }
   return 0;
 }
