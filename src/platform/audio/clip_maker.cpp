@@ -20,17 +20,27 @@ ClipPtr ClipMaker::request(std::string name, Make make) {
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back({clip, std::move(make)});
-    if (!running_) {
-      // The last worker ran out of work and has ended (or is about to).
-      if (worker_.joinable()) worker_.join();
-      running_ = true;
-      worker_ = std::thread([this] { work(); });
-    }
+    if (started_) launchLocked();
   }
   return clip;
 }
 
+void ClipMaker::start() {
+  std::lock_guard lock(mutex_);
+  started_ = true;
+  launchLocked();
+}
+
+void ClipMaker::launchLocked() {
+  if (running_ || jobs_.empty() || stopping_) return;
+  // The last worker ran out of work and has ended (or is about to).
+  if (worker_.joinable()) worker_.join();
+  running_ = true;
+  worker_ = std::thread([this] { work(); });
+}
+
 void ClipMaker::waitUntilIdle() {
+  start();
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return !running_; });
 }

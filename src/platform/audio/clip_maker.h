@@ -24,7 +24,10 @@ class ClipMaker {
   // A pending clip named `name` that receives the samples of what `make` returns. `make` runs on
   // the worker: it must not touch the scene or anything else the main thread changes.
   [[nodiscard]] ClipPtr request(std::string name, Make make);
-  // Blocks until every clip asked for so far has its samples (or its maker failed).
+  // Work begins once this is called (and goes on for clips asked for later); until then clips
+  // are only queued.
+  void start();
+  // Starts, then blocks until every clip asked for so far has its samples (or its maker failed).
   void waitUntilIdle();
 
  private:
@@ -33,10 +36,12 @@ class ClipMaker {
     Make make;
   };
   void work();
+  void launchLocked();
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;
+  bool started_ = false;
   bool running_ = false;  // a worker thread is taking jobs
   bool stopping_ = false;
   std::thread worker_;

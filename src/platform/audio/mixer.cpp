@@ -300,7 +300,10 @@ ClipPtr Mixer::makeClip(std::string name, std::function<ClipPtr()> make) {
     clip->deliver(make());
     return clip;
   }
-  if (!clipMaker_) clipMaker_ = std::make_unique<ClipMaker>();
+  if (!clipMaker_) {
+    clipMaker_ = std::make_unique<ClipMaker>();
+    if (updates_ >= 2) clipMaker_->start();
+  }
   return clipMaker_->request(std::move(name), std::move(make));
 }
 
@@ -323,6 +326,7 @@ std::unique_ptr<AudioOutput> Mixer::createOutput(const OutputSettings& settings)
 }
 
 void Mixer::update(float realDeltaSeconds) {
+  if (updates_ < 2 && ++updates_ == 2 && clipMaker_) clipMaker_->start();
   core_->advanceMuted(realDeltaSeconds);
   core_->reclaim();
 }

@@ -296,6 +296,8 @@ TEST(MixerDevice, ClipsAreMadeOffTheMainThreadInOrder) {
     return constantClip("b", 0.1f, 0.1f);
   });
   EXPECT_FALSE(first->ready());  // the caller did not wait for it
+  mixer.update(0.0f);
+  mixer.update(0.0f);  // the second update starts the work
   release = true;
   mixer.waitForClips();
   EXPECT_TRUE(first->ready());
@@ -307,6 +309,29 @@ TEST(MixerDevice, ClipsAreMadeOffTheMainThreadInOrder) {
   auto third = mixer.makeClip("third", [] { return constantClip("c", 0.1f, 0.1f); });
   mixer.waitForClips();
   EXPECT_TRUE(third->ready());
+}
+
+TEST(MixerDevice, ClipWorkWaitsForTheSecondUpdate) {
+  log::init(true);
+  Mixer mixer({.driver = "dummy"});
+  std::atomic<bool> made{false};
+  auto clip = mixer.makeClip("c", [&] {
+    made = true;
+    return constantClip("c", 0.1f, 0.1f);
+  });
+  mixer.update(0.0f);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(made.load());  // the first frame has the processor to itself
+  mixer.update(0.0f);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!clip->ready() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(clip->ready());
+  // Asked for after that, a clip is made without waiting for another update.
+  auto later = mixer.makeClip("later", [] { return constantClip("l", 0.1f, 0.1f); });
+  while (!later->ready() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(later->ready());
 }
 
 TEST(MixerDevice, MixerGoingAwayDoesNotWaitForClipsNotStarted) {
