@@ -1,5 +1,7 @@
 #include "platform/audio/clip_maker.h"
 
+#include <malloc.h>
+
 #include <exception>
 
 #include "platform/core/log.h"
@@ -63,6 +65,10 @@ void ClipMaker::work() {
   }
   running_ = false;
   changed_.notify_all();
+  lock.unlock();
+  // Synthesis leaves megabytes of freed buffers in this thread's malloc arena, which glibc keeps
+  // resident unless told otherwise.
+  malloc_trim(0);
 }
 
 }  // namespace engine
