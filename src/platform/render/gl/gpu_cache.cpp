@@ -115,11 +115,10 @@ void GpuCache::uploadMipmaps(const Texture& t) {
   // Made here rather than by glGenerateMipmap: a software renderer compiles and runs a blit for
   // that, which made the first frame several times slower than the rest.
   int w = t.width(), h = t.height();
-  std::vector<std::uint8_t> level = t.pixels();
-  std::vector<std::uint8_t> next;
+  std::vector<std::uint8_t> level, next;
   for (int index = 1; w > 1 || h > 1; ++index) {
     const int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
-    downsample(level, w, h, next, nw, nh);
+    downsample(index == 1 ? t.pixels() : level, w, h, next, nw, nh);
     glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
     level.swap(next);
     w = nw;
