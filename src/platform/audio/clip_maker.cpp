@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <exception>
 
 #include "platform/core/log.h"
@@ -48,6 +49,8 @@ void ClipMaker::waitUntilIdle() {
 }
 
 void ClipMaker::work() {
+  const auto began = std::chrono::steady_clock::now();
+  int made = 0;
   std::unique_lock lock(mutex_);
   // The thread ends when it runs out of work, which also frees what the synthesis kept per thread.
   while (!stopping_ && !jobs_.empty()) {
@@ -56,6 +59,7 @@ void ClipMaker::work() {
     lock.unlock();
     try {
       job.clip->deliver(job.make());
+      ++made;
     } catch (const std::exception& e) {
       // The clip stays silent; the game goes on.
       log::error("Audio: making the clip '{}' failed: {}", job.clip->name(), e.what());
@@ -66,6 +70,8 @@ void ClipMaker::work() {
   running_ = false;
   changed_.notify_all();
   lock.unlock();
+  log::info("Audio: {} clips made in {:.0f} ms", made,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count());
   // Synthesis leaves megabytes of freed buffers in this thread's malloc arena, which glibc keeps
   // resident unless told otherwise.
   malloc_trim(0);
