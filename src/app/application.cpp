@@ -8,6 +8,7 @@
 #include "app/options/command_line.h"
 #include "platform/core/log.h"
 #include "platform/core/platform_info.h"
+#include "platform/render/painted_cache.h"
 #include "app/window_console.h"
 #include "app/game_console.h"
 #include "app/host_overlay.h"
@@ -33,6 +34,8 @@ Application::Application(Options options) : options_(std::move(options)) {
   settings_ = engine::Settings::load(configFile);
   const auto dataDir = options_.dataDir.empty() ? engine::defaultDataDir() : options_.dataDir;
   store_ = engine::KeyValueStore::open(dataDir / "store.sqlite3");
+  // Pictures the game paints in code are kept here, so later starts need not paint them again.
+  engine::render::painted_cache::setFolder(dataDir / "painted");
 
   scene_ = std::make_unique<engine::Scene>();
   if (options_.seedGiven) scene_->random().seed(options_.seed);
