@@ -1,11 +1,14 @@
 #include "app/application.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <iostream>
 
 #include "app/options/command_line.h"
 #include "platform/core/log.h"
 #include "platform/core/platform_info.h"
+#include "platform/render/painted_cache.h"
 #include "app/window_console.h"
 #include "app/game_console.h"
 #include "app/host_overlay.h"
@@ -34,6 +37,8 @@ Application::Application(Options options) : options_(std::move(options)) {
   store_ = engine::KeyValueStore::open(dataDir / "store.sqlite3");
   userSettings_ = std::make_unique<engine::UserSettings>(configFile, engine::PlayerChoices::from(settings_));
   appEvents_.setQuitHandler([this] { console_->requestQuit(); });
+  // Pictures the game paints in code are kept here, so later starts need not paint them again.
+  engine::render::painted_cache::setFolder(dataDir / "painted");
 
   scene_ = std::make_unique<engine::Scene>();
   if (options_.seedGiven) scene_->random().seed(options_.seed);

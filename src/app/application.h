@@ -36,6 +36,7 @@ struct Options {
   int width = 0;
   int height = 0;
   std::filesystem::path screenshot;
+  bool frameLimit = true;  // false: no limiter sleep and no vsync (benchmarks)
 };
 
 class Application {

@@ -1,5 +1,7 @@
 #include "app/console.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <cmath>
 

@@ -1,7 +1,8 @@
 #pragma once
 // The control console: one command per line in, exactly one JSON line out. Subsystems add their
 // commands and snapshot fields; names are added over time, never renamed.
-#include <nlohmann/json.hpp>
+// Only the JSON library's declarations: the units that build answers include the library itself.
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <map>

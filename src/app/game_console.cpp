@@ -1,5 +1,7 @@
 #include "app/game_console.h"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 

@@ -1,5 +1,7 @@
 #include "app/online_console.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/console.h"
 #include "platform/core/scene.h"
 #include "platform/store/key_value_store.h"

@@ -1,5 +1,7 @@
 #include "app/shop_console.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/core/scene.h"
 #include "platform/store/key_value_store.h"
 #include "rules/saved_keys.h"

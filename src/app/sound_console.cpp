@@ -1,5 +1,7 @@
 #include "app/sound_console.h"
 
+#include <nlohmann/json.hpp>
+
 #include "app/console.h"
 #include "sound/sound_manager.h"
 

@@ -1,5 +1,7 @@
 #include "app/tunnel_console.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cfloat>
 #include <cmath>
 

@@ -1,5 +1,7 @@
 #include "app/ui_console.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <string>

@@ -1,5 +1,7 @@
 #include "app/window_console.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "platform/core/scene.h"

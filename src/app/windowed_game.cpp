@@ -1,5 +1,7 @@
 #include "app/windowed_game.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -108,6 +110,7 @@ struct WindowedGame::Impl {
   std::optional<std::filesystem::path> pendingShot;
   std::string shotError;
   bool shotTaken = false;
+  bool firstFrameShown = false;
   Timings timings;
 
   explicit Impl(Options o) : options(std::move(o)) {}
@@ -203,6 +206,11 @@ struct WindowedGame::Impl {
     const auto swapStart = Clock::now();
     window->swap();
     timings.swap = secondsSince(swapStart);
+    if (!firstFrameShown) {
+      // The launch benchmark waits for this line.
+      firstFrameShown = true;
+      engine::log::info("First frame drawn");
+    }
     if (application->appEvents().minimised()) {
       pacer.idle(0.03f);
     } else if (!unpaced) {
@@ -256,6 +264,7 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& e
 
   std::unique_ptr<WindowedGame> game(new WindowedGame(std::move(impl)));
   WindowedGame* g = game.get();
+  if (!o.frameLimit) g->setUnpaced(true);
   app.console().addCommand("screenshot", [g](std::string_view args) -> Console::Json {
     std::string_view rest = args;
     if (rest.empty()) return {{"error", "usage: screenshot FILE"}};

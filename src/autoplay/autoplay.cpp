@@ -277,6 +277,7 @@ void Autoplay::steerBall() {
     // The probe meets what lies a quarter step beyond the ball's travel: keep clear of that, plus some.
     const float probeReach = player->Speed() * 1.25f * time().fixedDeltaTime + player->collisionRadius;
     plan_ = planner_.choose(clear_, ball, metresPerDegree, probeReach + safety, scan.range - player->collisionRadius);
+    if (goal) goal->refine(plan_, clear_, ball, metresPerDegree);
   }
   // The target is an angle of the root: follow it across the 0/360 seam.
   const float target = ball + std::remainder(plan_.targetAngle - ball, 360.0f);

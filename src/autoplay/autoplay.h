@@ -86,6 +86,16 @@ class TunnelScanner {
   int unread_ = 0;  // angles not read since the last reset
 };
 
+// Something the bot may chase besides staying alive (crystals): given the plan and the readings it
+// was made from, it may move the plan's target.
+class AutoplayGoal {
+ public:
+  virtual ~AutoplayGoal() = default;
+  // `clear` as the planner had it (root angles i × 360 / size); `ballAngle` the root's angle now.
+  virtual void refine(SteeringPlanner::Plan& plan, std::span<const float> clear, float ballAngle,
+                      float metresPerDegree) = 0;
+};
+
 class Autoplay : public engine::ComponentOf<Autoplay> {
  public:
   // Scene values.
@@ -97,6 +107,7 @@ class Autoplay : public engine::ComponentOf<Autoplay> {
   float startTimeout = 4.0f;  // seconds a start may take (host answer, fade) before trying again
   float crashWait = 2.0f;     // seconds after a crash before deciding (the continue screen shows)
   std::shared_ptr<AutoplayRuns> runs;
+  std::shared_ptr<AutoplayGoal> goal;  // none: the bot only stays alive
 
   // What the bot did, for the console and the benchmarks.
   int runsStarted = 0;

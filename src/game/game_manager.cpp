@@ -15,6 +15,7 @@
 #include "platform/ui/ui_group.h"
 #include "platform/window/app_events.h"
 #include "rules/constants.h"
+#include "rules/saturating.h"
 #include "rules/saved_keys.h"
 #include "sound/sound_manager.h"
 #include "tunnel/level_manager.h"
@@ -108,6 +109,10 @@ void GameManager::Start() {
     advertMode = Kestrune::AdvertMode::Disabled;
   }
   OnEnterStateMenus();
+  // Said at start, so the player knows before a run that this session will not be kept.
+  if (const engine::KeyValueStore* saved = store(); saved && saved->saving() != engine::KeyValueStore::Saving::On)
+    ShowInfo(saved->saving() == engine::KeyValueStore::Saving::OffBusy ? "存档被占用，进度不会保存"
+                                                                        : "存档无法写入，进度不会保存");
 
   if (auto* events = s.service<engine::AppEvents>())
     appEventsListener_ = events->addListener([this](engine::AppEvent e) {
@@ -264,7 +269,7 @@ void GameManager::OnDontContinueGame() {
 void GameManager::ShowRewardVideo() { BillingAndroid::Instance().ShowRewardVideo(); }
 
 void GameManager::VideoCompleteCallback() {
-  if (engine::KeyValueStore* s = store()) Save(*s, SavedKeys::Life, Load(*s, SavedKeys::Life) + kVideoRewardLives);
+  if (engine::KeyValueStore* s = store()) Save(*s, SavedKeys::Life, AddToCount(Load(*s, SavedKeys::Life), kVideoRewardLives));
   ShowInfo(std::string(Constants::video_rewarded));
   invoke("VideoStartGame", 1.0f);
 }

@@ -15,6 +15,7 @@
 #include "platform/store/key_value_store.h"
 #include "platform/ui/text.h"
 #include "rules/constants.h"
+#include "rules/saturating.h"
 #include "rules/saved_keys.h"
 #include "ui/menu_screen.h"
 #include "ui/menu_system.h"
@@ -80,7 +81,7 @@ void GameManager::OnExchangeConfirmed() {
     if (result.status != RtnResult::STATUS_OK) return;
     engine::KeyValueStore* s = store();
     if (!s) return;
-    const std::int32_t lives = Load(*s, SavedKeys::Life) + Constants::gamepackcode_success_life;
+    const std::int32_t lives = AddToCount(Load(*s, SavedKeys::Life), Constants::gamepackcode_success_life);
     Save(*s, SavedKeys::Life, lives);
     MyDebug::print("current life = " + std::to_string(lives));
   }));

@@ -43,14 +43,7 @@ std::string ApiHelper::RedactedGDMapUrl() const {
 }
 
 std::string ApiHelper::Redact(std::string_view text) const {
-  const std::string& key = config_.GDMAP_IP_KEY;
-  std::string out(text);
-  if (key.empty()) return out;
-  for (std::size_t at = out.find(key); at != std::string::npos;
-       at = out.find(key, at + engine::net::kRedactedValue.size())) {
-    out.replace(at, key.size(), engine::net::kRedactedValue);
-  }
-  return out;
+  return engine::net::redactSecret(text, config_.GDMAP_IP_KEY);
 }
 
 std::string ApiHelper::GetBaseUrl() const {

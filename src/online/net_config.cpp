@@ -1,6 +1,7 @@
 #include "online/net_config.h"
 
 #include "platform/core/log.h"
+#include "platform/net/url_redact.h"
 
 namespace Ambervale::Scripts::Net {
 namespace {
@@ -21,11 +22,13 @@ bool isWebAddress(std::string_view url) {
   return false;
 }
 
-std::string address(std::string_view setting, const std::string& value,
-                    const std::string& placeholder) {
+// `secret` is the lookup key: a mistyped address may hold it, and the warning must not show it.
+std::string address(std::string_view setting, const std::string& value, const std::string& placeholder,
+                    std::string_view secret = {}) {
   if (isWebAddress(value)) return value;
   engine::log::warn("settings [services] {} = \"{}\" is not an http or https address; using \"{}\"",
-                    setting, value, placeholder);
+                    setting, engine::net::redactSecret(engine::net::redactQueryValue(value, "key"), secret),
+                    placeholder);
   return placeholder;
 }
 
@@ -53,7 +56,7 @@ NetConfig NetConfig::FromSettings(const engine::Settings::Services& services) {
   const engine::Settings::Services placeholders;
   NetConfig config;
   config.GDMAP_BASE_URL =
-      address("ip_location_url", services.ipLocationUrl, placeholders.ipLocationUrl);
+      address("ip_location_url", services.ipLocationUrl, placeholders.ipLocationUrl, services.ipLocationKey);
   if (!endsWith(config.GDMAP_BASE_URL, "key=")) {
     engine::log::warn("settings [services] ip_location_url should end with its query key "
                       "\"key=\"; the lookup key is appended to it as it stands");

@@ -13,7 +13,7 @@ using Varnel::Kestrune::SavedKeys;
 }  // namespace
 
 void Users::GetUserInfoFromClient(const std::string& json) {
-  MyDebug::print("GetUserInfoFromClient json string = " + json);
+  MyDebug::print("GetUserInfoFromClient json string = " + Web::Instance().Redact(json));
   auto read = engine::net::readJson<User>(json);
   if (!read) {
     MyDebug::print("GetUserInfoFromClient json is not a JSON object; ignored");
@@ -34,7 +34,7 @@ void Users::OnLocation(const Location& location) {
     return;
   }
   const std::string ujson = engine::net::writeJson(user);
-  MyDebug::print("ujson = " + ujson);
+  MyDebug::print("ujson = " + Web::Instance().Redact(ujson));
   SaveUser(ujson);
 }
 
@@ -43,7 +43,7 @@ void Users::SaveUser(const std::string& json) {
 }
 
 void Users::OnUserId(const std::string& id) {
-  MyDebug::print("the _id is : " + id);
+  MyDebug::print("the _id is : " + Web::Instance().Redact(id));
   if (auto* store = scene().service<engine::KeyValueStore>()) {
     Varnel::Kestrune::Save(*store, SavedKeys::UserId, id);
   }

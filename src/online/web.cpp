@@ -103,6 +103,10 @@ engine::Routine Web::Send(HttpRequest request, HttpResult& result) {
   result = co_await engine::until(transfer);
 }
 
+std::string Web::Redact(std::string_view text) const {
+  return apiHelper ? apiHelper->Redact(text) : std::string(text);
+}
+
 engine::Routine Web::GetLocation(LocationCallback callback) {
   if (!apiHelper) {
     engine::log::error("Web GetLocation before Web::Init; nothing was sent");
@@ -148,11 +152,11 @@ engine::Routine Web::SaveUser(std::string json, TextCallback callback) {
   HttpResult result;
   co_await Send(GetRequest(apiHelper->GetNewUserUrl(), GetRawData(json), "POST"), result);
   if (!result.ok) {
-    MyDebug::print("Post saveuser error: " + result.error);
+    MyDebug::print("Post saveuser error: " + Redact(result.error));
     if (callback) callback(std::string());
     co_return;
   }
-  MyDebug::print("Post saveuser response: " + result.body);
+  MyDebug::print("Post saveuser response: " + Redact(result.body));
   if (callback) callback(result.body);
 }
 
@@ -162,17 +166,17 @@ engine::Routine Web::ValidateCode(std::string json, ResultCallback callback) {
     co_return;
   }
   const std::string url = apiHelper->GetValidateCodeUrl();
-  MyDebug::print("ValidateCode url " + url);
-  MyDebug::print("ValidateCode json is " + json);
+  MyDebug::print("ValidateCode url " + Redact(url));
+  MyDebug::print("ValidateCode json is " + Redact(json));
   HttpResult result;
   co_await Send(GetRequest(url, GetRawData(json), "POST"), result);
 
   Utility::RtnResult reply;
   if (!result.ok) {
     reply = Utility::RtnResult::Failed();
-    MyDebug::print("Post validatecode response: errro " + result.error);
+    MyDebug::print("Post validatecode response: errro " + Redact(result.error));
   } else {
-    MyDebug::print("Post validatecode response: " + result.body);
+    MyDebug::print("Post validatecode response: " + Redact(result.body));
     auto read = engine::net::readJson<Utility::RtnResult>(result.body);
     if (!read) {
       MyDebug::print("Post validatecode reply is not a JSON object; ignored");

@@ -45,6 +45,9 @@ class Web {
   void Shutdown();
   [[nodiscard]] bool initialized() const { return apiHelper != nullptr; }
   [[nodiscard]] const ApiHelper* GetApiHelper() const { return apiHelper.get(); }
+  // `text` with the lookup key masked: everything the online code logs passes through here, since
+  // a reply (and the registration body that embeds one) may quote the key.
+  [[nodiscard]] std::string Redact(std::string_view text) const;
   // Requests sent whose completion has not arrived yet.
   [[nodiscard]] std::size_t InFlight() const;
 

@@ -124,6 +124,8 @@ void readTunnel(const toml::table& t, TunnelSettings& s, std::vector<std::string
   r.number("grid_cell", s.gridCell, 0.5f, 100.0f);
   r.integer("grid_around", s.gridAround, 1, 64);
   r.vector("fog_colour", s.fogColour, 0.0f, 1.0f);
+  r.vector("obstacle_colour", s.obstacleColour, 0.0f, 1.0f);
+  r.vector("windmill_colour", s.windmillColour, 0.0f, 1.0f);
   r.finish();
   if (s.sides % 8 != 0)
     errors.push_back(fmt::format("line {}: [tunnel]: sides = {} must be a multiple of 8, as blocks turn in 45° steps",
@@ -199,6 +201,13 @@ void readObstacle(const toml::table& t, const std::string& where, BlockData& blo
     r.number("depth", o.depth, 0.05f, 10.0f);
   }
   if (o.shape == ObstacleShape::Wall) r.number("width", o.width, 1.0f, 359.0f);
+  if (o.shape == ObstacleShape::Wall || o.shape == ObstacleShape::Ring) {
+    r.number("slide", o.slide, -180.0f, 180.0f);
+    r.number("period", o.period, 0.2f, 60.0f);
+    r.number("phase", o.phase, 0.0f, 1.0f);
+    r.number("sink", o.sink, 0.0f, 6.0f);
+    r.number("pulse", o.pulse, 0.2f, 60.0f);
+  }
   if (o.shape == ObstacleShape::Ring) r.number("opening", o.opening, 10.0f, 350.0f);
   if (o.shape == ObstacleShape::Windmill) {
     r.number("span", o.span, 0.5f, 20.0f);
@@ -296,6 +305,7 @@ void readSection(const toml::table& t, int index, LevelData& level, std::vector<
   SectionData s;
   const std::string where = fmt::format("[[sections]] #{}", index);
   TableReader r(t, where, errors);
+  s.line = r.line();
   r.text("name", s.name);
   r.number("length", s.length, 0.0f, 10000.0f);
   r.boolean("randomise_rotation", s.randomiseRotation);
@@ -316,6 +326,29 @@ void readSection(const toml::table& t, int index, LevelData& level, std::vector<
   level.sections.push_back(std::move(s));
 }
 
+// The glow is what colours a grid (its lines are hairlines); an obstacle as light as it melts into
+// the tunnel however different the hues.
+void checkContrast(const LevelData& level, std::vector<std::string>& errors) {
+  const struct {
+    const char* what;
+    glm::vec4 colour;
+  } parts[] = {{"obstacle_colour", level.tunnel.obstacleColour}, {"windmill_colour", level.tunnel.windmillColour}};
+  for (const SectionData& s : level.sections) {
+    const std::string_view name = s.texture.empty() ? kGridTextureName : std::string_view(s.texture);
+    const TextureSettings* texture = level.findTexture(name);
+    if (!texture) continue;  // reported with the references
+    const float grid = lightness(texture->style.glow);
+    for (const auto& part : parts) {
+      const float l = lightness(part.colour);
+      if (std::abs(l - grid) < kMinimumLightnessContrast)
+        errors.push_back(fmt::format(
+            "line {}: section {}: [tunnel] {} (lightness {:.0f}) is too close to the glow of [textures.{}] (lightness "
+            "{:.0f}): obstacles need at least {:.0f} apart to stand out, so make the glow darker or the obstacles lighter",
+            s.line, s.name, part.what, l, name, grid, kMinimumLightnessContrast));
+    }
+  }
+}
+
 void checkReferences(LevelData& level, std::vector<std::string>& errors) {
   for (const SectionData& s : level.sections) {
     auto check = [&](const std::string& name, const char* what) {
@@ -329,6 +362,7 @@ void checkReferences(LevelData& level, std::vector<std::string>& errors) {
     if (!s.texture.empty() && !level.findTexture(s.texture))
       errors.push_back(fmt::format("section {}: texture '{}' has no [textures.{}] table", s.name, s.texture, s.texture));
   }
+  checkContrast(level, errors);
   if (level.sections.size() < 2)
     errors.push_back("the level needs a menu section and at least one run section ([[sections]] tables)");
   if (!level.findTexture(kGridTextureName))
@@ -336,6 +370,13 @@ void checkReferences(LevelData& level, std::vector<std::string>& errors) {
 }
 
 }  // namespace
+
+float lightness(const glm::vec4& colour) {
+  auto linear = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+  const float y = 0.2126f * linear(colour.r) + 0.7152f * linear(colour.g) + 0.0722f * linear(colour.b);
+  constexpr float kEpsilon = 216.0f / 24389.0f, kKappa = 24389.0f / 27.0f;
+  return y > kEpsilon ? 116.0f * std::cbrt(y) - 16.0f : kKappa * y;
+}
 
 std::optional<bool> BlockData::outsideAt(float z) const {
   for (const SurfaceSpan& s : surfaces)

@@ -24,6 +24,9 @@ struct TunnelSettings {
   float gridCell = 8.0f;     // metres of tunnel per texture tile along z
   int gridAround = 6;        // texture tiles around the tube
   glm::vec4 fogColour{0.01f, 0.02f, 0.06f, 1.0f};
+  // Walls and rings, and the windmills' blades; each must stand out from every section's grid.
+  glm::vec4 obstacleColour{1.0f, 0.8f, 0.45f, 1.0f};
+  glm::vec4 windmillColour{1.0f, 0.7f, 1.0f, 1.0f};
 };
 
 struct PlayerSettings {
@@ -61,7 +64,15 @@ struct ObstacleData {
   float speed = 120.0f;   // windmill: degrees per second
   float distance = 0.0f;  // orb: from the axis
   float size = 1.2f;      // orb: diameter
+  float slide = 0.0f;     // wall, ring: degrees it swings either side of `angle` (0: it stays put)
+  float period = 3.0f;    // wall, ring: seconds for one swing there and back
+  float phase = 0.0f;     // wall, ring: fraction of a period the swing (or the pulse) is ahead
+  float sink = 0.0f;      // wall, ring: metres it sinks into its surface at the low of each pulse
+  float pulse = 2.0f;     // wall, ring: seconds from full height down and back
   int line = 0;           // place in the file, for messages
+  [[nodiscard]] bool slides() const { return slide != 0.0f; }
+  [[nodiscard]] bool pulses() const { return sink > 0.0f; }
+  [[nodiscard]] bool moves() const { return slides() || pulses(); }
 };
 
 struct SectionBreakData {
@@ -101,6 +112,7 @@ struct SectionData {
   std::string last;
   std::vector<std::string> blocks;
   SectionMode mode = SectionMode::Keep;
+  int line = 0;  // place in the file, for messages
 };
 
 struct LevelData {
@@ -122,6 +134,12 @@ struct LevelParse {
 };
 
 [[nodiscard]] LevelParse parseLevel(std::string_view tomlText);
+
+// CIE lightness (L*, 0 black to 100 white) of an sRGB colour: how light it looks, whatever its hue.
+[[nodiscard]] float lightness(const glm::vec4& colour);
+// How far apart in L* obstacles and a grid's glow must be for obstacles to read at a glance (and to
+// players who tell hues apart poorly).
+inline constexpr float kMinimumLightnessContrast = 20.0f;
 
 // The default tunnel texture's name; sections override it by name.
 inline constexpr std::string_view kGridTextureName = "Grid";

@@ -24,7 +24,9 @@
 #include "tunnel/particle_turbulence.h"
 #include "tunnel/player_control.h"
 #include "tunnel/position_in_tunnel.h"
+#include "tunnel/pulser.h"
 #include "tunnel/rotator.h"
+#include "tunnel/slider.h"
 #include "tunnel/switch_inside_outside.h"
 
 namespace scene {
@@ -93,7 +95,11 @@ const BlockFactory::Meshes& BlockFactory::meshesOf(const BlockData& block) {
       case ObstacleShape::Ring: {
         const Band band = bandFor(level, outside, o.depth);
         const auto [a0, a1] = arcOf(o);
-        geometry::addArcSlab(obstacles, a0, a1, band.r0, band.r1, o.z, o.z + o.length, facetDegrees(level), band.mount);
+        // A moving one moves on a node of its own, so it needs a mesh of its own.
+        geometry::MeshBuilder moving;
+        geometry::addArcSlab(o.moves() ? moving : obstacles, a0, a1, band.r0, band.r1, o.z, o.z + o.length,
+                             facetDegrees(level), band.mount);
+        if (o.moves()) meshes.movers.push_back(moving.build("MovingObstacle"));
         break;
       }
       case ObstacleShape::Hoop: {
@@ -154,8 +160,10 @@ TunnelLook makeTunnelLook(const LevelData& level) {
   }
   look.tunnel = material(R::ShaderKind::Tunnel, "Tunnel", glm::vec4(1.0f), glm::vec3(0.0f), true);
   if (auto it = look.textures.find(kGridTextureName); it != look.textures.end()) look.tunnel->mainTexture = it->second;
-  look.obstacle = material(R::ShaderKind::Lit, "Obstacle", {1.0f, 0.36f, 0.16f, 1.0f}, {0.45f, 0.1f, 0.02f}, true);
-  look.windmill = material(R::ShaderKind::Lit, "Windmill", {0.95f, 0.25f, 0.75f, 1.0f}, {0.4f, 0.05f, 0.3f}, true);
+  // A little of their own light keeps the faces turned from the light as light as the grid needs.
+  const glm::vec4 obstacle = level.tunnel.obstacleColour, windmill = level.tunnel.windmillColour;
+  look.obstacle = material(R::ShaderKind::Lit, "Obstacle", obstacle, 0.45f * glm::vec3(obstacle), true);
+  look.windmill = material(R::ShaderKind::Lit, "Windmill", windmill, 0.42f * glm::vec3(windmill), true);
   look.hoop = material(R::ShaderKind::Unlit, "Hoop", {0.3f, 0.9f, 1.0f, 0.8f}, {0.3f, 0.9f, 1.0f}, true,
                        R::BlendMode::Additive);
   look.gate = material(R::ShaderKind::Unlit, "Gate", {1.0f, 0.85f, 0.3f, 0.9f}, {1.0f, 0.8f, 0.25f}, true,
@@ -186,12 +194,37 @@ engine::Node* BlockFactory::build(const BlockData& block, SectionMode mode, engi
   if (meshes.hoops) addRenderer(*root, meshes.hoops, look.hoop);
 
   ColliderComponent* walls = nullptr;
-  int windmills = 0, orbs = 0;
+  int windmills = 0, orbs = 0, movers = 0;
   for (const ObstacleData& o : block.obstacles) {
     const bool outside = block.outsideAt(o.z).value_or(false);
     switch (o.shape) {
       case ObstacleShape::Wall:
       case ObstacleShape::Ring: {
+        if (o.moves()) {
+          engine::Node* node = scene.createNode(fmt::format("Mover{}", movers++), root);
+          const Band band = bandFor(level, outside, o.depth);
+          if (o.slides()) {
+            auto* slider = node->addComponent<K::Slider>();
+            slider->amplitude = o.slide;
+            slider->period = o.period;
+            slider->phase = o.phase;
+          }
+          if (o.pulses()) {
+            // Scaled across the axis about its edge facing the ball: outwards into the wall inside,
+            // inwards into the pipe outside.
+            auto* pulser = node->addComponent<K::Pulser>();
+            pulser->lowScale = outside ? std::max(band.r1 - o.sink, 0.1f) / band.r1 : (band.r0 + o.sink) / band.r0;
+            pulser->period = o.pulse;
+            pulser->phase = o.phase;
+          }
+          addRenderer(*node, meshes.movers[static_cast<std::size_t>(movers - 1)], look.obstacle);
+          auto* collider = node->addComponent<ColliderComponent>();
+          collider->frame = engine::physics::ColliderFrame::Tunnel;
+          collider->moving = true;
+          const auto [a0, a1] = arcOf(o);
+          addArcCollider(*collider, geometry::arcBoxes(a0, a1, band.r0, band.r1, o.z, o.z + o.length, facetDegrees(level)));
+          break;
+        }
         if (!walls) {
           walls = root->addComponent<ColliderComponent>();
           walls->frame = engine::physics::ColliderFrame::Tunnel;

@@ -67,7 +67,7 @@ class BlockFactory {
  private:
   struct Meshes {
     std::shared_ptr<engine::render::Mesh> surface, obstacles, hoops, gate;
-    std::vector<std::shared_ptr<engine::render::Mesh>> blades, orbs;  // in obstacle order
+    std::vector<std::shared_ptr<engine::render::Mesh>> blades, orbs, movers;  // in obstacle order
   };
   const Meshes& meshesOf(const BlockData& block);
 

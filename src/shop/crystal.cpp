@@ -2,6 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/game_manager.h"
@@ -11,16 +12,25 @@
 #include "platform/physics_scene/collider_component.h"
 #include "platform/render/bounds.h"
 #include "platform/store/key_value_store.h"
+#include "rules/saturating.h"
 #include "rules/saved_keys.h"
 #include "sound/sound_manager.h"
 #include "tunnel/level_block.h"
 #include "tunnel/level_manager.h"
+#include "tunnel/player_control.h"
+#include "tunnel/rotator.h"
 
 namespace Varnel::Kestrune {
+namespace {
+
+// Degrees a node turned only about the tunnel axis has turned.
+float turnAboutAxis(const glm::quat& rotation) { return glm::degrees(2.0f * std::atan2(rotation.z, rotation.w)); }
+
+}  // namespace
 
 void Crystal::Apply() {
   if (auto* store = scene().service<engine::KeyValueStore>())
-    Save(*store, SavedKeys::GoldCount, Load(*store, SavedKeys::GoldCount) + 1);
+    Save(*store, SavedKeys::GoldCount, AddToCount(Load(*store, SavedKeys::GoldCount), 1));
   else
     engine::log::warn("crystal picked up with no key-value store provided to the scene: it is not saved");
   RunCrystals::Collected();
@@ -55,7 +65,7 @@ void RunCrystals::sync() {
 }
 
 void CrystalSpawner::Start() {
-  spots_.reserve(static_cast<std::size_t>(std::max(layout.trailLength, 0)));
+  spots_.reserve(static_cast<std::size_t>(std::max({layout.trailLength, layout.openingTrailLength, 0})));
   if (!crystalPrefab) engine::log::warn("CrystalSpawner on '{}' has no crystal template: runs carry no crystals", node().name());
 }
 
@@ -71,22 +81,36 @@ void CrystalSpawner::Update() {
   // Blocks are appended in generation order; everything after the newest one seen is new. When
   // that one is gone, so is every block older than it.
   std::size_t firstNew = 0;
-  if (const LevelBlock* last = lastSeen_.get())
+  const LevelBlock* last = lastSeen_.get();
+  if (last)
     for (std::size_t i = blocks.size(); i-- > 0;)
       if (blocks[i] == last) {
         firstNew = i + 1;
         break;
       }
-  // Blocks behind the menus stay bare: nobody can pick anything up there.
+  // Blocks behind the menus stay bare: nobody can pick anything up there. A run starts on a tunnel
+  // made afresh, so with nothing seen before it the oldest block is the run's first.
   if (GameManager::CurrentState() == GameState::Playing)
-    for (std::size_t i = firstNew; i < blocks.size(); ++i) furnish(*blocks[i]);
+    for (std::size_t i = firstNew; i < blocks.size(); ++i) furnish(*blocks[i], trailInFirstBlock && !last && i == 0);
   lastSeen_ = blocks.back();
 }
 
-void CrystalSpawner::furnish(LevelBlock& block) {
+void CrystalSpawner::furnish(LevelBlock& block, bool firstOfRun) {
   gatherObstacles(block.node(), colliders_, obstacles_);
   spots_.clear();
-  shop::layoutCrystals(block.BlockLength(), obstacles_, layout, scene().random(), spots_);
+  if (firstOfRun) {
+    // The lane the ball runs on when it does nothing, in the block's own (possibly turned) frame.
+    const PlayerControl* player = GameManager::Player();
+    const float ball = player && player->root ? turnAboutAxis(player->root->localRotation()) : 0.0f;
+    shop::CrystalLayoutSettings opening = layout;
+    opening.trailLength = layout.openingTrailLength;
+    shop::layoutTrail(block.BlockLength(), obstacles_, opening, scene().random(),
+                      ball - turnAboutAxis(block.node().localRotation()), way_, spots_);
+  } else {
+    const PlayerControl* player = GameManager::Player();
+    shop::layoutCrystals(block.BlockLength(), obstacles_, layout, scene().random(), way_, spots_,
+                         player ? player->SpeedMultiplier() : 1.0f);
+  }
   for (const glm::vec3& p : spots_) {
     engine::Node* crystal = scene().instantiate(*crystalPrefab, &block.node());
     crystal->setLocalPosition(p);
@@ -111,10 +135,16 @@ void CrystalSpawner::gatherObstacles(const engine::Node& block, std::vector<engi
       else if (const auto* sphere = std::get_if<engine::physics::SphereShape>(&shape.shape))
         local = {sphere->center, glm::vec3(sphere->radius)};
       const engine::render::Bounds b = local.transformed(toBlockFromNode * glm::mat4_cast(shape.rotation));
-      if (collider->moving)
-        out.bands.push_back({b.min().z, b.max().z});
-      else
+      if (!collider->moving) {
         out.boxes.push_back({b.min(), b.max()});
+      } else if (collider->node().getComponent<Rotator>()) {
+        // A blade spinning about its hub sweeps a ball round it, whatever its turn now.
+        const glm::vec3 reach(glm::length(b.extents));
+        out.boxes.push_back({b.center - reach, b.center + reach});
+      } else {
+        // Sliding or pulsing: it may be anywhere round the section.
+        out.bands.push_back({b.min().z, b.max().z});
+      }
     }
   }
 }

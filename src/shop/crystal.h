@@ -68,6 +68,7 @@ class CrystalSpawner : public engine::ComponentOf<CrystalSpawner> {
  public:
   shop::CrystalLayoutSettings layout;
   engine::Node* crystalPrefab = nullptr;
+  bool trailInFirstBlock = true;  // see furnish
 
   void Start() override;
   // After the level manager's step, so new blocks have their crystals before the next probe.
@@ -77,11 +78,14 @@ class CrystalSpawner : public engine::ComponentOf<CrystalSpawner> {
   // The obstacles of a block in its own frame: colliders that turn sweep a whole band of it.
   static void gatherObstacles(const engine::Node& block, std::vector<engine::physics::ColliderComponent*>& scratch,
                               shop::BlockObstacles& out);
-  void furnish(LevelBlock& block);
+  // Lays the block's crystals; the run's first block always gets a trail, on the lane the ball
+  // starts on, so a new player meets crystals before any obstacle.
+  void furnish(LevelBlock& block, bool firstOfRun = false);
 
  private:
   engine::Handle<LevelBlock> lastSeen_;
   shop::BlockObstacles obstacles_;
+  shop::WayThrough way_;
   std::vector<glm::vec3> spots_;
   std::vector<engine::physics::ColliderComponent*> colliders_;
 };

@@ -24,33 +24,117 @@ bool isClear(const glm::vec3& p, float clearance, const BlockObstacles& obstacle
   return true;
 }
 
-void layoutCrystals(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings,
-                    engine::Random& random, std::vector<glm::vec3>& out) {
-  if (settings.trailLength <= 0 || !(settings.trailEvery > 0.0f) || !(blockLength > 0.0f)) return;
-  if (random.value() >= blockLength / settings.trailEvery) return;
+float trailChance(float blockLength, float speedMultiplier, const CrystalLayoutSettings& settings) {
+  if (!(settings.trailEvery > 0.0f) || !(blockLength > 0.0f)) return 0.0f;
+  const float harder = std::clamp(1.0f + settings.harderBonus * (speedMultiplier - 1.0f), 1.0f,
+                                  std::max(settings.harderMost, 1.0f));
+  return blockLength / settings.trailEvery * harder;
+}
 
+namespace {
+
+using Row = WayThrough::Row;
+
+Row turned(const Row& r, int n) {
+  n = ((n % WayThrough::kCells) + WayThrough::kCells) % WayThrough::kCells;
+  return n == 0 ? r : (r << static_cast<std::size_t>(n)) | (r >> static_cast<std::size_t>(WayThrough::kCells - n));
+}
+
+int cellOf(float degrees) {
+  const int c = static_cast<int>(std::lround(degrees)) % WayThrough::kCells;
+  return c < 0 ? c + WayThrough::kCells : c;
+}
+
+// Marks in `row` the cells near `box` where a ball at `radius` comes within `clearance` of it.
+void markBox(const BlockedBox& box, float z, float radius, float clearance, Row& row) {
+  const glm::vec2 centre = 0.5f * (glm::vec2(box.min) + glm::vec2(box.max));
+  if (glm::length(centre) < 1e-3f) {
+    row.set();  // something across the whole section
+    return;
+  }
+  const float middle = glm::degrees(std::atan2(centre.x, -centre.y));
+  float half = 0.0f;
+  for (const glm::vec2 corner : {glm::vec2(box.min.x, box.min.y), glm::vec2(box.max.x, box.min.y),
+                                 glm::vec2(box.min.x, box.max.y), glm::vec2(box.max.x, box.max.y)})
+    half = std::max(half, std::fabs(std::remainder(glm::degrees(std::atan2(corner.x, -corner.y)) - middle, 360.0f)));
+  const int reach = std::min(static_cast<int>(std::ceil(half + glm::degrees(clearance / radius))) + 1, 180);
+  BlockObstacles one;
+  one.boxes.push_back(box);
+  const int centreCell = cellOf(middle);
+  for (int d = -reach; d <= reach; ++d) {
+    const int cell = (centreCell + d + WayThrough::kCells) % WayThrough::kCells;
+    if (!row.test(static_cast<std::size_t>(cell)) && !isClear(crystalPoint(static_cast<float>(cell), radius, z), clearance, one))
+      row.set(static_cast<std::size_t>(cell));
+  }
+}
+
+}  // namespace
+
+void WayThrough::compute(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings) {
+  dz_ = std::max(settings.calmMetresPerDegree, 0.05f);
+  used_ = std::max(static_cast<int>(std::ceil(std::max(blockLength, 0.0f) / dz_)) + 1, 1);
+  if (static_cast<int>(rows_.size()) < used_) rows_.resize(static_cast<std::size_t>(used_));
+  const float c = settings.ballClearance;
+  // What blocks each row.
+  for (int k = 0; k < used_; ++k) {
+    Row& row = rows_[static_cast<std::size_t>(k)];
+    row.reset();
+    const float z = static_cast<float>(k) * dz_;
+    for (const BlockedBand& band : obstacles.bands)
+      if (z + c > band.z0 && z - c < band.z1) row.set();
+    if (row.all()) continue;
+    for (const BlockedBox& box : obstacles.boxes)
+      if (z + c > box.min.z && z - c < box.max.z) markBox(box, z, settings.radius, c, row);
+  }
+  // Then, from the block's end back, where the ball can still get through from.
+  Row through;
+  through.set();
+  for (int k = used_ - 1; k >= 0; --k) {
+    Row& row = rows_[static_cast<std::size_t>(k)];
+    through = (through | turned(through, 1) | turned(through, -1)) & ~row;
+    row = through;
+  }
+}
+
+bool WayThrough::canPass(const glm::vec3& p) const {
+  const int k = static_cast<int>(std::lround(p.z / dz_));
+  if (k < 0 || k >= used_) return k >= used_;
+  return rows_[static_cast<std::size_t>(k)].test(static_cast<std::size_t>(cellOf(glm::degrees(std::atan2(p.x, -p.y)))));
+}
+
+bool layoutTrail(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings,
+                 engine::Random& random, std::optional<float> lane, WayThrough& way, std::vector<glm::vec3>& out) {
+  if (settings.trailLength <= 0 || !(blockLength > 0.0f)) return false;
+  way.compute(blockLength, obstacles, settings);
   // A block too short for the whole trail carries as much of it as fits.
   const float room = blockLength - 2.0f * settings.endMargin;
-  if (room < 0.0f) return;
+  if (room < 0.0f) return false;
   const int fit = settings.spacing > 0.0f ? static_cast<int>(room / settings.spacing) + 1 : 1;
   const int count = std::min(settings.trailLength, fit);
   const float span = settings.spacing * static_cast<float>(count - 1);
 
   const std::size_t first = out.size();
   for (int attempt = 0; attempt < settings.attempts; ++attempt) {
-    const float lane = random.range(0.0f, 360.0f);
-    const float drift = random.range(-settings.maxDrift, settings.maxDrift);
+    const float start = lane ? *lane : random.range(0.0f, 360.0f);
+    const float drift = lane ? 0.0f : random.range(-settings.maxDrift, settings.maxDrift);
     const float z0 = settings.endMargin + random.range(0.0f, room - span);
     bool clear = true;
     for (int i = 0; i < count && clear; ++i) {
-      const glm::vec3 p = crystalPoint(lane + drift * static_cast<float>(i), settings.radius,
+      const glm::vec3 p = crystalPoint(start + drift * static_cast<float>(i), settings.radius,
                                        z0 + settings.spacing * static_cast<float>(i));
-      clear = isClear(p, settings.clearance, obstacles);
+      clear = isClear(p, settings.clearance, obstacles) && way.canPass(p);
       if (clear) out.push_back(p);
     }
-    if (clear) return;
+    if (clear) return true;
     out.resize(first);
   }
+  return false;
+}
+
+void layoutCrystals(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings,
+                    engine::Random& random, WayThrough& way, std::vector<glm::vec3>& out, float speedMultiplier) {
+  if (random.value() >= trailChance(blockLength, speedMultiplier, settings)) return;
+  layoutTrail(blockLength, obstacles, settings, random, std::nullopt, way, out);
 }
 
 }  // namespace shop

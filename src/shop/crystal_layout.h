@@ -5,6 +5,8 @@
 // towards +x, the way the player's root turns).
 #include <glm/glm.hpp>
 
+#include <bitset>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -15,17 +17,30 @@ class Random;
 namespace shop {
 
 struct CrystalLayoutSettings {
-  // Mean run distance from one trail to the next; each block gets one with the chance of its
-  // length over this. With full trails that is 16 crystals a kilometre: a player who takes most
-  // of them in runs of a couple of kilometres affords the cheapest ball (50) in two or three.
-  float trailEvery = 250.0f;
+  // Mean run distance from one trail to the next at the run's starting speed; each block gets one
+  // with the chance of its length over this (the run's first block always does). Faster sections
+  // are harder and carry more: see `harderBonus`. With the bot that seeks crystals that is about 8
+  // by 500 m, so a beginner's 500 m runs afford the cheapest ball (50) in six to ten, and some 25
+  // by 2 km (bench/crystals prints the figures).
+  float trailEvery = 210.0f;
+  // How much more often trails come per unit of speed multiplier above 1, and at most.
+  float harderBonus = 6.0f;
+  float harderMost = 2.5f;
   int trailLength = 4;       // crystals in a full trail
+  int openingTrailLength = 5;  // the run's first trail: a player who only holds on still earns some
   float spacing = 6.0f;      // metres between crystals along z
-  float maxDrift = 8.0f;     // degrees the trail may turn from one crystal to the next
+  // Degrees the trail may turn from one crystal to the next: a third of what full steering turns
+  // over the spacing, so following it takes a calm hand.
+  float maxDrift = 3.0f;
   float radius = 8.0f;       // from the axis: where the ball's centre runs, inside and outside
   float clearance = 2.2f;    // free room around each crystal: its size, the ball and a margin
+  // A beginner steering calmly: metres the tunnel slides while the ball turns one degree at half
+  // input (full steering turns a degree about every 0.75 m, at any speed). A crystal goes only where
+  // a ball turning this gently can still get through the rest of the block after taking it.
+  float calmMetresPerDegree = 1.5f;
+  float ballClearance = 0.8f;  // the ball's radius and a margin, for that way through
   float endMargin = 3.0f;    // kept free at both ends of the block
-  int attempts = 8;          // lanes tried before the block goes without
+  int attempts = 24;         // lanes tried before the block goes without
 };
 
 // Room the ball cannot pass, in the block's frame.
@@ -54,9 +69,39 @@ struct BlockObstacles {
 // Whether a crystal at `p` keeps `clearance` from every obstacle.
 [[nodiscard]] bool isClear(const glm::vec3& p, float clearance, const BlockObstacles& obstacles);
 
-// Appends to `out` the crystals of one block of `blockLength` metres (none most of the time):
-// one trail whose every crystal is clear, or nothing when no lane tried was.
+// Where in a block the ball can still get through from: rows `calmMetresPerDegree` apart along z,
+// whole degrees around; a cell passes when the ball there clears every obstacle and can turn, a
+// degree a row at most, onto a cell of the next row that passes, up to the block's end. Keeps its
+// rows between blocks, so laying crystals allocates nothing once the longest block has been seen.
+class WayThrough {
+ public:
+  static constexpr int kCells = 360;
+  using Row = std::bitset<kCells>;
+
+  void compute(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings);
+  // Whether a ball at `p` (in the block's frame, on the ball's circle) can still get through.
+  [[nodiscard]] bool canPass(const glm::vec3& p) const;
+
+ private:
+  std::vector<Row> rows_;
+  int used_ = 0;
+  float dz_ = 1.0f;
+};
+
+// The chance that a block of `blockLength` metres carries a trail when the run goes at
+// `speedMultiplier` times its starting speed.
+[[nodiscard]] float trailChance(float blockLength, float speedMultiplier, const CrystalLayoutSettings& settings);
+
+// Appends to `out` one trail whose every crystal is clear and leaves a way through, or nothing when no lane
+// tried was; `lane`, when given, is the angle the first crystal sits at (otherwise any). Returns
+// whether it laid one.
+// `way` is worked out here for the block.
+bool layoutTrail(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings,
+                 engine::Random& random, std::optional<float> lane, WayThrough& way, std::vector<glm::vec3>& out);
+
+// Appends to `out` the crystals of one block (none most of the time): a trail with the chance
+// `trailChance` gives.
 void layoutCrystals(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings,
-                    engine::Random& random, std::vector<glm::vec3>& out);
+                    engine::Random& random, WayThrough& way, std::vector<glm::vec3>& out, float speedMultiplier = 1.0f);
 
 }  // namespace shop

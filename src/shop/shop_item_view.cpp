@@ -2,7 +2,6 @@
 
 #include "platform/core/log.h"
 #include "platform/core/node.h"
-#include "platform/core/scene.h"
 #include "platform/ui/ui_animator.h"
 #include "platform/ui/ui_group.h"
 #include "shop/shop_catalog.h"

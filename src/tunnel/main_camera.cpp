@@ -1,7 +1,6 @@
 #include "tunnel/main_camera.h"
 
 #include "platform/core/object.h"
-#include "platform/core/scene.h"
 #include "platform/render/camera.h"
 
 namespace Varnel::Kestrune {

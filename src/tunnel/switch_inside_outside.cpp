@@ -2,7 +2,6 @@
 
 #include "facade/game_facade.h"
 #include "platform/core/node.h"
-#include "platform/core/scene.h"
 #include "platform/render/camera.h"
 #include "tunnel/camera_look_ahead.h"
 #include "tunnel/main_camera.h"

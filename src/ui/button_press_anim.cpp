@@ -1,7 +1,6 @@
 #include "ui/button_press_anim.h"
 
 #include "platform/core/node.h"
-#include "platform/core/scene.h"
 #include "platform/ui/ui_animator.h"
 
 void buttonPressAnim::Awake() { oriScale = node().localScale(); }

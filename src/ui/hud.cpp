@@ -7,7 +7,6 @@
 #include "facade/game_facade.h"
 #include "platform/core/node.h"
 #include "platform/core/platform_info.h"
-#include "platform/core/scene.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"

@@ -1,7 +1,6 @@
 #include "ui/info_popup.h"
 
 #include "platform/core/node.h"
-#include "platform/core/scene.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_group.h"
 #include "tween/handle_tweens.h"

@@ -1,7 +1,6 @@
 #include "ui/main_menu_anim.h"
 
 #include "platform/core/node.h"
-#include "platform/core/scene.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/ui_animator.h"
 #include "platform/ui/ui_group.h"

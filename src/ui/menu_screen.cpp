@@ -1,7 +1,6 @@
 #include "ui/menu_screen.h"
 
 #include "platform/core/node.h"
-#include "platform/core/scene.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_group.h"

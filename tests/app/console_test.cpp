@@ -3,14 +3,14 @@
 #include <filesystem>
 
 #include "app/console_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 TEST(Console, AnswersAShortScriptWithOneJsonLineEach) {
-  char tmpl[] = "/tmp/kestrune-console-XXXXXX";
-  const std::filesystem::path dir = mkdtemp(tmpl);
+  const TestDir dir("console");
   {
-    ConsoleProcess game(dir);
+    ConsoleProcess game(dir.path());
     auto snap = game.send("snapshot");
     ASSERT_TRUE(snap.is_object());
     EXPECT_EQ(snap["frame"], 0);
@@ -34,7 +34,6 @@ TEST(Console, AnswersAShortScriptWithOneJsonLineEach) {
     EXPECT_EQ(game.send("quit")["ok"], true);
     EXPECT_EQ(game.wait(), 0);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

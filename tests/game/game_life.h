@@ -16,6 +16,7 @@
 #include "platform/core/platform_info.h"
 #include "platform/host/host_emulator.h"
 #include "ui/info_popup.h"
+#include "support/temp_dir.h"
 
 class GameLife : public ::testing::Test {
  protected:
@@ -26,8 +27,7 @@ class GameLife : public ::testing::Test {
   void SetUp() override {
     engine::log::init(true);
     engine::log::clearCaptured();
-    char tmpl[] = "/tmp/kestrune-game-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = freshTestDir("game");
   }
   void TearDown() override {
     app.reset();

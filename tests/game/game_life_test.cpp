@@ -436,4 +436,14 @@ TEST_F(GameLife, HostMessagesAreSentThroughTheConsole) {
   EXPECT_EQ(calls, (Json{{"calls", Json::array()}}));
 }
 
+TEST_F(GameLife, AVideoRewardAtTheMostLivesKeepsThemAtTheMost) {
+  open();
+  store().setInt("life", 2147483647);
+  startRun();
+  crashToContinueScreen();
+  click("ContinueMenu/Panel/VideoButton");
+  seconds(3.2f);
+  EXPECT_EQ(store().getInt("life", -1), 2147483647) << "lives never wrap to negative";
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/console_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ Json stepUntil(ConsoleProcess& game, Pred done, int limit = 60 * 120) {
 }
 
 TEST(GameRestart, RecordLivesAndFinishedRunsSurviveAKilledProcess) {
-  char tmpl[] = "/tmp/kestrune-restart-XXXXXX";
-  const fs::path dir = mkdtemp(tmpl);
+  const TestDir folder("restart");
+  const fs::path& dir = folder.path();
   std::ofstream(dir / "none.toml") << "[host]\nmarket = \"oppo\"\n";
   float record = 0.0f;
   {
@@ -62,7 +63,6 @@ TEST(GameRestart, RecordLivesAndFinishedRunsSurviveAKilledProcess) {
     EXPECT_EQ(game.send("quit"), (Json{{"ok", true}}));
     EXPECT_EQ(game.wait(), 0);
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

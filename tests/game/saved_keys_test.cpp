@@ -5,6 +5,7 @@
 
 #include "platform/core/log.h"
 #include "rules/saved_keys.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ class SavedKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::log::init(true);
-    char tmpl[] = "/tmp/kestrune-keys-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = freshTestDir("keys");
     store = engine::KeyValueStore::open(dir / "store.sqlite3");
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include "platform/host/host_activity.h"
 #include "platform/host/host_emulator.h"
 #include "platform/store/key_value_store.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ class BridgeTest : public ::testing::Test {
   void SetUp() override {
     engine::log::init(true);
     engine::log::clearCaptured();
-    char tmpl[] = "/tmp/kestrune-bridge-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = freshTestDir("bridge");
     store_ = engine::KeyValueStore::open(dir_ / "store.sqlite3");
     scene_.provide<engine::KeyValueStore>(store_.get());
     markets_ = scene_.createNode("Markets")->addComponent<Markets>();

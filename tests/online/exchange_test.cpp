@@ -112,7 +112,7 @@ class ExchangeTest : public ::testing::Test {
   }
 
   standin::Services services{standin::Config{}};
-  nettest::TempDir dir;
+  TestDir dir{"exchange"};
   std::unique_ptr<app::Application> game;
 };
 
@@ -172,6 +172,15 @@ TEST_F(ExchangeTest, AcceptedCodesAddSixLivesEach) {
   ASSERT_TRUE(replyShows("恭喜，兑换成功"));
   EXPECT_EQ(store().getInt("life", -1), 15);
   EXPECT_EQ(json::parse(command("store").dump())["life"], 15);
+}
+
+TEST_F(ExchangeTest, AnAcceptedCodeAtTheMostLivesKeepsThemAtTheMost) {
+  startGame();
+  store().setInt("life", 2147483645);
+  openExchange();
+  confirm("GIFT03");
+  ASSERT_TRUE(replyShows("恭喜，兑换成功"));
+  EXPECT_EQ(store().getInt("life", -1), 2147483647) << "lives never wrap to negative";
 }
 
 TEST_F(ExchangeTest, WithoutAChannelTheBodyNamesNoPack) {

@@ -132,7 +132,7 @@ class OnlineTest : public ::testing::Test {
 
   FixtureOptions options_;
   std::unique_ptr<nettest::TestCertificate> certificate_;  // HTTPS only
-  nettest::TempDir dir_;
+  TestDir dir_{"online"};
   std::unique_ptr<standin::Services> services;
   std::unique_ptr<engine::KeyValueStore> store;
   engine::Settings settings;

@@ -33,7 +33,7 @@ class RoutingTest : public ::testing::Test {
     engine::log::init(true);
     store = engine::KeyValueStore::open(dir.path() / "store.sqlite3");
   }
-  nettest::TempDir dir;
+  TestDir dir{"routing"};
   std::unique_ptr<engine::KeyValueStore> store;
 };
 
@@ -117,7 +117,7 @@ TEST_F(RoutingTest, SettingsTakeTheirFormsOrThePlaceholders) {
   services.east = "ftp://east.example.test/";  // not a web address
   services.north = "https://north.example.test";  // no final slash
   services.west = "https:///west/";               // no host
-  services.ipLocationUrl = "iplocation";
+  services.ipLocationUrl = "iplocation/v3/ip?key=ABCDEF-NOT-A-KEY";  // no scheme, and the key typed in
   services.ipLocationKey = "ABCDEF-NOT-A-KEY";
   const NetConfig config = NetConfig::FromSettings(services);
   const engine::Settings::Services placeholders;

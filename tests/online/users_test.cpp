@@ -2,7 +2,10 @@
 // HTTP (and once over HTTPS) against the stand-in services.
 #include <gmock/gmock.h>
 
+#include <httplib.h>
 #include <nlohmann/json.hpp>
+
+#include <thread>
 
 #include "online_fixture.h"
 
@@ -16,6 +19,12 @@ using standin::Service;
 constexpr const char* kFallbackLocation =
     R"({"status":"1","info":"OK","infocode":"10000","province":"北京市","city":"北京市",)"
     R"("adcode":"110000","rectangle":"116.0119343,39.66127144;116.7829835,40.2164962"})";
+
+std::string ALookupKeyMasked(std::string text) {
+  for (std::size_t at = text.find(kLookupKey); at != std::string::npos; at = text.find(kLookupKey, at))
+    text.replace(at, std::string_view(kLookupKey).size(), "***");
+  return text;
+}
 
 class UsersTest : public OnlineTest {
  protected:
@@ -114,6 +123,33 @@ TEST_F(UsersTest, LookupThatIsNotJsonStopsBeforeRegistration) {
   EXPECT_TRUE(received("/v1/newuser/").empty());
   EXPECT_EQ(store->getString("adcode", "unset"), "unset");
   EXPECT_FALSE(users->user.location.adcode.has_value());
+}
+
+TEST_F(UsersTest, ALookupReplyQuotingTheKeyNeverBringsItToTheLog) {
+  // A lookup service that echoes the request, key and all, in a field the game keeps and registers.
+  httplib::Server echo;
+  echo.Get("/v3/ip", [](const httplib::Request& req, httplib::Response& res) {
+    const json reply = {{"status", "1"},
+                        {"info", "OK for GET " + req.path + "?key=" + req.get_param_value("key")},
+                        {"adcode", "440000"}};
+    res.set_content(reply.dump(), "application/json");
+  });
+  const int port = echo.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { echo.listen_after_bind(); });
+  settings.services.ipLocationUrl = "http://127.0.0.1:" + std::to_string(port) + "/v3/ip?key=";
+  Ambervale::Scripts::Net::Web::Instance().Init(scene);
+
+  hostSends(R"({"userId":"quoted"})");
+  const bool settled = settle();
+  echo.stop();
+  serving.join();
+  ASSERT_TRUE(settled);
+  const auto registered = received("/south/v1/newuser/");
+  ASSERT_EQ(registered.size(), 1u);
+  ASSERT_NE(registered[0].body.find(kLookupKey), std::string::npos) << "the echo reached the registration";
+  EXPECT_TRUE(printed("ujson = " + ALookupKeyMasked(registered[0].body)));
+  for (const auto& line : logLines()) EXPECT_EQ(line.find(kLookupKey), std::string::npos) << line;
 }
 
 class UsersHttpsTest : public UsersTest {

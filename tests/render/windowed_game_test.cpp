@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/child_process.h"
+#include "support/temp_dir.h"
 #include "picture.h"
 #include "xvfb.h"
 
@@ -18,10 +19,7 @@ using Json = nlohmann::json;
 class WindowedGame : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("kestrune-render-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = freshTestDir("render");
   }
   void TearDown() override { fs::remove_all(dir); }
 

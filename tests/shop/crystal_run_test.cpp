@@ -72,6 +72,7 @@ class CrystalRun : public ::testing::Test {
 
 TEST_F(CrystalRun, ThePickupIsSavedAtOnceAndCountedForTheRun) {
   spawner->layout.trailEvery = 1e9f;  // only the hand-laid crystals
+  spawner->trailInFirstBlock = false;
   w.section("Menu", 2, {w.block("M")});
   // Unturned blocks: every crystal lies on the ball's line.
   w.section("Run", 4, {blockWithCrystal(20.0f)})->randomiseRotation = false;
@@ -109,6 +110,44 @@ TEST_F(CrystalRun, ThePickupIsSavedAtOnceAndCountedForTheRun) {
   EXPECT_EQ(store->getInt("goldCount", 0), picked);
 }
 
+TEST_F(CrystalRun, APickupAtTheMostCrystalsKeepsThemAtTheMost) {
+  spawner->layout.trailEvery = 1e9f;
+  spawner->layout.openingTrailLength = 0;
+  w.section("Menu", 2, {w.block("M")});
+  w.section("Run", 4, {blockWithCrystal(20.0f)})->randomiseRotation = false;
+  w.level->tunnelLength = 200.0f;
+  store->setInt("goldCount", 2147483647);
+  w.start();
+  w.play();
+  w.frames(60);
+  ASSERT_EQ(K::RunCrystals::Count(), 1);
+  EXPECT_EQ(store->getInt("goldCount", -1), 2147483647) << "crystals never wrap to negative";
+}
+
+TEST_F(CrystalRun, EveryRunOpensWithATrailOnTheBallsOwnLane) {
+  spawner->layout.trailEvery = 1e9f;  // no other trails
+  w.section("Menu", 2, {w.block("M")});
+  w.section("Run", 4, {w.block("Open", 80.0f)});  // turned at random
+  w.level->tunnelLength = 200.0f;
+  w.start();
+  // Each run's first block is turned its own way; the trail still lies where the ball starts.
+  for (int run = 0; run < 6; ++run) {
+    w.play();
+    w.frame();
+    const auto crystals = liveCrystals();
+    ASSERT_EQ(crystals.size(), static_cast<std::size_t>(spawner->layout.openingTrailLength)) << "run " << run;
+    const glm::vec3 ball = w.playerNode->position();
+    for (engine::Node* c : crystals) {
+      EXPECT_EQ(c->parent(), &w.level->activeBlocks.front()->node());
+      const glm::vec3 p = c->position();
+      EXPECT_NEAR(p.x, ball.x, 1e-3f);
+      EXPECT_NEAR(p.y, ball.y, 1e-3f);
+    }
+    for (engine::Node* c : crystals) w.scene->destroy(c);
+    w.frame();
+  }
+}
+
 TEST_F(CrystalRun, APickedUpCrystalVanishesWithItsCollider) {
   // A collider left behind would be the probe's nearest hit and hide an obstacle just past it.
   spawner->layout.trailEvery = 1e9f;
@@ -138,6 +177,7 @@ TEST_F(CrystalRun, APickedUpCrystalVanishesWithItsCollider) {
 
 TEST_F(CrystalRun, TrailsComeOnlyInRunsAndKeepClearOfObstacles) {
   spawner->layout.trailEvery = 1e-3f;  // a trail in every block that has room
+  spawner->trailInFirstBlock = false;
   w.section("Menu", 4, {w.block("M")});
   w.section("Run", 6, {blockWithWall()});
   w.level->tunnelLength = 300.0f;

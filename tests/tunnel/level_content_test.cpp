@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <set>
 
 #include "platform/assets/asset_files.h"
@@ -32,7 +33,8 @@ TEST(LevelFile, TheShippedLevelReadsCleanlyAndHasTheDesignedSections) {
   const auto parsed = shippedLevel();
   for (const auto& e : parsed.errors) ADD_FAILURE() << e;
   const scene::LevelData& level = parsed.level;
-  ASSERT_GE(level.sections.size(), 6u);  // the menu's and at least five for the run
+  // The menu's and at least twelve for the run, so a loop of them outlasts a long run.
+  ASSERT_GE(level.sections.size(), 13u);
   EXPECT_TRUE(level.sections[0].first.empty());
   std::set<scene::ObstacleShape> shapes;
   bool outside = false, backInside = false;
@@ -46,6 +48,7 @@ TEST(LevelFile, TheShippedLevelReadsCleanlyAndHasTheDesignedSections) {
     EXPECT_GE(gate->sectionBreak->factor, 1.0f) << s.name;
     if (s.mode == scene::SectionMode::Outside) outside = true;
     if (outside && s.mode == scene::SectionMode::Inside) backInside = true;
+    EXPECT_GE(s.blocks.size(), 4u) << s.name << " needs several blocks to pick from";
     float sum = 0.0f;
     for (const std::string& name : s.blocks) {
       const scene::BlockData* b = level.findBlock(name);
@@ -59,8 +62,12 @@ TEST(LevelFile, TheShippedLevelReadsCleanlyAndHasTheDesignedSections) {
     }
     density.push_back(sum / static_cast<float>(s.blocks.size()));
   }
-  // Difficulty rises: the warm-up is the sparsest section and the speed only grows.
+  // Difficulty rises: the warm-up is the sparsest section, the later half denser than the earlier,
+  // and the speed only grows.
   EXPECT_EQ(std::min_element(density.begin(), density.end()) - density.begin(), 0);
+  const auto half = density.begin() + static_cast<std::ptrdiff_t>(density.size() / 2);
+  EXPECT_GT(std::accumulate(half, density.end(), 0.0f) / static_cast<float>(density.end() - half),
+            std::accumulate(density.begin(), half, 0.0f) / static_cast<float>(half - density.begin()));
   EXPECT_TRUE(outside);
   EXPECT_TRUE(backInside);
   for (auto shape : {scene::ObstacleShape::Wall, scene::ObstacleShape::Ring, scene::ObstacleShape::Windmill})
@@ -73,13 +80,13 @@ TEST(LevelFile, MistakesAreReportedWithTheirLine) {
     const char* expected;
   };
   const std::string good =
-      "[textures.Grid]\n"
+      "[textures.Grid]\nglow = [0.2, 0.55, 1.0, 1.0]\n"
       "[blocks.a]\nlength = 50.0\n"
       "[[sections]]\nname = \"Menu\"\nblocks = [\"a\"]\n"
       "[[sections]]\nname = \"Run\"\nblocks = [\"a\"]\n";
   EXPECT_TRUE(scene::parseLevel(good).ok());
   const Case cases[] = {
-      {"[tunnel]\nlenght = 400.0\n", "line 11: [tunnel]: unknown key 'lenght'"},
+      {"[tunnel]\nlenght = 400.0\n", "line 12: [tunnel]: unknown key 'lenght'"},
       {"[tunnel]\nsides = 20\n", "sides = 20 must be a multiple of 8"},
       {"[tunnel]\nbend_amp = \"big\"\n", "bend_amp must be a number"},
       {"[blocks.b]\nlength = 20.0\nobstacles = [ { shape = \"wall\", z = 19.0 } ]\n", "outside the block"},
@@ -88,7 +95,12 @@ TEST(LevelFile, MistakesAreReportedWithTheirLine) {
        "no tube or pipe at z = 12"},
       {"[[sections]]\nname = \"Extra\"\nblocks = [\"nowhere\"]\n", "names block 'nowhere'"},
       {"[[sections]]\nname = \"Dark\"\nblocks = [\"a\"]\ntexture = \"Night\"\n", "texture 'Night' has no"},
-      {"[tunnel\n", "line 10:"},
+      {"[tunnel\n", "line 11:"},
+      // An obstacle as light as a section's grid glow melts into it, whatever the hues.
+      {"[textures.Dim]\nglow = [1.0, 0.55, 0.1, 1.0]\n[tunnel]\nobstacle_colour = [1.0, 0.36, 0.16, 1.0]\n"
+       "[[sections]]\nname = \"Amber\"\nblocks = [\"a\"]\ntexture = \"Dim\"\n",
+       "line 15: section Amber: [tunnel] obstacle_colour (lightness 61) is too close to the glow of [textures.Dim]"},
+      {"[blocks.s]\nobstacles = [ { shape = \"wall\", z = 5.0, slide = 200.0 } ]\n", "slide = 200 is outside"},
   };
   for (const Case& c : cases) {
     const auto parsed = scene::parseLevel(good + c.text);
@@ -167,6 +179,81 @@ TEST_F(DesignedRun, ABallThatCannotCrashRunsEverySectionInsideAndOutsideTheTunne
   // Lean geometry: the whole visible tunnel stays near ten thousand triangles.
   EXPECT_LE(maxTriangles, 11000u);
   RecordProperty("maxTriangles", static_cast<int>(maxTriangles));
+}
+
+TEST_F(DesignedRun, APlayerWhoDoesNothingSurvivesTheOpeningWhateverTheSeed) {
+  // The first message is still up and a new player has not found the keys yet.
+  for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    w.scene->random().seed(seed);
+    player->Reset();
+    level->StartGame();
+    w.game->EnterPlayingBare();
+    const float start = w.scene->time().time;
+    while (level->zOffset < 150.0f || w.scene->time().time - start < 2.0f) {
+      w.frame();
+      ASSERT_FALSE(player->crashed) << "seed " << seed << ": crashed at " << level->zOffset << " m";
+    }
+  }
+}
+
+// The blocks a run meets over its first `distance` metres, as "section/block" in order.
+std::vector<std::string> blocksMet(std::uint32_t seed, float distance) {
+  TunnelWorld w(false);
+  const scene::TunnelNodes nodes = scene::buildTunnelContent(*w.scene);
+  EXPECT_NE(nodes.level, nullptr);
+  if (!nodes.level) return {};
+  w.scene->random().seed(seed);
+  w.scene->start();
+  w.frame(0.0f);  // the level manager starts, behind the menus
+  auto* level = nodes.level->getComponent<K::LevelManager>();
+  auto* player = nodes.player->getComponent<K::PlayerControl>();
+  player->isInvincible = true;
+  player->Reset();
+  level->StartGame();
+  w.game->EnterPlayingBare();
+  std::vector<std::string> met;
+  const K::LevelBlock* newest = nullptr;
+  while (level->zOffset < distance) {
+    w.frame(1.0f / 30.0f);
+    if (level->activeBlocks.empty() || level->activeBlocks.back() == newest) continue;
+    // Every block after the newest one seen is new.
+    auto it = std::find(level->activeBlocks.begin(), level->activeBlocks.end(), newest);
+    it = it == level->activeBlocks.end() ? level->activeBlocks.begin() : it + 1;
+    for (; it != level->activeBlocks.end(); ++it)
+      met.push_back((*it)->node().parent()->parent()->name() + "/" + (*it)->node().name());
+    newest = level->activeBlocks.back();
+  }
+  return met;
+}
+
+TEST(DesignedLevel, TwoSeedsMeetTheSectionsInOrderButDifferentBlocksPastTenKilometres) {
+  const auto a = blocksMet(1, 10500.0f), b = blocksMet(2, 10500.0f);
+  ASSERT_FALSE(a.empty());
+  auto sectionsOf = [](const std::vector<std::string>& met) {
+    std::vector<std::string> order;
+    for (const std::string& m : met)
+      if (const std::string s = m.substr(0, m.find('/')); order.empty() || order.back() != s) order.push_back(s);
+    return order;
+  };
+  const auto orderA = sectionsOf(a), orderB = sectionsOf(b);
+  // Every run section, then round again from the first run section, never the menu's.
+  EXPECT_GE(std::set<std::string>(orderA.begin(), orderA.end()).size(), 13u);
+  EXPECT_EQ(std::count(orderA.begin(), orderA.end(), "Menu"), 0);
+  EXPECT_EQ(std::count(orderA.begin(), orderA.end(), "Warmup"), 2) << "the loop should wrap once within 10 km";
+  const std::size_t common = std::min(orderA.size(), orderB.size());
+  EXPECT_TRUE(std::equal(orderA.begin(), orderA.begin() + static_cast<std::ptrdiff_t>(common), orderB.begin()));
+  EXPECT_NE(a, b);
+  // The second pass of the loop meets pairs of blocks the first did not.
+  std::set<std::pair<std::string, std::string>> firstLoop;
+  std::size_t i = 1, fresh = 0;
+  for (; i < a.size(); ++i) {
+    if (a[i].starts_with("Warmup/") && !a[i - 1].starts_with("Warmup/")) break;  // round again
+    firstLoop.insert({a[i - 1], a[i]});
+  }
+  for (++i; i < a.size(); ++i) fresh += firstLoop.contains({a[i - 1], a[i]}) ? 0 : 1;
+  EXPECT_GT(fresh, 5u);
+  RecordProperty("blocksMet", static_cast<int>(a.size()));
+  RecordProperty("freshPairsAfterTheLoop", static_cast<int>(fresh));
 }
 
 TEST_F(DesignedRun, TheBendReadsOnScreenYetStaysGentle) {

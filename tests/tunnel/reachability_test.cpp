@@ -6,17 +6,24 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <bitset>
+#include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/assets/asset_files.h"
+#include "platform/core/random.h"
 #include "platform/physics/physics_world.h"
 #include "scene/level_data.h"
 #include "scene/tunnel_content.h"
 #include "scene/tunnel_geometry.h"
+#include "shop/crystal.h"
+#include "shop/crystal_layout.h"
 #include "tunnel/interactable.h"
+#include "tunnel/pulser.h"
 #include "tunnel/rotator.h"
+#include "tunnel/slider.h"
 #include "tunnel_fixture.h"
 
 namespace tunnel_test {
@@ -83,19 +90,26 @@ class ScanBench {
     block->getComponentsInChildren(rotators);
     std::vector<glm::quat> rests;
     for (auto* r : rotators) rests.push_back(r->node().localRotation());
+    std::vector<K::Slider*> sliders;
+    block->getComponentsInChildren(sliders);
+    std::vector<K::Pulser*> pulsers;
+    block->getComponentsInChildren(pulsers);
 
     const auto mask = engine::physics::LayerMask::defaultQueries() & ~engine::physics::LayerMask::of(kInteractable);
     Scan out;
     out.dz = dz;
     const int rows = static_cast<int>(std::ceil(length / dz)) + 1;
     out.blocked.assign(static_cast<std::size_t>(rows), Row());
-    const int turns = rotators.empty() ? 1 : kBladeTurns;
+    // Whatever moves blocks every place it passes through: the proof does not rely on timing.
+    const int turns = rotators.empty() && sliders.empty() && pulsers.empty() ? 1 : kBladeTurns;
     for (int t = 0; t < turns; ++t) {
       for (std::size_t i = 0; i < rotators.size(); ++i) {
         const K::Rotator& r = *rotators[i];
         const float degrees = 180.0f * static_cast<float>(t) / static_cast<float>(turns);
         r.node().setLocalRotation(rests[i] * glm::angleAxis(glm::radians(degrees), glm::normalize(r.axis)));
       }
+      for (K::Slider* slider : sliders) slider->pose(slider->period * static_cast<float>(t) / static_cast<float>(turns));
+      for (K::Pulser* pulser : pulsers) pulser->pose(pulser->period * static_cast<float>(t) / static_cast<float>(turns));
       physics.sync();
       for (int k = 0; k < rows; ++k) {
         const float z = static_cast<float>(k) * dz;
@@ -117,17 +131,23 @@ class ScanBench {
   engine::Scene scene;
 };
 
-// The angles from which the ball, entering `approach` metres before the block, cannot get through.
-Row stuckEntries(const Scan& s, int approachRows) {
+// For every row from `approachRows` before the block to its end, the angles from which the ball can
+// still get through.
+std::vector<Row> wayThrough(const Scan& s, int approachRows) {
+  std::vector<Row> out(s.blocked.size() + static_cast<std::size_t>(approachRows));
   Row through;
   through.set();  // beyond the last row the tunnel is clear
   for (int k = static_cast<int>(s.blocked.size()) - 1; k >= -approachRows; --k) {
     const Row blocked = k >= 0 ? s.blocked[static_cast<std::size_t>(k)] : Row();
     // One row on, the ball can have turned one degree either way.
     through = (through | rotate(through, 1) | rotate(through, -1)) & ~blocked;
+    out[static_cast<std::size_t>(k + approachRows)] = through;
   }
-  return ~through;
+  return out;
 }
+
+// The angles from which the ball, entering `approach` metres before the block, cannot get through.
+Row stuckEntries(const Scan& s, int approachRows) { return ~wayThrough(s, approachRows).front(); }
 
 std::string angles(const Row& r) {
   std::string out;
@@ -140,11 +160,18 @@ std::string angles(const Row& r) {
   return out;
 }
 
-TEST(Reachability, EveryBlockLetsTheBallThroughAtItsSectionsSpeedFromAnyAngle) {
-  DesignedLevel designed;
-  ASSERT_TRUE(designed.parsed.ok());
+struct Scanned {
+  std::string name;
+  std::size_t section;
+  Scan scan;
+  float length;
+  const engine::Node* prefab;
+};
+
+// Every prepared template of the designed level, scanned at its section's speed.
+std::vector<Scanned> scanTemplates(const DesignedLevel& designed, ScanBench& bench) {
+  std::vector<Scanned> blocks;
   const scene::PlayerSettings& player = designed.parsed.level.player;
-  ScanBench bench;
 
   // The slowest the ball runs in each section, relative to how fast it turns: a run starts at half
   // acceleration in the first section, a continue at three quarters anywhere, and the noise can add
@@ -163,33 +190,39 @@ TEST(Reachability, EveryBlockLetsTheBallThroughAtItsSectionsSpeedFromAnyAngle) {
 
   // Scan every prepared template; a block's copies differ from it only by a turn of 45° steps,
   // which turns its way through along with it.
-  struct Scanned {
-    std::string name;
-    std::size_t section;
-    Scan scan;
-    float length;
-  };
-  std::vector<Scanned> blocks;
   for (std::size_t i = 0; i < designed.level->sections.size(); ++i) {
     K::LevelSection* section = designed.level->sections[i];
-    ASSERT_TRUE(section->prepared()) << section->node().name();
+    EXPECT_TRUE(section->prepared()) << section->node().name();
     const float rho = metresPerDegree[i];
     for (const auto& child : section->blockPool->children()) {
       const auto* block = child->getComponent<K::LevelBlock>();
-      ASSERT_NE(block, nullptr);
+      if (!block) continue;
       blocks.push_back({child->name(), i, bench.scan(*child, block->BlockLength(), rho, player.radius, player.collisionRadius),
-                        block->BlockLength()});
+                        block->BlockLength(), child.get()});
     }
   }
+  return blocks;
+}
 
-  // Any block may follow any other: the ball arrives at an angle of its own choosing only as far
-  // back as the shortest clear tail of any block.
+// Any block may follow any other: the ball arrives at an angle of its own choosing only as far back
+// as the shortest clear tail of any block.
+float shortestTail(const std::vector<Scanned>& blocks) {
   float tail = std::numeric_limits<float>::max();
+  for (const Scanned& b : blocks) tail = std::min(tail, b.length - b.scan.lastObstacle);
+  return tail;
+}
+
+TEST(Reachability, EveryBlockLetsTheBallThroughAtItsSectionsSpeedFromAnyAngle) {
+  DesignedLevel designed;
+  ASSERT_TRUE(designed.parsed.ok());
+  ScanBench bench;
+  const std::vector<Scanned> blocks = scanTemplates(designed, bench);
+
   for (const Scanned& b : blocks) {
     const float t = b.length - b.scan.lastObstacle;
     EXPECT_GE(t, kMinimumTail) << b.name << " leaves only " << t << " m clear at its end";
-    tail = std::min(tail, t);
   }
+  const float tail = shortestTail(blocks);
   RecordProperty("shortestTail", std::to_string(tail));
   int checked = 0;
   for (const Scanned& b : blocks) {
@@ -200,6 +233,90 @@ TEST(Reachability, EveryBlockLetsTheBallThroughAtItsSectionsSpeedFromAnyAngle) {
     ++checked;
   }
   EXPECT_GE(checked, 30);
+}
+
+TEST(Reachability, EveryCrystalTheLayoutCanLayLeavesAWayThrough) {
+  // Crystals go wherever the spawner's layout finds room in a block, at any lane; wherever that is,
+  // the ball that takes one must still be able to steer through the rest of the block.
+  DesignedLevel designed;
+  ASSERT_TRUE(designed.parsed.ok());
+  ScanBench bench;
+  const std::vector<Scanned> blocks = scanTemplates(designed, bench);
+  const int approachRows = 0;
+  shop::CrystalLayoutSettings layout;
+  layout.radius = designed.parsed.level.player.radius;
+  layout.clearance = 0.9f + 1.3f;  // as the game's crystal content sets it
+  engine::Random random(17);
+  shop::BlockObstacles obstacles;
+  std::vector<engine::physics::ColliderComponent*> scratch;
+  std::vector<glm::vec3> spots;
+  shop::WayThrough way;
+  int laid = 0;
+  for (const Scanned& b : blocks) {
+    if (b.section == 0) continue;  // the menus' tunnel carries none
+    const std::vector<Row> through = wayThrough(b.scan, approachRows);
+    K::CrystalSpawner::gatherObstacles(*b.prefab, scratch, obstacles);
+    for (int trail = 0; trail < 60; ++trail) {
+      spots.clear();
+      // Now and then the lane of a run's first block: the bottom.
+      const auto lane = trail % 10 == 0 ? std::optional<float>(0.0f) : std::nullopt;
+      shop::layoutTrail(b.length, obstacles, layout, random, lane, way, spots);
+      for (const glm::vec3& p : spots) {
+        ++laid;
+        const int row = static_cast<int>(std::lround(p.z / b.scan.dz));
+        const int cell = static_cast<int>(std::lround(glm::degrees(std::atan2(p.x, -p.y)) + 360.0f)) % kCells;
+        if (row >= static_cast<int>(through.size())) continue;
+        EXPECT_TRUE(through[static_cast<std::size_t>(row)].test(static_cast<std::size_t>(cell)))
+            << b.name << ": a crystal at " << cell << " degrees, z " << p.z << " leaves no way through";
+      }
+    }
+  }
+  RecordProperty("crystalsChecked", laid);
+  EXPECT_GT(laid, 1000);
+}
+
+TEST(Reachability, APulsingObstacleAtItsLowLeavesTheBallsCircleClear) {
+  // Sunk into the wall inside and into the pipe outside: never across the ball's path.
+  DesignedLevel designed;
+  ASSERT_TRUE(designed.parsed.ok());
+  ScanBench bench;
+  const auto mask = engine::physics::LayerMask::defaultQueries() & ~engine::physics::LayerMask::of(kInteractable);
+  const scene::PlayerSettings& player = designed.parsed.level.player;
+  int checked = 0;
+  for (K::LevelSection* section : designed.level->sections)
+    for (const auto& child : section->blockPool->children()) {
+      std::vector<K::Pulser*> pulsers;
+      child->getComponentsInChildren(pulsers, true);
+      if (pulsers.empty()) continue;
+      engine::Node* block = bench.scene.instantiate(*child);
+      block->setPosition(glm::vec3(0.0f));
+      block->getComponentsInChildren(pulsers);
+      for (K::Pulser* p : pulsers) {
+        EXPECT_NE(p->lowScale, 1.0f);
+        p->pose(p->period * (0.5f - p->phase));
+      }
+      bench.physics.sync();
+      const float length = block->getComponent<K::LevelBlock>()->BlockLength();
+      // Where it hides: beyond the wall inside, under the pipe's surface outside.
+      const scene::TunnelSettings& tunnel = designed.parsed.level.tunnel;
+      const bool outside = child->name().ends_with("@outside");
+      const float buried = outside ? tunnel.pipeRadius - 1.0f : tunnel.wallRadius + 1.0f;
+      int hits = 0, hidden = 0;
+      for (float z = 0.0f; z < length; z += 0.5f)
+        for (int c = 0; c < kCells; c += 2) {
+          const glm::vec3 dir = scene::geometry::radial(static_cast<float>(c));
+          const glm::vec3 along(0.0f, 0.0f, z);
+          if (bench.physics.world().sphereCast(dir * player.radius + along, player.collisionRadius, glm::vec3(0, 0, 1), 0.0f, mask))
+            ++hits;
+          if (bench.physics.world().sphereCast(dir * buried + along, 0.3f, glm::vec3(0, 0, 1), 0.0f, mask)) ++hidden;
+        }
+      EXPECT_EQ(hits, 0) << child->name() << " still stands in the ball's way at the low of its pulse";
+      EXPECT_GT(hidden, 0) << child->name() << " should sink into its surface, not away from it";
+      bench.scene.destroy(block);
+      bench.scene.frame(0.0f);
+      ++checked;
+    }
+  EXPECT_GE(checked, 3);
 }
 
 TEST(Reachability, TheProofFindsABlockWithNoWayThrough) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,24 @@ struct CurvePoint {
   float blend;
 };
 
+// "EaseInBack", or "Unknown42" / "Unknown_minus1" for values outside the enumeration.
+std::string easingName(Easing ease) {
+  static constexpr const char* kNames[] = {"EaseLinear", "EaseIn",      "EaseOut", "EaseInOut",
+                                           "EaseInBack", "EaseOutBack", "EaseKick"};
+  const int value = static_cast<int>(ease);
+  if (value >= 0 && value < static_cast<int>(std::size(kNames))) return kNames[value];
+  return value < 0 ? "Unknown_minus" + std::to_string(-value) : "Unknown" + std::to_string(value);
+}
+
+void PrintTo(const CurvePoint& c, std::ostream* os) {
+  *os << easingName(c.ease) << " at t=" << c.t << " blends " << c.blend;
+}
+
+// "EaseIn_t50": the curve and the step in hundredths of the tween.
+std::string curvePointName(const ::testing::TestParamInfo<CurvePoint>& point) {
+  return easingName(point.param.ease) + "_t" + std::to_string(std::lround(point.param.t * 100.0f));
+}
+
 class CurveTest : public TweenTest, public ::testing::WithParamInterface<CurvePoint> {};
 
 // One step of t seconds on a one-second tween from 0 to 1 writes exactly the blend.
@@ -109,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CurvePoint{Easing::EaseKick, 0.15f, 0.875f}, CurvePoint{Easing::EaseKick, 0.3f, 1.0f},
                       CurvePoint{Easing::EaseKick, 0.65f, 0.5f}, CurvePoint{Easing::EaseKick, 1.0f, 0.0f},
                       CurvePoint{static_cast<Easing>(42), 0.3f, 0.3f},
-                      CurvePoint{static_cast<Easing>(-1), 0.7f, 0.7f}));
+                      CurvePoint{static_cast<Easing>(-1), 0.7f, 0.7f}),
+    curvePointName);
 
 TEST_F(TweenTest, BackEasingsExtrapolateBeyondStartAndEnd) {
   Property<float> in, out;

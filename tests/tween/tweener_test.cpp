@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,12 @@ class TweenerTest : public ::testing::Test {
 
 enum class Victim { Self, Older, Newer, OlderAndNewer };
 
-std::string victimName(const ::testing::TestParamInfo<Victim>& victim) {
+const char* victimText(Victim victim) {
   static constexpr const char* kNames[] = {"Self", "Older", "Newer", "OlderAndNewer"};
-  return kNames[static_cast<int>(victim.param)];
+  return kNames[static_cast<int>(victim)];
 }
+void PrintTo(Victim victim, std::ostream* os) { *os << victimText(victim); }
+std::string victimName(const ::testing::TestParamInfo<Victim>& victim) { return victimText(victim.param); }
 
 class RemovalFromCallback : public TweenerTest, public ::testing::WithParamInterface<Victim> {};
 

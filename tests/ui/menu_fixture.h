@@ -21,6 +21,7 @@
 #include "tunnel/level_manager.h"
 #include "tunnel/player_control.h"
 #include "ui/menu_screen.h"
+#include "support/temp_dir.h"
 
 class MenuFixture : public ::testing::Test {
  protected:
@@ -29,10 +30,7 @@ class MenuFixture : public ::testing::Test {
   void SetUp() override {
     engine::log::init(true);
     engine::log::clearCaptured();
-    dir = std::filesystem::temp_directory_path() /
-          ("kestrune-ui-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    dir = freshTestDir("ui");
     scene = std::make_unique<engine::Scene>();
     if (needsStore()) {
       store = engine::KeyValueStore::open(dir / "store.sqlite3");

@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/audio/clip_maker.h"
 #include "platform/audio/mix_engine.h"
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
 
 namespace engine {
 namespace audio_detail {
@@ -230,7 +232,7 @@ void AudioOutput::setTime(float seconds) {
 }
 
 float AudioOutput::time() const {
-  if (!clip_ || slot_ < 0) return 0.0f;
+  if (!clip_ || slot_ < 0 || !clip_->ready()) return 0.0f;
   const auto& r = core_->request(slot_);
   const auto& seen = core_->report(slot_);
   const std::uint64_t position = seen.epoch == r.epoch ? seen.position : r.seekPosition;
@@ -285,11 +287,32 @@ bool AudioOutput::isPlaying() const {
 
 // ---- Mixer -------------------------------------------------------------------------------------
 
-Mixer::Mixer(const MixerSettings& settings) : core_(std::make_shared<MixerCore>(settings)) {
+Mixer::Mixer(const MixerSettings& settings)
+    : core_(std::make_shared<MixerCore>(settings)), makeClipsLater_(settings.useDevice) {
   if (settings.useDevice) core_->openDevice(settings);
 }
 
-Mixer::~Mixer() { core_->closeDevice(); }
+Mixer::~Mixer() {
+  clipMaker_.reset();
+  core_->closeDevice();
+}
+
+ClipPtr Mixer::makeClip(std::string name, std::function<ClipPtr()> make) {
+  if (!makeClipsLater_) {
+    auto clip = AudioClip::pending(std::move(name));
+    clip->deliver(make());
+    return clip;
+  }
+  if (!clipMaker_) {
+    clipMaker_ = std::make_unique<ClipMaker>();
+    if (updates_ >= 2) clipMaker_->start();
+  }
+  return clipMaker_->request(std::move(name), std::move(make));
+}
+
+void Mixer::waitForClips() {
+  if (clipMaker_) clipMaker_->waitUntilIdle();
+}
 
 bool Mixer::hasDevice() const { return core_->hasDevice(); }
 const std::string& Mixer::driverName() const { return core_->driverName(); }
@@ -305,7 +328,10 @@ std::unique_ptr<AudioOutput> Mixer::createOutput(const OutputSettings& settings)
   return core_->makeOutput(core_, settings);
 }
 
+void Mixer::afterLateUpdate(Scene& scene) { update(scene.time().unscaledDeltaTime); }
+
 void Mixer::update(float realDeltaSeconds) {
+  if (updates_ < 2 && ++updates_ == 2 && clipMaker_) clipMaker_->start();
   core_->advanceMuted(realDeltaSeconds);
   core_->reclaim();
 }

@@ -12,15 +12,17 @@
 //
 // Everything here is called on the main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 
 #include "platform/audio/audio_clip.h"
-#include "platform/core/scene.h"
+#include "platform/core/system.h"
 
 namespace engine {
 
+class ClipMaker;
 namespace audio_detail {
 class MixerCore;
 }
@@ -113,11 +115,20 @@ class Mixer final : public System {
   // Outputs may outlive the mixer; they then keep their state and stay silent.
   [[nodiscard]] std::unique_ptr<AudioOutput> createOutput(const OutputSettings& settings = {});
 
+  // A clip made by `make` (which must not touch the scene) off the main thread, in the order asked,
+  // so start-up does not wait for it; the work begins at the second update, so the first frame
+  // (shader compilation, uploads) has the processor and memory to itself. Until its samples are
+  // there the clip sounds as silence, and an output told to play it starts when they arrive. A mixer muted on purpose (headless runs,
+  // tests) makes it at once instead, so that runs repeat exactly.
+  [[nodiscard]] ClipPtr makeClip(std::string name, std::function<ClipPtr()> make);
+  // Blocks until every clip asked of makeClip has its samples.
+  void waitForClips();
+
   // Once per frame with the real (unscaled) frame time: frees clips the audio side let go of, and
   // when muted advances every output by that much time.
   void update(float realDeltaSeconds);
   // As a scene system: update() after the late frame steps, with the frame's unscaled time.
-  void afterLateUpdate(Scene& scene) override { update(scene.time().unscaledDeltaTime); }
+  void afterLateUpdate(Scene& scene) override;
 
   // Muted only: mixes exactly `stereo.size() / 2` frames into `stereo`, so tests can step the mixer
   // frame-exactly and look at what it produced. Does nothing when a device is open.
@@ -128,6 +139,9 @@ class Mixer final : public System {
 
  private:
   std::shared_ptr<audio_detail::MixerCore> core_;
+  bool makeClipsLater_;
+  int updates_ = 0;
+  std::unique_ptr<ClipMaker> clipMaker_;  // made on first use; joined before the device closes
 };
 
 }  // namespace engine

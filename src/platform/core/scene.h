@@ -13,21 +13,10 @@
 #include "platform/core/node.h"
 #include "platform/core/random.h"
 #include "platform/core/routine_runner.h"
+#include "platform/core/system.h"
 #include "platform/core/time.h"
 
 namespace engine {
-
-// An engine subsystem stepped by the scene at fixed points of the frame (physics sync, UI
-// animation, audio). Systems are owned elsewhere and must outlive their registration.
-class System {
- public:
-  virtual ~System() = default;
-  // At the start of a frame, before the main-thread queue is drained.
-  virtual void beforeFrame(Scene&) {}
-  virtual void beforeFixedStep(Scene&) {}
-  virtual void afterUpdate(Scene&) {}
-  virtual void afterLateUpdate(Scene&) {}
-};
 
 class Scene {
  public:

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
 #include "platform/host/host_notices.h"
 
 namespace engine::host {

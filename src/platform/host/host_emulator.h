@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/config/settings.h"
-#include "platform/core/scene.h"
+#include "platform/core/system.h"
 #include "platform/host/host_activity.h"
 
 namespace engine::host {

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cmath>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/core/log.h"
 
 namespace engine::net {
 namespace {
@@ -32,6 +35,30 @@ double limitOrDefault(double seconds, double fallback) {
 long toMilliseconds(double seconds) {
   const double ms = std::ceil(seconds * 1000.0);
   return static_cast<long>(std::clamp(ms, 1.0, 1.0e9));
+}
+
+// A host under the reserved top-level name "invalid" can never resolve, so asking the resolver
+// (and the network behind it) is pointless: such an address is a placeholder for a service that
+// was never configured.
+bool placeholderHost(const std::string& url) {
+  CURLU* parsed = curl_url();
+  if (!parsed) return false;
+  char* host = nullptr;
+  bool placeholder = false;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+    std::string name(host);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    while (!name.empty() && name.back() == '.') name.pop_back();
+    constexpr std::string_view kReserved = "invalid";
+    placeholder = name == kReserved ||
+                  (name.size() > kReserved.size() && name.ends_with(kReserved) &&
+                   name[name.size() - kReserved.size() - 1] == '.');
+  }
+  curl_free(host);
+  curl_url_cleanup(parsed);
+  return placeholder;
 }
 
 HttpResult failure(std::string error) {
@@ -95,6 +122,7 @@ struct HttpClient::Impl {
   CURLM* multi = nullptr;
   std::thread thread;
   bool running = false;  // main thread
+  bool toldNotConfigured = false;  // main thread
 
   // Main thread only.
   std::shared_ptr<Ledger> ledger = std::make_shared<Ledger>();
@@ -251,6 +279,15 @@ std::shared_ptr<HttpTransfer> HttpClient::send(HttpRequest request, HttpCompleti
     return transfer;
   }
   impl_->ledger->pending.emplace(transfer->id(), Pending{transfer, std::move(completion)});
+  if (placeholderHost(request.url)) {
+    if (!impl_->toldNotConfigured)
+      log::warn("net: the online services are not configured (their addresses are placeholders under "
+                "\".invalid\"); requests to them fail at once. Set real addresses in [services] of config.toml.");
+    impl_->toldNotConfigured = true;
+    // Through the poster like any reply, so callers see the same order of events.
+    impl_->deliver(transfer->id(), failure("the service address is a placeholder (not configured)"));
+    return transfer;
+  }
   {
     std::lock_guard lock(impl_->mutex);
     impl_->incoming.push_back(Job{transfer->id(), std::move(request)});

@@ -16,10 +16,12 @@
 //
 // Field types: std::optional<std::string> (null = no value), std::string, std::int32_t, bool, and
 // another record (written as a nested object).
-#include <nlohmann/json.hpp>
+// The JSON library itself stays in json_record.cpp: a record's header costs its includers nothing
+// of it.
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
-#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +29,6 @@
 #include <type_traits>
 
 namespace engine::net {
-
-using Json = nlohmann::ordered_json;
 
 template <class Record, class Member>
 struct JsonField {
@@ -44,99 +44,120 @@ constexpr JsonField<Record, Member> jsonField(std::string_view name, Member Reco
 template <class T>
 concept JsonRecord = requires { T::jsonFields(); };
 
-template <JsonRecord R>
-Json toJson(const R& record);
-template <JsonRecord R>
-void fromJson(const Json& object, R& record);
-
 namespace detail {
 
-// A text field also takes a number or a boolean as its JSON text, as loose services send them.
-inline std::optional<std::string> readText(const Json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_number() || value.is_boolean()) return value.dump();
-  return std::nullopt;
-}
+using Json = nlohmann::ordered_json;
+
+// Builds one JSON object, field by field in the order written.
+class ObjectWriter {
+ public:
+  ObjectWriter();
+  ~ObjectWriter();
+  ObjectWriter(ObjectWriter&&) noexcept;
+  ObjectWriter& operator=(ObjectWriter&&) noexcept;
+
+  void text(std::string_view name, std::string_view value);
+  void number(std::string_view name, std::int32_t value);
+  void boolean(std::string_view name, bool value);
+  void object(std::string_view name, ObjectWriter&& nested);
+  // Compact; text that is not valid UTF-8 is written with replacement characters.
+  [[nodiscard]] std::string dump() const;
+
+ private:
+  std::unique_ptr<Json> object_;
+};
+
+// One parsed JSON object read by field name. Reading a field that is missing or of the wrong kind
+// leaves the member untouched; a reader of something that is not an object reads nothing.
+class ObjectReader {
+ public:
+  [[nodiscard]] static ObjectReader parse(std::string_view text);
+  ~ObjectReader();
+  ObjectReader(const ObjectReader&);
+  ObjectReader& operator=(const ObjectReader&);
+
+  [[nodiscard]] bool isObject() const { return object_ != nullptr; }
+  // A text field also takes a number or a boolean as its JSON text, as loose services send them.
+  void text(std::string_view name, std::optional<std::string>& member) const;
+  void text(std::string_view name, std::string& member) const;
+  // Integers out of the 32-bit range are ignored.
+  void number(std::string_view name, std::int32_t& member) const;
+  void boolean(std::string_view name, bool& member) const;
+  [[nodiscard]] ObjectReader object(std::string_view name) const;
+
+ private:
+  ObjectReader(std::shared_ptr<const Json> document, const Json* object);
+  std::shared_ptr<const Json> document_;
+  const Json* object_;  // inside document_, null when not an object
+};
+
+template <JsonRecord R>
+ObjectWriter writeRecord(const R& record);
+template <JsonRecord R>
+void readRecord(const ObjectReader& reader, R& record);
 
 template <class Member>
-Json writeMember(const Member& member) {
+void writeMember(ObjectWriter& writer, std::string_view name, const Member& member) {
   if constexpr (std::is_same_v<Member, std::optional<std::string>>) {
-    return member.value_or(std::string());
+    writer.text(name, member ? std::string_view(*member) : std::string_view());
   } else if constexpr (std::is_same_v<Member, std::string>) {
-    return member;
+    writer.text(name, member);
   } else if constexpr (std::is_same_v<Member, bool>) {
-    return member;
+    writer.boolean(name, member);
   } else if constexpr (std::is_same_v<Member, std::int32_t>) {
-    return member;
+    writer.number(name, member);
   } else {
     static_assert(JsonRecord<Member>, "unsupported JSON record field type");
-    return toJson(member);
+    writer.object(name, writeRecord(member));
   }
 }
 
 template <class Member>
-void readMember(const Json& value, Member& member) {
-  if constexpr (std::is_same_v<Member, std::optional<std::string>>) {
-    if (auto text = readText(value)) member = std::move(*text);
-  } else if constexpr (std::is_same_v<Member, std::string>) {
-    if (auto text = readText(value)) member = std::move(*text);
+void readMember(const ObjectReader& reader, std::string_view name, Member& member) {
+  if constexpr (std::is_same_v<Member, std::optional<std::string>> ||
+                std::is_same_v<Member, std::string>) {
+    reader.text(name, member);
   } else if constexpr (std::is_same_v<Member, bool>) {
-    if (value.is_boolean()) member = value.get<bool>();
+    reader.boolean(name, member);
   } else if constexpr (std::is_same_v<Member, std::int32_t>) {
-    if (value.is_number_integer()) {
-      const auto number = value.get<std::int64_t>();
-      if (number >= std::numeric_limits<std::int32_t>::min() &&
-          number <= std::numeric_limits<std::int32_t>::max()) {
-        member = static_cast<std::int32_t>(number);
-      }
-    }
+    reader.number(name, member);
   } else {
     static_assert(JsonRecord<Member>, "unsupported JSON record field type");
-    if (value.is_object()) fromJson(value, member);
+    readRecord(reader.object(name), member);
   }
+}
+
+template <JsonRecord R>
+ObjectWriter writeRecord(const R& record) {
+  ObjectWriter writer;
+  std::apply([&](const auto&... field) { (writeMember(writer, field.name, record.*(field.member)), ...); },
+             R::jsonFields());
+  return writer;
+}
+
+template <JsonRecord R>
+void readRecord(const ObjectReader& reader, R& record) {
+  if (!reader.isObject()) return;
+  std::apply([&](const auto&... field) { (readMember(reader, field.name, record.*(field.member)), ...); },
+             R::jsonFields());
 }
 
 }  // namespace detail
-
-template <JsonRecord R>
-Json toJson(const R& record) {
-  Json object = Json::object();
-  std::apply(
-      [&](const auto&... field) {
-        ((object[std::string(field.name)] = detail::writeMember(record.*(field.member))), ...);
-      },
-      R::jsonFields());
-  return object;
-}
-
-template <JsonRecord R>
-void fromJson(const Json& object, R& record) {
-  if (!object.is_object()) return;
-  std::apply(
-      [&](const auto&... field) {
-        const auto readOne = [&](const auto& one) {
-          const auto found = object.find(std::string(one.name));
-          if (found != object.end()) detail::readMember(*found, record.*(one.member));
-        };
-        (readOne(field), ...);
-      },
-      R::jsonFields());
-}
 
 // Compact JSON text; text that is not valid UTF-8 is written with replacement characters rather
 // than failing.
 template <JsonRecord R>
 std::string writeJson(const R& record) {
-  return toJson(record).dump(-1, ' ', false, Json::error_handler_t::replace);
+  return detail::writeRecord(record).dump();
 }
 
 // The record read from `text`, or nullopt when the text is not a JSON object.
 template <JsonRecord R>
 std::optional<R> readJson(std::string_view text) {
-  const Json parsed = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (!parsed.is_object()) return std::nullopt;
+  const detail::ObjectReader reader = detail::ObjectReader::parse(text);
+  if (!reader.isObject()) return std::nullopt;
   R record{};
-  fromJson(parsed, record);
+  detail::readRecord(reader, record);
   return record;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/scene.h"
 #include "platform/physics_scene/collider_component.h"
 
 namespace engine::physics {

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/core/scene.h"
+#include "platform/core/system.h"
 #include "platform/physics/physics_world.h"
 
 namespace engine::physics {

@@ -2,9 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>  // link and unlink: a move that never replaces an earlier copy
+
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <system_error>
+#include <thread>
 
 #include "platform/core/log.h"
 
@@ -20,14 +24,31 @@ constexpr auto kCheckpointInterval = std::chrono::milliseconds(1000);
 constexpr auto kQuietBeforeCheckpoint = std::chrono::milliseconds(4);
 constexpr auto kLongestCheckpointWait = std::chrono::seconds(10);
 
+// Milliseconds in the name keep copies apart in time; the counter in moveAside() makes them unique.
 std::string timestamp() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm tm{};
   localtime_r(&t, &tm);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
+  return fmt::format("{}.{:03}", buf, ms);
+}
+
+// A hard link fails when the target exists, so no earlier copy is ever replaced; where the file
+// system has no hard links, a checked rename is the best left.
+bool moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) == 0) return true;
+    ::unlink(to.c_str());
+    return false;
+  }
+  if (errno == EEXIST) return false;
+  std::error_code ec;
+  if (std::filesystem::exists(to, ec)) return false;
+  std::filesystem::rename(from, to, ec);
+  return !ec;
 }
 
 bool exec(sqlite3* db, const char* sql) {
@@ -40,36 +61,118 @@ bool exec(sqlite3* db, const char* sql) {
   return true;
 }
 
+// Quiet: a locked file fails these on every retry, and the caller logs the outcome once.
+int execQuiet(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
 }  // namespace
 
 KeyValueStore::KeyValueStore(std::filesystem::path file) : file_(std::move(file)) {}
 
-std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& file) {
+std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& file, OpenOptions options) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   std::unique_ptr<KeyValueStore> store(new KeyValueStore(file));
-  if (!store->openConnection()) {
+  OpenResult result = store->openWithRetry(options.busyWait);
+  if (result == OpenResult::Corrupt) {
     store->closeConnection();
-    const auto aside = file.string() + ".corrupt-" + timestamp();
-    log::error("store: '{}' cannot be opened or is corrupt; moved aside to '{}' and starting fresh",
-               file.string(), aside);
-    std::filesystem::rename(file, aside, ec);
-    for (const char* suffix : {"-wal", "-shm"}) {
-      std::filesystem::path side = file.string() + suffix;
-      if (std::filesystem::exists(side, ec)) std::filesystem::rename(side, aside + suffix, ec);
-    }
-    if (!store->openConnection()) {
+    if (!store->moveAside(options.moveFile ? options.moveFile : moveWithoutReplacing)) {
+      store->runUnsaved(Saving::OffUnusable);
+    } else if ((result = store->openWithRetry(options.busyWait)) != OpenResult::Ok) {
       log::error("store: a fresh store at '{}' cannot be created either; progress will not be saved",
                  file.string());
-      store->closeConnection();
-      store->broken_ = true;
+      store->runUnsaved(Saving::OffUnusable);
     }
+  } else if (result == OpenResult::Busy) {
+    log::error("store: '{}' stayed locked by another program for {} s; progress will not be saved until the "
+               "game closes (close the other program, then restart the game)",
+               file.string(), std::chrono::duration<double>(options.busyWait).count());
+    store->runUnsaved(Saving::OffBusy);
+  } else if (result == OpenResult::Failed) {
+    log::error("store: '{}' cannot be opened ({}); progress will not be saved (check the data folder's "
+               "permissions and free space)",
+               file.string(), store->db_ ? sqlite3_errmsg(store->db_) : "no connection");
+    store->runUnsaved(Saving::OffUnusable);
   }
   // Opened here rather than on the thread, so no file of the store appears after open() returns.
-  if (store->db_)
+  if (store->saving_ == Saving::On)
     if (sqlite3* checkpointDb = store->openCheckpointConnection())
       store->checkpointer_ = std::thread([s = store.get(), checkpointDb] { s->checkpointLoop(checkpointDb); });
   return store;
+}
+
+KeyValueStore::OpenResult KeyValueStore::openWithRetry(std::chrono::milliseconds busyWait) {
+  const auto deadline = Clock::now() + busyWait;
+  bool waiting = false;
+  for (;;) {
+    const OpenResult result = openConnection();
+    if (result != OpenResult::Busy) {
+      if (waiting && result == OpenResult::Ok) log::info("store: '{}' was released; saving as usual", file_.string());
+      return result;
+    }
+    closeConnection();
+    if (Clock::now() >= deadline) return result;
+    if (!waiting) log::warn("store: '{}' is locked by another program; waiting for it", file_.string());
+    waiting = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool KeyValueStore::moveAside(MoveFile moveFile) {
+  const std::string base = file_.string() + ".corrupt-" + timestamp();
+  std::string aside = base;
+  bool moved = false;
+  for (int n = 1; n <= 100 && !moved; ++n) {
+    std::error_code ec;
+    if (!std::filesystem::exists(aside, ec)) moved = moveFile(file_, aside);
+    if (!moved) aside = fmt::format("{}-{}", base, n);
+  }
+  if (!moved) {
+    log::error("store: '{}' is corrupt and could not be moved aside; progress will not be saved (move or "
+               "delete the file, then restart the game)",
+               file_.string());
+    return false;
+  }
+  log::error("store: '{}' is corrupt; moved aside to '{}' and starting fresh", file_.string(), aside);
+  // The log and index of the damaged file belong with it: a fresh store must not replay them.
+  for (const char* suffix : {"-wal", "-shm"}) {
+    std::error_code ec;
+    const std::filesystem::path side = file_.string() + suffix;
+    if (!std::filesystem::exists(side, ec) || moveFile(side, aside + suffix)) continue;
+    std::filesystem::remove(side, ec);
+    log::warn("store: '{}' could not be moved beside the corrupt copy and was removed", side.string());
+  }
+  return true;
+}
+
+void KeyValueStore::runUnsaved(Saving reason) {
+  closeConnection();
+  saving_ = reason;
+  broken_ = true;
+  // The session plays on in memory, starting from what the file holds when it can still be read.
+  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    closeConnection();
+    return;
+  }
+  sqlite3* source = nullptr;
+  if (reason == Saving::OffBusy &&
+      sqlite3_open_v2(file_.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(source, 100);
+    if (sqlite3_backup* copy = sqlite3_backup_init(db_, "main", source, "main")) {
+      sqlite3_backup_step(copy, -1);
+      sqlite3_backup_finish(copy);
+    }
+  }
+  sqlite3_close_v2(source);
+  if (execQuiet(db_, kSchema) != SQLITE_OK) {
+    // A copy that is not the store's table is dropped for an empty one.
+    closeConnection();
+    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
+        !exec(db_, kSchema)) {
+      closeConnection();
+      return;
+    }
+  }
+  if (!prepare()) closeConnection();
 }
 
 KeyValueStore::~KeyValueStore() {
@@ -82,25 +185,45 @@ KeyValueStore::~KeyValueStore() {
   closeConnection();
 }
 
-bool KeyValueStore::openConnection() {
-  if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-    return false;
+KeyValueStore::OpenResult KeyValueStore::resultOf(int rc) {
+  switch (rc & 0xff) {  // the primary code: the extended ones refine it
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE: return OpenResult::Ok;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return OpenResult::Busy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return OpenResult::Corrupt;
+    default: return OpenResult::Failed;
+  }
+}
+
+KeyValueStore::OpenResult KeyValueStore::openConnection() {
+  if (const int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+      rc != SQLITE_OK)
+    return resultOf(rc);
   sqlite3_busy_timeout(db_, 50);
   // quick_check reads every page: a damaged file is caught now, not at the first read of a run.
   sqlite3_stmt* check = nullptr;
-  bool ok = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
-            sqlite3_step(check) == SQLITE_ROW &&
-            std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(check);
+  // A readable file that finds problems in itself is corrupt as surely as one SQLite refuses.
+  const bool problems =
+      rc == SQLITE_ROW && std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) != "ok";
   sqlite3_finalize(check);
-  if (!ok) return false;
+  if (problems) return OpenResult::Corrupt;
+  if (rc != SQLITE_ROW) return resultOf(rc);
   // NORMAL in WAL mode: a commit survives a killed process (only power loss can lose the last ones).
-  if (!exec(db_, "PRAGMA journal_mode=WAL") || !exec(db_, "PRAGMA synchronous=NORMAL") ||
-      // Once a checkpoint has caught up the log restarts; this trims the file back to a few MB.
-      !exec(db_, "PRAGMA journal_size_limit=4194304") || !exec(db_, kSchema))
-    return false;
+  for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
+                          // Once a checkpoint has caught up the log restarts; this trims the file back to a few MB.
+                          "PRAGMA journal_size_limit=4194304",
+                          // The write lock is taken here, so a file another program is writing counts as busy
+                          // now rather than failing the first save of a run.
+                          "BEGIN IMMEDIATE", kSchema, "COMMIT"})
+    if (const int step = execQuiet(db_, sql); step != SQLITE_OK) return resultOf(step);
   // The main connection never checkpoints; the background thread does.
   sqlite3_wal_autocheckpoint(db_, 0);
-  return prepare();
+  return prepare() ? OpenResult::Ok : OpenResult::Failed;
 }
 
 bool KeyValueStore::prepare() {

@@ -28,9 +28,26 @@ class KeyValueStore {
     Value value;
   };
 
-  // Opens (or creates) the store file. A file that cannot be opened or is corrupt is moved aside
-  // with a timestamped name, an error is logged, and a fresh store takes its place.
-  static std::unique_ptr<KeyValueStore> open(const std::filesystem::path& file);
+  // Whether writes reach the file. A store that is not saving keeps this session's values in
+  // memory, so the game plays on normally and the file stays exactly as it was.
+  enum class Saving {
+    On,
+    OffBusy,      // another program held the file locked for the whole wait at start-up
+    OffUnusable,  // the file (or a fresh one in its place) cannot be opened
+  };
+  // Moves `from` to `to` unless `to` exists; false when nothing moved.
+  using MoveFile = bool (*)(const std::filesystem::path& from, const std::filesystem::path& to);
+  struct OpenOptions {
+    // How long a file locked by another program is retried before the store runs unsaved.
+    std::chrono::milliseconds busyWait{3000};
+    MoveFile moveFile = nullptr;  // null: the file system's own (tests pass one that fails)
+  };
+
+  // Opens (or creates) the store file. A locked file is retried for up to `busyWait`, then the
+  // store runs unsaved; only a file SQLite finds corrupt or not a database is moved aside (under
+  // a name no earlier copy holds) and replaced by a fresh store.
+  static std::unique_ptr<KeyValueStore> open(const std::filesystem::path& file, OpenOptions options);
+  static std::unique_ptr<KeyValueStore> open(const std::filesystem::path& file) { return open(file, {}); }
   ~KeyValueStore();
   KeyValueStore(const KeyValueStore&) = delete;
   KeyValueStore& operator=(const KeyValueStore&) = delete;
@@ -45,11 +62,18 @@ class KeyValueStore {
 
   [[nodiscard]] std::vector<Entry> all();
   [[nodiscard]] const std::filesystem::path& file() const { return file_; }
+  [[nodiscard]] Saving saving() const { return saving_; }
 
  private:
   enum class Type : int { Int = 1, Float = 2, String = 3 };
+  enum class OpenResult { Ok, Busy, Corrupt, Failed };
   explicit KeyValueStore(std::filesystem::path file);
-  bool openConnection();
+  // What the store does about an SQLite result met while opening.
+  static OpenResult resultOf(int rc);
+  OpenResult openConnection();
+  OpenResult openWithRetry(std::chrono::milliseconds busyWait);
+  bool moveAside(MoveFile moveFile);
+  void runUnsaved(Saving reason);
   void closeConnection();
   bool prepare();
   bool lookup(std::string_view key, Type type);
@@ -62,6 +86,7 @@ class KeyValueStore {
   sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   bool broken_ = false;  // a failed write is logged once, not every frame
+  Saving saving_ = Saving::On;
 
   // Background checkpoints over a second connection.
   std::thread checkpointer_;

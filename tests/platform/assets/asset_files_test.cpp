@@ -7,6 +7,7 @@
 
 #include "platform/assets/asset_files.h"
 #include "platform/core/log.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class AssetFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::log::init(true);
-    root = std::filesystem::temp_directory_path() / ("kestrune-assets-" + std::to_string(::getpid()));
+    root = freshTestDir("assets");
     std::filesystem::create_directories(root / "assets" / "tunnel");
     std::ofstream(root / "assets" / "tunnel" / "x.toml") << "a = 1\n";
     std::ofstream(root / "outside.txt") << "not an asset\n";

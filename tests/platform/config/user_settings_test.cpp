@@ -121,12 +121,13 @@ TEST_F(UserSettingsTest, ABrokenOrReadOnlyFileIsLeftAloneReportedOnceAndTheChoic
   }
 }
 
-TEST_F(UserSettingsTest, OutOfRangeValuesInTheFileAreBroughtIntoRange) {
+TEST_F(UserSettingsTest, OutOfRangeValuesInTheFileAreRefusedForTheDefaults) {
   std::ofstream(file) << "[audio]\nmusic = -4\neffects = 300\n[input]\nsensitivity = 9.0\n";
   const auto c = engine::PlayerChoices::from(engine::Settings::load(file));
-  EXPECT_EQ(c.music, 0);
+  EXPECT_EQ(c.music, 100);
   EXPECT_EQ(c.effects, 100);
-  EXPECT_EQ(c.sensitivity, engine::PlayerChoices::kMaxSensitivity);
+  EXPECT_EQ(c.sensitivity, 1.0f);
+  EXPECT_EQ(warningsAbout("is outside"), 3);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "net_test_support.h"
+#include "platform/core/log.h"
 
 namespace {
 
@@ -151,6 +152,30 @@ TEST_F(HttpClientTest, FailuresEndInAnErrorThatNeverShowsTheKey) {
       EXPECT_EQ(result.body, "");
     }
   }
+}
+
+TEST_F(HttpClientTest, PlaceholderAddressesFailAtOnceAndAreToldOnce) {
+  engine::log::init(true);
+  engine::log::clearCaptured();
+  HttpOptions options;
+  options.connectTimeout = 20.0;  // a lookup or connection attempt would show as a long wait
+  HttpClient own(options, queue.poster());
+  for (const char* url : {"https://east.invalid/v1/newuser/", "http://iplocation.invalid/v3/ip?key=00000000",
+                          "https://SOUTH.Invalid./v1/validatecode/", "http://invalid/"}) {
+    SCOPED_TRACE(url);
+    const auto started = std::chrono::steady_clock::now();
+    const HttpResult result = fetch(queue, own, get(url));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_THAT(result.error, testing::HasSubstr("placeholder"));
+  }
+  int told = 0;
+  for (const auto& line : engine::log::recent(100))
+    if (line.text.find("online services are not configured") != std::string::npos) ++told;
+  EXPECT_EQ(told, 1);
+  // A real address still goes out through the same client.
+  EXPECT_TRUE(fetch(queue, own, get(services.ipLocationUrl() + kSecretKey)).ok);
 }
 
 TEST_F(HttpClientTest, GarbageIsStillASuccessfulTransfer) {

@@ -62,6 +62,11 @@ TEST(JsonRecord, ReadsFieldsByNameWhateverTheirOrder) {
   // Read back and written again, the missing fields come out as empty text.
   EXPECT_EQ(writeJson(*person),
             R"({"userId":"abc","userName":"","location":{"status":"","province":"","adcode":"440000"}})");
+  // A nested record that arrives as something else is left as it was; its siblings still read.
+  const auto flat = readJson<Person>(R"({"location":"somewhere","userId":"u"})");
+  ASSERT_TRUE(flat.has_value());
+  EXPECT_EQ(flat->location.adcode, std::nullopt);
+  EXPECT_EQ(flat->userId, "u");
 }
 
 TEST(JsonRecord, LooseValuesBecomeTextOrStayNull) {

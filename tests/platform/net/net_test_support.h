@@ -14,6 +14,7 @@
 
 #include "platform/net/http.h"
 #include "services/services.h"
+#include "support/temp_dir.h"
 
 namespace nettest {
 
@@ -69,25 +70,9 @@ class MainQueue {
   std::deque<std::function<void()>> work_;
 };
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrune-net-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  [[nodiscard]] std::filesystem::path path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 // A self-signed certificate naming only the address 127.0.0.1, made fresh by openssl.
 struct TestCertificate {
-  TempDir dir;
+  TestDir dir{"cert"};
   std::string cert = (dir.path() / "cert.pem").string();
   std::string key = (dir.path() / "key.pem").string();
   bool made = false;

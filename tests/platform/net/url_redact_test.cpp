@@ -6,6 +6,7 @@
 namespace {
 
 using engine::net::redactQueryValue;
+using engine::net::redactSecret;
 
 TEST(UrlRedact, MasksOnlyTheNamedParameter) {
   struct Case {
@@ -25,6 +26,23 @@ TEST(UrlRedact, MasksOnlyTheNamedParameter) {
       {"http://h/?a=1&&b=2", "http://h/?a=1&&b=2"},
   };
   for (const Case& c : cases) EXPECT_EQ(redactQueryValue(c.url, "key"), c.expected) << c.url;
+}
+
+TEST(UrlRedact, MasksASecretInEveryFormAReplyMayQuoteItIn) {
+  struct Case {
+    const char* secret;
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"5f2c9a0e", R"({"info":"GET /v3/ip?key=5f2c9a0e&ip=1"})", R"({"info":"GET /v3/ip?key=***&ip=1"})"},
+      {"5f2c9a0e", "5f2c9a0e5f2c9a0e and 5f2c9a0", "****** and 5f2c9a0"},
+      {"a\"b\\c", R"({"echo":"a\"b\\c"})", R"({"echo":"***"})"},  // as a JSON string holds it
+      {"k/y+z", "key=k%2Fy%2Bz or key=k%2fy%2bz", "key=*** or key=***"},  // as an address encodes it
+      {"新key", "\"新key\"", "\"***\""},
+      {"", "nothing to mask", "nothing to mask"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(redactSecret(c.text, c.secret), c.expected) << c.text;
 }
 
 }  // namespace

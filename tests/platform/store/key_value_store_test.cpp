@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <chrono>
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/store/key_value_store.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -20,8 +26,7 @@ class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::log::init(true);
-    char tmpl[] = "/tmp/kestrune-store-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = freshTestDir("store");
     file_ = dir_ / "store.sqlite3";
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -115,6 +120,140 @@ TEST_F(StoreTest, AnUnopenableLocationLogsAndKeepsTheGameRunning) {
   fs::permissions(dir_, fs::perms::owner_all);
   store->setInt("life", 1);  // must not crash
   EXPECT_GE(store->getInt("life", 3), 1);
+}
+
+// Another program's connection to the store file, holding its write lock until released.
+class LockHolder {
+ public:
+  LockHolder(const fs::path& file, const char* begin) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, begin, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+  }
+  void release() {
+    if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+  ~LockHolder() { release(); }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+std::string readAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<fs::path> asideCopies(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("store.sqlite3.corrupt-", 0) == 0 && !name.ends_with("-wal") && !name.ends_with("-shm"))
+      out.push_back(e.path());
+  }
+  return out;
+}
+
+int countLines(engine::log::Level level, std::string_view needle) {
+  int n = 0;
+  for (const auto& l : engine::log::recent(200))
+    if (l.level == level && l.text.find(needle) != std::string::npos) ++n;
+  return n;
+}
+
+TEST_F(StoreTest, AFileLockedForTheWholeWaitRunsUnsavedAndStaysUntouched) {
+  struct Case {
+    const char* name;
+    bool wal;            // the game's own file, or one some other tool left in rollback mode
+    const char* begin;   // how the other program holds it
+    int lifeSeen;        // what the unsaved session starts from
+  };
+  for (const Case& c : {Case{"WAL file, writer", true, "BEGIN IMMEDIATE", 7},
+                        Case{"rollback file, exclusive writer", false, "BEGIN EXCLUSIVE", 3}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    if (c.wal) {
+      KeyValueStore::open(file_)->setInt("life", 7);
+    } else {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db,
+                             "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) "
+                             "WITHOUT ROWID; INSERT INTO kv VALUES ('life', 1, 7)",
+                             nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      sqlite3_close(db);
+    }
+    const std::string before = readAll(file_);
+    LockHolder holder(file_, c.begin);
+    engine::log::clearCaptured();
+    const auto started = std::chrono::steady_clock::now();
+    {
+      auto store = KeyValueStore::open(file_, {.busyWait = std::chrono::milliseconds(600)});
+      EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(600)) << "it waited first";
+      EXPECT_EQ(store->saving(), KeyValueStore::Saving::OffBusy);
+      EXPECT_EQ(store->getInt("life", 3), c.lifeSeen);
+      store->setInt("life", 1);
+      EXPECT_EQ(store->getInt("life", 3), 1) << "the session still plays with its own values";
+      store->setFloat("RecordDistance", 12.5f);
+    }
+    EXPECT_EQ(countLines(engine::log::Level::Error, "progress will not be saved"), 1);
+    EXPECT_EQ(countLines(engine::log::Level::Error, "moved aside"), 0);
+    EXPECT_TRUE(asideCopies(dir_).empty()) << "a healthy file is never moved aside";
+    holder.release();
+    EXPECT_EQ(readAll(file_), before);
+    auto reopened = KeyValueStore::open(file_);
+    EXPECT_EQ(reopened->saving(), KeyValueStore::Saving::On);
+    EXPECT_EQ(reopened->getInt("life", 3), 7) << "nothing of the unsaved session reached the file";
+  }
+}
+
+TEST_F(StoreTest, AFileReleasedWithinTheWaitOpensNormally) {
+  KeyValueStore::open(file_)->setInt("life", 7);
+  LockHolder holder(file_, "BEGIN IMMEDIATE");
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    holder.release();
+  });
+  auto store = KeyValueStore::open(file_, {.busyWait = std::chrono::milliseconds(3000)});
+  releaser.join();
+  EXPECT_EQ(store->saving(), KeyValueStore::Saving::On);
+  store->setInt("life", 5);
+  store.reset();
+  EXPECT_EQ(KeyValueStore::open(file_)->getInt("life", 3), 5);
+  EXPECT_TRUE(asideCopies(dir_).empty());
+}
+
+TEST_F(StoreTest, CorruptFilesInTheSameSecondGetTheirOwnAsideCopies) {
+  const std::vector<std::string> garbage = {std::string(200, 'a'), std::string(200, 'b'), std::string(200, 'c')};
+  for (const auto& g : garbage) {
+    std::ofstream(file_, std::ios::binary) << g;
+    auto store = KeyValueStore::open(file_);
+    EXPECT_EQ(store->saving(), KeyValueStore::Saving::On);
+  }
+  std::vector<std::string> kept;
+  for (const auto& p : asideCopies(dir_)) kept.push_back(readAll(p));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, garbage) << "every damaged file is kept, none overwritten";
+}
+
+TEST_F(StoreTest, AFailedMoveIsNotReportedAsMoved) {
+  const std::string garbage(200, 'x');
+  std::ofstream(file_, std::ios::binary) << garbage;
+  engine::log::clearCaptured();
+  auto store = KeyValueStore::open(
+      file_, {.moveFile = [](const fs::path&, const fs::path&) { return false; }});
+  EXPECT_EQ(countLines(engine::log::Level::Error, "moved aside to"), 0);
+  EXPECT_EQ(countLines(engine::log::Level::Error, "could not be moved aside"), 1);
+  EXPECT_EQ(store->saving(), KeyValueStore::Saving::OffUnusable);
+  store->setInt("life", 2);
+  EXPECT_EQ(store->getInt("life", 3), 2);
+  store.reset();
+  EXPECT_EQ(readAll(file_), garbage) << "the file stays where it was, as it was";
 }
 
 }  // namespace
