@@ -69,7 +69,10 @@ void MenuNavigator::back(MenuScreen* screen) {
     return;
   }
   if (engine::Node* button = screen->backUIItem.get()) {
-    if (auto* s = button->getComponent<engine::ui::Selectable>(); s && button->activeInHierarchy()) s->submit();
+    auto* events = EventSystem::current(scene());
+    if (auto* s = button->getComponent<engine::ui::Selectable>();
+        s && button->activeInHierarchy() && events && events->reachable(*button))
+      s->submit();
     return;
   }
   if (!screen->backCommand.empty()) scene().sendMessage("GameManager", screen->backCommand);
@@ -91,7 +94,8 @@ void MenuNavigator::move(int key, MenuScreen& screen) {
 void MenuNavigator::activate(MenuScreen& screen) {
   EventSystem& events = *EventSystem::current(scene());
   if (auto* focused = focusedControl(events, screen.node())) {
-    focused->submit();
+    // Covered (the fader mid-change): a tap would not reach it, and neither does Return.
+    if (events.reachable(focused->node())) focused->submit();
     return;
   }
   // Nothing focused yet (a tap beside every control cleared it): the first press focuses.

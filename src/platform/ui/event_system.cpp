@@ -148,6 +148,14 @@ void EventSystem::pointerMove(glm::vec2 p, int pointerId) {
   execute<PointerDragHandler>(*target, [&](PointerDragHandler& h) { h.onPointerDrag(e); });
 }
 
+bool EventSystem::reachable(const Node& n) const {
+  glm::vec2 centre;
+  if (!centreOnScreen(n, centre)) return false;
+  for (const Node* hit = raycast(centre); hit; hit = hit->parent())
+    if (hit == &n) return true;
+  return false;
+}
+
 bool EventSystem::focusable(const Node& n) {
   if (!n.activeInHierarchy() || !groupsBlockRaycasts(n)) return false;
   for (const auto* s : n.getComponents<Selectable>())

@@ -66,6 +66,9 @@ class EventSystem : public ComponentOf<EventSystem> {
   // (distance along the direction, with sideways offset weighing double). Without a focused
   // candidate the first candidate is taken. Returns the new focus, or null when it stayed.
   Node* moveFocus(MoveDirection direction, Node& scope);
+  // Whether a tap at the centre of `node` would land on it (nothing covers it, as the fader does
+  // during a change of screen); keys act on the focus only then, as taps would.
+  [[nodiscard]] bool reachable(const Node& node) const;
   // Whether `node` could take the focus.
   [[nodiscard]] static bool focusable(const Node& node);
   // Every focusable control below `scope`, in drawing order.

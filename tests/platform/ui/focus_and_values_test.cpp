@@ -162,3 +162,14 @@ TEST_F(FocusTest, ReturnInATextEntryEndsEditingButKeepsTheFocusAndReturnEditsAga
   EXPECT_EQ(events->moveFocus(MoveDirection::Down, *canvasNode)->name(), "Confirm");
   EXPECT_FALSE(events->wantsTextInput());
 }
+
+TEST_F(FocusTest, AControlUnderACoverIsNotReachable) {
+  int n = 0;
+  auto* b = button("Start", {360, 640}, {200, 80}, &n);
+  start();
+  EXPECT_TRUE(events->reachable(b->node()));
+  Node* cover = box("Cover", {360, 640}, {720, 1280});
+  EXPECT_FALSE(events->reachable(b->node())) << "a tap would land on the cover";
+  cover->setActive(false);
+  EXPECT_TRUE(events->reachable(b->node()));
+}
