@@ -5,6 +5,7 @@
 #include "platform/core/input.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/selectable.h"
 #include "sound/sound_manager.h"
@@ -25,6 +26,18 @@ engine::ui::Selectable* focusedControl(EventSystem& events, engine::Node& scope)
   for (const engine::Node* p = n; p; p = p->parent())
     if (p == &scope) return n->getComponent<engine::ui::Selectable>();
   return nullptr;
+}
+
+// Whether what a tap at the middle of the canvas would land on lies outside the screen: an overlay
+// (the fader covering, the host's notice) is over it.
+bool covered(EventSystem& events, MenuScreen& screen) {
+  const auto* canvas = engine::ui::canvasOf(screen.node());
+  if (!canvas) return false;
+  for (const engine::Node* n = events.raycast(canvas->size() * 0.5f); n; n = n->parent()) {
+    if (n == &screen.node()) return false;
+    if (n->parent() == &canvas->node()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -53,6 +66,8 @@ void MenuNavigator::Update() {
   for (int key : {keys::kUp, keys::kDown, keys::kLeft, keys::kRight}) any = any || input.getKeyDown(key);
   if (!any) return;
   MenuScreen* screen = TopScreen();
+  // Something drawn over the screen takes the keys from it (the host's overlay reads its own).
+  if (screen && events && covered(*events, *screen)) return;
   if (input.getKeyDown(keys::kEscape)) {
     back(screen);
     return;
