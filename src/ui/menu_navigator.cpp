@@ -83,6 +83,7 @@ void MenuNavigator::back(MenuScreen* screen) {
     if (GameFacade::CurrentState() == GameState::Playing) scene().sendMessage("GameManager", "PauseGame");
     return;
   }
+  if (screen->OnBack()) return;
   if (engine::Node* button = screen->backUIItem.get()) {
     auto* events = EventSystem::current(scene());
     if (auto* s = button->getComponent<engine::ui::Selectable>();

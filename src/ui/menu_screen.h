@@ -45,6 +45,9 @@ class MenuScreen : public engine::ComponentOf<MenuScreen> {
   virtual void Show(float fade, TransitionDirection direction, Callback callback);
   // `callback` runs after the fade-out has completed and the screen has been deactivated.
   virtual void Hide(float fade, TransitionDirection direction, Callback callback);
+  // Escape (B) on this screen, before its back button or command: true when the screen took it
+  // itself (closing something open on it).
+  virtual bool OnBack() { return false; }
 
   void remapReferences(const engine::CloneMap& map) override;
   [[nodiscard]] std::string_view typeName() const override { return "MenuScreen"; }

@@ -271,8 +271,16 @@ TEST_F(Controls, TheShopsBallsAreReachedAndOpenedWithTheKeys) {
   seconds(0.5f);
   EXPECT_GT(run("node ShopMenu/Panel/GetBall/BallList/movBall/desc")["alpha"].get<float>(), 0.5f)
       << "Return opens the ball as a tap does";
+  press("escape");
+  seconds(0.5f);
+  EXPECT_LT(run("node ShopMenu/Panel/GetBall/BallList/movBall/desc")["alpha"].get<float>(), 0.5f)
+      << "Escape closes the open ball first";
+  EXPECT_EQ(currentScreen(), "ShopMenu");
   press("up");
   EXPECT_EQ(focus(), "ShopMenu/Panel/GetBall/BallList/spriBall");
+  press("escape");
+  seconds(1.5f);
+  EXPECT_EQ(currentScreen(), "MainMenu") << "then leaves the shop";
 }
 
 }  // namespace
