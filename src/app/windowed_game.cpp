@@ -128,7 +128,7 @@ struct WindowedGame::Impl {
         case engine::input::PointerEvent::Kind::Down: events->pointerDown(point, e.pointerId); break;
         case engine::input::PointerEvent::Kind::Up:
         case engine::input::PointerEvent::Kind::Cancel: events->pointerUp(point, e.pointerId); break;
-        case engine::input::PointerEvent::Kind::Move: break;
+        case engine::input::PointerEvent::Kind::Move: events->pointerMove(point, e.pointerId); break;
       }
     });
     input->setTextSink([&scene](std::string_view text) {
@@ -149,7 +149,11 @@ struct WindowedGame::Impl {
   void dispatch(const engine::input::Event& event) {
     if (const auto* key = std::get_if<engine::input::KeyEvent>(&event)) {
       if (key->down && window->textInputActive() && editText(application->scene(), key->code)) return;
-      if (window->handleFullscreenKey(*key)) return;
+      if (window->handleFullscreenKey(*key)) {
+        // F11 is a choice too: the settings screen and the file follow it.
+        application->userSettings().setFullscreen(window->fullscreen());
+        return;
+      }
     }
     input->handle(event);
   }
@@ -247,6 +251,12 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& e
   impl->pump = std::make_unique<engine::window::EventPump>(app.appEvents());
   impl->setScreen();
   impl->bindUi();
+  engine::window::Window* window = impl->window.get();
+  // Not on the first call, which comes at once: the window opened as the flags and the file say.
+  app.userSettings().addListener([window, opened = false](const engine::PlayerChoices& c) mutable {
+    if (opened && c.fullscreen != window->fullscreen()) window->setFullscreen(c.fullscreen);
+    opened = true;
+  });
 
   Impl* self = impl.get();
   app.scene().onRender = [self] { self->render(); };

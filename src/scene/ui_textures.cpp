@@ -174,11 +174,22 @@ std::shared_ptr<const engine::render::Texture> pauseTexture() {
   });
 }
 
+std::shared_ptr<const engine::render::Texture> gearTexture() {
+  return paint("ui/gear", 64, 64, [](glm::vec2 p) {
+    // Eight teeth round a ring with a hole.
+    const float r = glm::length(p);
+    const float teeth = std::cos(std::atan2(p.y, p.x) * 8.0f) > 0.2f ? 0.86f : 0.66f;
+    const float outer = r - teeth;
+    const float hole = 0.26f - r;
+    return glm::vec4(1.0f, 1.0f, 1.0f, cover(std::max(outer, hole), 0.06f));
+  });
+}
+
 namespace {
 
 using TexturePainter = std::shared_ptr<const engine::render::Texture> (*)();
 
-constexpr std::array<std::pair<std::string_view, TexturePainter>, 10> kNamedTextures{{
+constexpr std::array<std::pair<std::string_view, TexturePainter>, 11> kNamedTextures{{
     {"ball_swift", [] { return ballTexture(BallLook::Swift); }},
     {"ball_burst", [] { return ballTexture(BallLook::Burst); }},
     {"ball_flame", [] { return ballTexture(BallLook::Flame); }},
@@ -189,6 +200,7 @@ constexpr std::array<std::pair<std::string_view, TexturePainter>, 10> kNamedText
     {"crystal", &crystalTexture},
     {"logo_ring", &logoRingTexture},
     {"pause", &pauseTexture},
+    {"gear", &gearTexture},
 }};
 
 }  // namespace

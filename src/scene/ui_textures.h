@@ -19,6 +19,7 @@ std::shared_ptr<const engine::render::Texture> arrowTexture(bool left);
 std::shared_ptr<const engine::render::Texture> crystalTexture();
 std::shared_ptr<const engine::render::Texture> logoRingTexture();
 std::shared_ptr<const engine::render::Texture> pauseTexture();
+std::shared_ptr<const engine::render::Texture> gearTexture();
 
 // The pictures by the names the screen files use ("crystal", "ball_swift", "arrow_left", ...);
 // null for a name that is none of them.

@@ -206,16 +206,18 @@ void AudioOutput::setClip(ClipPtr clip) {
 }
 
 void AudioOutput::setVolume(float volume) {
-  volume = MixerCore::clampVolume(volume);
-  if (slot_ < 0) {
-    volume_ = volume;
-    return;
-  }
-  core_->request(slot_).volume = volume;
+  volume_ = MixerCore::clampVolume(volume);
+  if (slot_ < 0) return;
+  core_->request(slot_).volume = volume_ * gain_;
   core_->publish();
 }
 
-float AudioOutput::volume() const { return slot_ < 0 ? volume_ : core_->request(slot_).volume; }
+float AudioOutput::volume() const { return volume_; }
+
+void AudioOutput::setGain(float gain) {
+  gain_ = MixerCore::clampVolume(gain);
+  setVolume(volume_);
+}
 
 void AudioOutput::setTime(float seconds) {
   if (!clip_ || slot_ < 0) return;

@@ -63,6 +63,10 @@ class AudioOutput {
 
   void setVolume(float volume);  // clamped to 0..1
   [[nodiscard]] float volume() const;
+  // A second factor on the volume, kept apart from it: the player's level for this kind of sound
+  // (and 0 while muted), which fades of the volume leave alone. Clamped to 0..1.
+  void setGain(float gain);
+  [[nodiscard]] float gain() const { return gain_; }
 
   // Play position in seconds, clamped into the clip; without a clip it stays 0.
   void setTime(float seconds);
@@ -86,8 +90,9 @@ class AudioOutput {
   int slot_;  // -1 when the mixer had no free voice: the output keeps its state but stays silent
   ClipPtr clip_;
   bool playOnCreation_ = true;
-  // Stand-ins for an output without a voice.
   float volume_ = 1.0f;
+  float gain_ = 1.0f;
+  // Stand-ins for an output without a voice.
   bool loop_ = false;
   bool playing_ = false;
 };
