@@ -55,6 +55,7 @@ app::Options toOptions(const app::CommandLine& c) {
   o.width = c.width;
   o.height = c.height;
   o.screenshot = c.screenshot;
+  o.frameLimit = !c.noFrameLimit;
   return o;
 }
 

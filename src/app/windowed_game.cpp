@@ -110,6 +110,7 @@ struct WindowedGame::Impl {
   std::optional<std::filesystem::path> pendingShot;
   std::string shotError;
   bool shotTaken = false;
+  bool firstFrameShown = false;
   Timings timings;
 
   explicit Impl(Options o) : options(std::move(o)) {}
@@ -127,7 +128,7 @@ struct WindowedGame::Impl {
         case engine::input::PointerEvent::Kind::Down: events->pointerDown(point, e.pointerId); break;
         case engine::input::PointerEvent::Kind::Up:
         case engine::input::PointerEvent::Kind::Cancel: events->pointerUp(point, e.pointerId); break;
-        case engine::input::PointerEvent::Kind::Move: break;
+        case engine::input::PointerEvent::Kind::Move: events->pointerMove(point, e.pointerId); break;
       }
     });
     input->setTextSink([&scene](std::string_view text) {
@@ -148,7 +149,11 @@ struct WindowedGame::Impl {
   void dispatch(const engine::input::Event& event) {
     if (const auto* key = std::get_if<engine::input::KeyEvent>(&event)) {
       if (key->down && window->textInputActive() && editText(application->scene(), key->code)) return;
-      if (window->handleFullscreenKey(*key)) return;
+      if (window->handleFullscreenKey(*key)) {
+        // F11 is a choice too: the settings screen and the file follow it.
+        application->userSettings().setFullscreen(window->fullscreen());
+        return;
+      }
     }
     input->handle(event);
   }
@@ -201,6 +206,11 @@ struct WindowedGame::Impl {
     const auto swapStart = Clock::now();
     window->swap();
     timings.swap = secondsSince(swapStart);
+    if (!firstFrameShown) {
+      // The launch benchmark waits for this line.
+      firstFrameShown = true;
+      engine::log::info("First frame drawn");
+    }
     if (application->appEvents().minimised()) {
       pacer.idle(0.03f);
     } else if (!unpaced) {
@@ -241,6 +251,12 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& e
   impl->pump = std::make_unique<engine::window::EventPump>(app.appEvents());
   impl->setScreen();
   impl->bindUi();
+  engine::window::Window* window = impl->window.get();
+  // Not on the first call, which comes at once: the window opened as the flags and the file say.
+  app.userSettings().addListener([window, opened = false](const engine::PlayerChoices& c) mutable {
+    if (opened && c.fullscreen != window->fullscreen()) window->setFullscreen(c.fullscreen);
+    opened = true;
+  });
 
   Impl* self = impl.get();
   app.scene().onRender = [self] { self->render(); };
@@ -248,6 +264,7 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& e
 
   std::unique_ptr<WindowedGame> game(new WindowedGame(std::move(impl)));
   WindowedGame* g = game.get();
+  if (!o.frameLimit) g->setUnpaced(true);
   app.console().addCommand("screenshot", [g](std::string_view args) -> Console::Json {
     std::string_view rest = args;
     if (rest.empty()) return {{"error", "usage: screenshot FILE"}};

@@ -11,6 +11,7 @@
 #include "platform/core/node.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/painted_cache.h"
 #include "platform/render/texture.h"
 #include "platform/render/trail_renderer.h"
 #include "scene/ball_palette.h"
@@ -60,21 +61,31 @@ float pattern(std::size_t index, float u, float v) {
 }
 
 // The surface of the shop's ball `index` wrapped round a sphere: u along the longitude, v from the
-// lower pole up.
+// lower pole up. Kept with the other pictures painted in code, so later starts read it back.
 std::shared_ptr<R::Texture> ballSkinTexture(std::size_t index) {
   const BallColours& c = kBallColours[index];
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kSkinWidth) * kSkinHeight * 4);
-  for (int y = 0; y < kSkinHeight; ++y)
-    for (int x = 0; x < kSkinWidth; ++x) {
-      const float u = (static_cast<float>(x) + 0.5f) / kSkinWidth;
-      const float v = (static_cast<float>(y) + 0.5f) / kSkinHeight;  // rows run from v = 0 up
-      const float p = pattern(index, u, v);
-      const glm::vec3 colour = p >= 0.0f ? glm::mix(c.base, c.accent, p) : glm::mix(c.base, c.dark, -p);
-      std::uint8_t* px = &rgba[(static_cast<std::size_t>(y) * kSkinWidth + static_cast<std::size_t>(x)) * 4];
-      for (int i = 0; i < 3; ++i) px[i] = static_cast<std::uint8_t>(std::lround(std::clamp(colour[i], 0.0f, 1.0f) * 255.0f));
-      px[3] = 255;
-    }
-  auto t = std::make_shared<R::Texture>(kSkinNames[index], kSkinWidth, kSkinHeight, std::move(rgba));
+  auto colourAt = [&c, index](float u, float v) {
+    const float p = pattern(index, u, v);
+    return p >= 0.0f ? glm::mix(c.base, c.accent, p) : glm::mix(c.base, c.dark, -p);
+  };
+  R::PaintKey key;
+  key.add("ball").add(kSkinNames[index]).add(std::int64_t{kSkinWidth}).add(std::int64_t{kSkinHeight});
+  // A probe of the painting itself, so a changed pattern or palette does not read back an old one.
+  for (int i = 0; i < 64; ++i)
+    key.add(glm::vec4(colourAt(static_cast<float>(i % 8) / 8.0f + 0.03f, static_cast<float>(i / 8) / 8.0f + 0.05f), 1.0f));
+  auto pixels = R::painted_cache::load(kSkinNames[index], key.value(), kSkinWidth, kSkinHeight, [&] {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kSkinWidth) * kSkinHeight * 4);
+    for (int y = 0; y < kSkinHeight; ++y)
+      for (int x = 0; x < kSkinWidth; ++x) {
+        // Rows run from v = 0 up: the first row is the one the texture's v = 0 reads.
+        const glm::vec3 colour = colourAt((static_cast<float>(x) + 0.5f) / kSkinWidth, (static_cast<float>(y) + 0.5f) / kSkinHeight);
+        std::uint8_t* px = &rgba[(static_cast<std::size_t>(y) * kSkinWidth + static_cast<std::size_t>(x)) * 4];
+        for (int i = 0; i < 3; ++i) px[i] = static_cast<std::uint8_t>(std::lround(std::clamp(colour[i], 0.0f, 1.0f) * 255.0f));
+        px[3] = 255;
+      }
+    return rgba;
+  });
+  auto t = std::make_shared<R::Texture>(kSkinNames[index], kSkinWidth, kSkinHeight, std::move(pixels));
   t->filter = R::TextureFilter::Linear;
   t->wrap = R::TextureWrap::Repeat;
   return t;

@@ -1,7 +1,8 @@
 #pragma once
 // The player's ball in each of its looks: the silver ball as the level sets it, and the shop's five
 // painted as their icons are (stripes, segments, flame streaks, dots, rings), each with its own
-// glow and trail colour. Painted in code at start-up (well under a millisecond each).
+// glow and trail colour. Painted in code on the first start, read back from the painted pictures
+// after.
 #include <memory>
 
 #include "shop/player_ball_look.h"

@@ -180,6 +180,12 @@ void ShopMenu::backCurrentChoosenItem() {
   currentOpenBallMenu = nullptr;
 }
 
+bool ShopMenu::OnBack() {
+  if (!currentOpenBallMenu) return false;
+  backCurrentChoosenItem();
+  return true;
+}
+
 void ShopMenu::backHome() {
   if (!scene().sendMessage("GameManager", "OnCloseExchangeMenu"))
     engine::log::warn("shop: the GameManager object does not take \"OnCloseExchangeMenu\"; the shop stays");

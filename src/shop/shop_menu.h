@@ -45,6 +45,8 @@ class ShopMenu : public engine::ComponentOf<ShopMenu, Varnel::Kestrune::MenuScre
   void backCurrentChoosenItem();
   // Back to the main menu through the game manager's closing fade.
   void backHome();
+  // Escape closes the open ball first.
+  bool OnBack() override;
 
   void Awake() override;
   void OnDestroy() override;

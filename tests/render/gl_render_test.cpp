@@ -17,6 +17,7 @@
 #include "platform/render/primitives.h"
 #include "platform/render/shader_globals.h"
 #include "platform/render/trail_renderer.h"
+#include "platform/render/gl/gpu_cache.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/gl/shader_library.h"
@@ -324,6 +325,38 @@ TEST_F(GlRender, ABallGlowsAroundItsEdgeInItsGlowColourAndNeverDarkensWhatIsBehi
   EXPECT_GT(added[1], 0.03f);
   EXPECT_LT(added[0], 0.25f * added[1]);
   EXPECT_LT(added[2], 0.5f * added[1]);
+}
+
+// A fine black-and-white checker far away is minified: with every mipmap level there, it reads as
+// even grey; a missing level would sample black, a missing chain would shimmer.
+TEST_F(GlRender, MinifiedTrilinearTexturesSampleTheirMipmaps) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  auto checker = std::make_shared<Texture>("Checker", 64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) checker->setPixel(x, y, ((x + y) % 2) ? glm::vec4(1.0f) : glm::vec4(0, 0, 0, 1));
+  checker->markChanged();
+  checker->filter = TextureFilter::Trilinear;
+  auto material = std::make_shared<Material>(ShaderKind::Unlit);
+  material->mainTexture = checker;
+  add("Far", makeQuad({4.0f, 4.0f}), material, {0, 0, 40});  // about 18 px across: 64 texels minified
+  const Picture p = draw(renderer);
+  const int c = kSize / 2;
+  for (const auto& [dx, dy] : {std::pair{0, 0}, {-4, 3}, {5, -2}}) {
+    // An sRGB-free mean of black and white.
+    EXPECT_NEAR(p.luma(c + dx, c + dy), 0.5f, 0.08f) << dx << "," << dy;
+  }
+}
+
+TEST(Mipmaps, EachLevelAveragesTheTwoByTwoItCoversAndOddSizesRepeatTheirEdge) {
+  // 3 × 1: texels 0 and 1 average; the odd last one pairs with itself.
+  const std::vector<std::uint8_t> row = {0, 10, 20, 255, 100, 110, 120, 255, 7, 7, 7, 7};
+  std::vector<std::uint8_t> half;
+  gl::downsample(row, 3, 1, half, 1, 1);
+  EXPECT_EQ(half, (std::vector<std::uint8_t>{50, 60, 70, 255}));
+  const std::vector<std::uint8_t> square = {0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 255, 255, 255, 255};
+  gl::downsample(square, 2, 2, half, 1, 1);
+  EXPECT_EQ(half, (std::vector<std::uint8_t>{67, 67, 67, 67}));  // (0 + 4 + 8 + 255 + 2) / 4
 }
 
 TEST_F(GlRender, UiPanelsHaveRoundedCornersAndTextIsDrawnOnTop) {

@@ -160,3 +160,27 @@ TEST_F(WindowedGame, TheChosenBallIsWornBehindTheMenuAndInTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player with only a keyboard: the host's notice closes on Escape without the main menu
+// answering it, the focus is drawn, and the exit button closes the window with status 0.
+TEST_F(WindowedGame, TheKeysCloseANoticeThenTheExitButtonClosesTheWindow) {
+  Xvfb xvfb;
+  if (!xvfb.ok()) GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?); the render test needs it";
+  auto game = launch(xvfb.display());
+  game->send("wait 1.5");
+  ASSERT_EQ(game->send("click MainMenu/Panel/PrivacyButton")["target"], "MainMenu/Panel/PrivacyButton");
+  game->send("wait 0.5");
+  ASSERT_EQ(game->send("host overlay")["showing"], true);
+  game->send("key press escape");
+  game->send("wait 0.3");
+  EXPECT_EQ(game->send("host overlay")["showing"], false);
+  const Json s = game->send("snapshot");
+  EXPECT_EQ(s["currentScreen"], "MainMenu") << "Escape went to the notice, not to the menu under it";
+  EXPECT_EQ(s["focus"], "MainMenu/Panel/PrivacyButton");
+  EXPECT_EQ(game->send("click MainMenu/Panel/ExitButton")["target"], "MainMenu/Panel/ExitButton");
+  EXPECT_EQ(game->wait(std::chrono::seconds(20)), 0) << errors();
+}
+
+}  // namespace

@@ -22,6 +22,7 @@ struct CommandLine {
   int height = 0;
   std::filesystem::path screenshot;
   bool writeConfig = false;
+  bool noFrameLimit = false;
 };
 
 struct ParsedCommandLine {

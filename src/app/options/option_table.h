@@ -18,6 +18,7 @@ enum class OptionId {
   Fullscreen,
   Size,
   Screenshot,
+  NoFrameLimit,
   WriteConfig,
   Version,
   Help,
