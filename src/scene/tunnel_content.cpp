@@ -14,6 +14,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/primitives.h"
 #include "platform/render/texture.h"
+#include "scene/ball_looks.h"
 #include "scene/tunnel_geometry.h"
 #include "tunnel/camera_look_ahead.h"
 #include "tunnel/camera_shake.h"
@@ -333,6 +334,7 @@ TunnelNodes buildTunnel(engine::Scene& scene, const LevelData& level) {
   player->accelTime = level.player.accelTime;
   player->collisionRadius = level.player.collisionRadius;
   nodes.player->addComponent<R::MeshRenderer>(R::makeSphere(level.player.collisionRadius, 20, 14), look.ball);
+  dressPlayerBall(*nodes.player, level.player.collisionRadius);
 
   engine::Node* rig = scene.createNode("CameraRig", nodes.player);
   rig->setLocalPosition(level.camera.offset);

@@ -14,6 +14,7 @@
 
 #include "platform/render/painted_cache.h"
 #include "platform/render/texture.h"
+#include "scene/ball_palette.h"
 
 namespace scene::ui {
 namespace {
@@ -59,19 +60,10 @@ glm::vec3 mix3(glm::vec3 a, glm::vec3 b, float t) { return a + (b - a) * std::cl
 }  // namespace
 
 std::shared_ptr<const engine::render::Texture> ballTexture(BallLook look) {
-  struct Look {
-    const char* name;
-    glm::vec3 base, dark, accent;
-  };
-  static const Look looks[] = {
-      {"ui/ball_swift", {0.35f, 0.9f, 1.0f}, {0.02f, 0.25f, 0.55f}, {1.0f, 1.0f, 1.0f}},
-      {"ui/ball_burst", {1.0f, 0.62f, 0.18f}, {0.45f, 0.1f, 0.02f}, {1.0f, 0.95f, 0.5f}},
-      {"ui/ball_flame", {1.0f, 0.28f, 0.22f}, {0.4f, 0.02f, 0.05f}, {1.0f, 0.75f, 0.3f}},
-      {"ui/ball_sprite", {0.45f, 1.0f, 0.6f}, {0.02f, 0.35f, 0.25f}, {1.0f, 1.0f, 0.8f}},
-      {"ui/ball_phantom", {0.72f, 0.55f, 1.0f}, {0.15f, 0.05f, 0.4f}, {0.9f, 0.95f, 1.0f}},
-  };
-  const Look& l = looks[static_cast<int>(look)];
-  return paint(l.name, 128, 128, [l, look](glm::vec2 p) {
+  static const char* const names[] = {"ui/ball_swift", "ui/ball_burst", "ui/ball_flame", "ui/ball_sprite",
+                                      "ui/ball_phantom"};
+  const BallColours& l = kBallColours[static_cast<std::size_t>(look)];
+  return paint(names[static_cast<int>(look)], 128, 128, [l, look](glm::vec2 p) {
     const float r = glm::length(p);
     const float radius = 0.9f;
     const float alpha = cover(r - radius, 0.03f);

@@ -16,6 +16,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/primitives.h"
 #include "platform/render/shader_globals.h"
+#include "platform/render/trail_renderer.h"
 #include "platform/render/gl/gpu_cache.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/screenshot.h"
@@ -262,7 +263,37 @@ TEST_F(GlRender, DrawsLiveParticlesAsCameraFacingQuads) {
   EXPECT_GT(side.brightShare(side.whole(), 0.3f), 0.01);
 }
 
-TEST_F(GlRender, ABallGlowsAroundItsEdgeAndNeverDarkensWhatIsBehind) {
+TEST_F(GlRender, ATrailIsAStripInItsColourFromTheNodeBackAlongItsPathFadingTowardsTheTail) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  engine::Node* n = scene.createNode("Comet");
+  auto* trail = n->addComponent<TrailRenderer>();
+  trail->colour = {1.0f, 0.2f, 0.1f, 1.0f};
+  trail->width = 0.8f;
+  trail->lifetime = 0.6f;
+  trail->maxLength = 0.0f;
+  scene.start();
+  // Across the view from left to right, 10 m ahead.
+  for (int i = 0; i <= 30; ++i) {
+    n->setPosition({-3.0f + 0.2f * static_cast<float>(i), 0.0f, 10.0f});
+    scene.frame(1.0f / 60.0f);
+  }
+  const Picture p = draw(renderer);
+  EXPECT_EQ(renderer.stats().triangles % 2, 0);
+  EXPECT_GE(renderer.stats().triangles, 2 * 20) << "a quad per segment";
+  // Red along the path, nothing above or below it, and fading towards the tail.
+  const glm::vec2 head = project({3.0f, 0.0f, 10.0f}), middle = project({0.0f, 0.0f, 10.0f}),
+                  tail = project({-2.9f, 0.0f, 10.0f});
+  auto red = [&](glm::vec2 at) { return p.at(static_cast<int>(at.x) - 2, static_cast<int>(at.y), 0); };
+  EXPECT_GT(red(head), 0.5f);
+  EXPECT_GT(red(middle), 0.1f);
+  EXPECT_GT(red(head), red(middle));
+  EXPECT_GT(red(middle), red(tail));
+  EXPECT_LT(p.at(static_cast<int>(middle.x), static_cast<int>(middle.y) - 40, 0), 0.05f);
+  EXPECT_LT(p.at(static_cast<int>(middle.x), static_cast<int>(middle.y), 1), 0.5f) << "the trail's own colour";
+}
+
+TEST_F(GlRender, ABallGlowsAroundItsEdgeInItsGlowColourAndNeverDarkensWhatIsBehind) {
   gl::ShaderLibrary shaders(desktop);
   gl::SceneRenderer renderer(shaders);
   auto wall = std::make_shared<Material>(ShaderKind::Unlit);
@@ -284,6 +315,16 @@ TEST_F(GlRender, ABallGlowsAroundItsEdgeAndNeverDarkensWhatIsBehind) {
   const int edge = static_cast<int>(kSize / 2 + r * 1.25f);
   EXPECT_GT(p.luma(edge, kSize / 2), before.luma(edge, kSize / 2) + 0.03f);
   EXPECT_GT(brighter, 0);
+
+  // A glow of its own colour, whatever the ball's.
+  ballMaterial->haloColour = {0.0f, 1.0f, 0.2f, 1.0f};
+  const Picture green = draw(renderer);
+  const float added[3] = {green.at(edge, kSize / 2, 0) - before.at(edge, kSize / 2, 0),
+                          green.at(edge, kSize / 2, 1) - before.at(edge, kSize / 2, 1),
+                          green.at(edge, kSize / 2, 2) - before.at(edge, kSize / 2, 2)};
+  EXPECT_GT(added[1], 0.03f);
+  EXPECT_LT(added[0], 0.25f * added[1]);
+  EXPECT_LT(added[2], 0.5f * added[1]);
 }
 
 // A fine black-and-white checker far away is minified: with every mipmap level there, it reads as

@@ -71,6 +71,7 @@ inline constexpr Entry kTable[] = {
     {"MenuScreen", kDefault},
     {"MenuSystem", kDefault},
     {"ParticleTurbulence", kDefault},
+    {"PlayerBallLook", kDefault},
     {"PlayerControl", kDefault},
     {"Pulser", kDefault},
     {"RestartMenu", kDefault},
@@ -102,6 +103,7 @@ inline constexpr Entry kTable[] = {
     {"Slider", kDefault},
     {"Text", kDefault},
     {"Toggle", kDefault},
+    {"TrailRenderer", kDefault},
     {"UIGroup", kDefault},
     // After the frame's own steps.
     {"SimpleTweener", kTweens},
