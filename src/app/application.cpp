@@ -7,6 +7,7 @@
 #include "platform/core/platform_info.h"
 #include "app/window_console.h"
 #include "app/host_overlay.h"
+#include "app/replay_session.h"
 #include "app/sound_console.h"
 #include "app/tunnel_console.h"
 #include "app/ui_console.h"
@@ -57,11 +58,14 @@ Application::Application(Options options) : options_(std::move(options)) {
   if (!options_.headless) buildHostOverlay(*scene_);
   if (options_.autoplay) startAutoplay(*scene_);
   scene_->start();
+  if (options_.record) replay_ = std::make_unique<ReplayRecording>(*scene_, options_, dataDir);
+  bindReplayConsole(*console_, replay_.get());
 }
 
 Application::~Application() {
   // Components' destruction steps may still use the services.
   console_.reset();
+  replay_.reset();
   // No request completion may be posted to a scene that is going away.
   online_->shutdown();
   gameHost_.reset();

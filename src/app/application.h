@@ -35,7 +35,13 @@ struct Options {
   int width = 0;
   int height = 0;
   std::filesystem::path screenshot;
+  // Replays: the session is recorded unless `record` is off; `replayFile` is played instead.
+  bool record = true;
+  std::filesystem::path replayFile;
+  bool verify = false;
 };
+
+class ReplayRecording;
 
 class Application {
  public:
@@ -62,6 +68,8 @@ class Application {
   [[nodiscard]] engine::AppEvents& appEvents() { return appEvents_; }
   [[nodiscard]] const Options& options() const { return options_; }
   [[nodiscard]] GameHost& gameHost() { return *gameHost_; }
+  // Null while a replay plays or recording is off.
+  [[nodiscard]] ReplayRecording* replayRecording() { return replay_.get(); }
 
  private:
   void bindConsole();
@@ -82,6 +90,7 @@ class Application {
   std::unique_ptr<OnlineServices> online_;  // shut down before the scene goes
   std::unique_ptr<GameHost> gameHost_;      // stopped before the scene goes
   std::unique_ptr<Console> console_;
+  std::unique_ptr<ReplayRecording> replay_;  // stopped before the scene goes
 };
 
 }  // namespace app

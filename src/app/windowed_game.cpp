@@ -1,6 +1,7 @@
 #include "app/windowed_game.h"
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -191,7 +192,8 @@ struct WindowedGame::Impl {
     }
     if (result.resized) setScreen();
     input->beginFrame();
-    const float dt = pacer.beginFrame();
+    // Whole microseconds: a replay carries them exactly in a couple of bytes per frame.
+    const float dt = static_cast<float>(std::lround(static_cast<double>(pacer.beginFrame()) * 1e6)) * 1e-6f;
     const auto start = Clock::now();
     application->scene().frame(dt);
     updateTextInput();

@@ -1,0 +1,200 @@
+#include "app/replay_session.h"
+
+#include <cstdio>
+
+#include "app/application.h"
+#include "game/game_manager.h"
+#include "game/saved_keys.h"
+#include "platform/assets/asset_files.h"
+#include "platform/core/log.h"
+#include "platform/store/key_value_store.h"
+#include "replay/player.h"
+#include "scene/level_data.h"
+#include "tunnel/level_manager.h"
+#include "tunnel/player_control.h"
+#include "ui/menu_screen.h"
+#include "ui/menu_system.h"
+
+namespace app {
+namespace {
+
+namespace K = Varnel::Kestrune;
+
+bool runOverScreenShowing() {
+  K::MenuSystem* menus = K::GameManager::MenuSystem();
+  K::MenuScreen* current = menus ? menus->CurrentScreen() : nullptr;
+  return K::GameManager::CurrentState() == K::GameState::Dead && current && current->node().name() == "RestartMenu";
+}
+
+std::vector<replay::StoreValue> storeValues(engine::KeyValueStore* store) {
+  std::vector<replay::StoreValue> out;
+  if (!store) return out;
+  for (auto& e : store->all())
+    std::visit([&](auto& v) { out.push_back({e.key, v}); }, e.value);
+  return out;
+}
+
+Console::Json crashJson(const replay::Crash& c) {
+  return {{"frame", c.frame}, {"distance", c.distance}, {"crystals", c.crystals}};
+}
+
+}  // namespace
+
+replay::RunStatus GameRunProbe::status() const {
+  replay::RunStatus s;
+  if (K::PlayerControl* p = K::GameManager::Player()) s.crashed = p->crashed;
+  if (K::LevelManager* l = K::GameManager::LevelManager()) s.distance = l->zOffset;
+  if (auto* store = scene_.service<engine::KeyValueStore>()) s.crystals = Load(*store, K::SavedKeys::GoldCount);
+  return s;
+}
+
+std::uint64_t levelFileHash() {
+  const auto text = engine::assets::readText(scene::kLevelAsset);
+  return text ? replay::hashText(*text) : 0;
+}
+
+// --- Recording -------------------------------------------------------------------------------
+
+ReplayRecording::ReplayRecording(engine::Scene& scene, const Options& options, std::filesystem::path dataDir)
+    : scene_(scene), dataDir_(std::move(dataDir)), probe_(scene) {
+  replay::Header header;
+  header.levelHash = levelFileHash();
+  header.seed = options.seedGiven ? options.seed : engine::Random::kDefaultSeed;
+  header.autoplay = options.autoplay;
+  header.platform = options.platform;
+  header.store = storeValues(scene.service<engine::KeyValueStore>());
+  recorder_ = std::make_unique<replay::Recorder>(scene, std::move(header), &probe_);
+  // After the recorder's: the outcome already holds this frame.
+  scene_.addSystem(this);
+}
+
+ReplayRecording::~ReplayRecording() { scene_.removeSystem(this); }
+
+bool ReplayRecording::save(const std::filesystem::path& file, std::string& error) const {
+  return engine::files::writeAtomically(file, recorder_->file(), error);
+}
+
+void ReplayRecording::afterLateUpdate(engine::Scene&) {
+  const bool playing = K::GameManager::CurrentState() == K::GameState::Playing;
+  if (playing && !wasPlaying_ && K::GameManager::LevelManager() && K::GameManager::LevelManager()->zOffset < 1.0f)
+    recordAtStart_ = K::GameManager::RecordDistance();
+  wasPlaying_ = playing;
+  if (playing) runDistance_ = recorder_->outcome().distance;
+  const bool over = runOverScreenShowing();
+  if (over && !wasOver_) {
+    auto bytes = recorder_->file();
+    if (runDistance_ > recordAtStart_ && runDistance_ > 0.0f) writer_.write(dataDir_ / "best.replay", bytes);
+    writer_.write(dataDir_ / "last.replay", std::move(bytes));
+  }
+  wasOver_ = over;
+}
+
+void bindReplayConsole(Console& console, ReplayRecording* recording) {
+  console.addSnapshotField("replay", [recording]() -> Console::Json {
+    if (!recording) return {{"recording", false}, {"frames", 0}, {"bytes", 0}};
+    return {{"recording", true}, {"frames", recording->recorder().frames()}, {"bytes", recording->recorder().bytes()}};
+  });
+  console.addCommand("replay", [recording](std::string_view args) -> Console::Json {
+    std::string_view rest = args;
+    const auto verb = nextWord(rest);
+    if (rest.empty() || (verb != "save" && verb != "load")) return {{"error", "usage: replay save|load FILE"}};
+    const std::filesystem::path file{std::string(rest)};
+    std::string error;
+    if (verb == "save") {
+      if (!recording) return {{"error", "nothing is being recorded (a replay is playing)"}};
+      if (!recording->save(file, error)) return {{"error", error}};
+      return {{"ok", true}, {"frames", recording->recorder().frames()}};
+    }
+    const auto bytes = engine::files::readFile(file, replay::kMaxFileBytes, error);
+    if (!bytes) return {{"error", error}};
+    auto decoded = replay::decodeFile(*bytes);
+    if (const auto* e = std::get_if<replay::ReadError>(&decoded)) return {{"error", e->message}};
+    const auto& f = std::get<replay::ReplayFile>(decoded);
+    if (f.header.levelHash != levelFileHash()) return {{"error", "the replay was recorded on another level file"}};
+    Console::Json crashes = Console::Json::array();
+    for (const auto& c : f.outcome.crashes) crashes.push_back(crashJson(c));
+    return {{"ok", true}, {"frames", f.outcome.frames}, {"seed", f.header.seed}, {"autoplay", f.header.autoplay},
+            {"distance", f.outcome.distance}, {"crystals", f.outcome.crystals}, {"crashes", crashes}};
+  });
+}
+
+// --- Playing back ----------------------------------------------------------------------------
+
+int runReplay(const Options& options) {
+  std::string error;
+  const auto bytes = engine::files::readFile(options.replayFile, replay::kMaxFileBytes, error);
+  if (!bytes) {
+    std::fprintf(stderr, "kestrune: %s\n", error.c_str());
+    return 2;
+  }
+  auto decoded = replay::decodeFile(*bytes);
+  if (const auto* e = std::get_if<replay::ReadError>(&decoded)) {
+    std::fprintf(stderr, "kestrune: %s is refused: %s\n", options.replayFile.c_str(), e->message.c_str());
+    return 2;
+  }
+  replay::ReplayFile file = std::move(std::get<replay::ReplayFile>(decoded));
+  if (const std::uint64_t here = levelFileHash(); file.header.levelHash != here) {
+    std::fprintf(stderr,
+                 "kestrune: %s is refused: it was recorded on another level file (hash %016llx; this build's is "
+                 "%016llx)\n",
+                 options.replayFile.c_str(), static_cast<unsigned long long>(file.header.levelHash),
+                 static_cast<unsigned long long>(here));
+    return 2;
+  }
+
+  // The session runs on a throw-away copy of the saved data it began with, never the player's.
+  engine::files::TemporaryFolder folder;
+  if (folder.path().empty()) return 2;
+  {
+    auto store = engine::KeyValueStore::open(folder.path() / "store.sqlite3");
+    for (const auto& v : file.header.store) {
+      if (const auto* n = std::get_if<std::int32_t>(&v.value)) store->setInt(v.key, *n);
+      else if (const auto* f = std::get_if<float>(&v.value)) store->setFloat(v.key, *f);
+      else store->setString(v.key, std::get<std::string>(v.value));
+    }
+  }
+  Options o = options;
+  o.headless = true;
+  o.console = false;
+  o.record = false;
+  o.seed = file.header.seed;
+  o.seedGiven = true;
+  o.autoplay = file.header.autoplay;
+  o.platform = file.header.platform;
+  o.dataDir = folder.path();
+  const replay::Outcome expected = file.outcome;
+  Application application(o);
+  engine::Scene& scene = application.scene();
+  replay::Player player(scene, std::move(file));
+  GameRunProbe probe(scene);
+  replay::Outcome seen;
+  bool wasCrashed = false;
+  float dt = 0.0f;
+  while (!application.console().quitRequested() && player.next(dt)) {
+    scene.frame(dt);
+    const replay::RunStatus s = probe.status();
+    if (s.crashed && !wasCrashed) {
+      const replay::Crash c{player.frame(), s.distance, s.crystals};
+      const std::size_t i = seen.crashes.size();
+      const bool same = i < expected.crashes.size() && expected.crashes[i] == c;
+      std::printf("crash %zu: frame %lld, distance %.3f m, crystals %d: %s\n", i + 1, static_cast<long long>(c.frame),
+                  static_cast<double>(c.distance), c.crystals, same ? "as recorded" : "NOT as recorded");
+      seen.crashes.push_back(c);
+    }
+    wasCrashed = s.crashed;
+    seen.distance = s.distance;
+    seen.crystals = s.crystals;
+  }
+  seen.frames = player.frame();
+  const bool match = seen == expected;
+  std::printf("end: frame %lld, distance %.3f m, crystals %d; recorded: frame %lld, distance %.3f m, crystals %d, "
+              "%zu crashes\n",
+              static_cast<long long>(seen.frames), static_cast<double>(seen.distance), seen.crystals,
+              static_cast<long long>(expected.frames), static_cast<double>(expected.distance), expected.crystals,
+              expected.crashes.size());
+  std::printf("%s\n", match ? "match" : "MISMATCH");
+  std::fflush(stdout);
+  return match ? 0 : 1;
+}
+
+}  // namespace app
