@@ -30,6 +30,7 @@ enum Op : std::uint8_t {
   kScreen = 10,    // width, height, has accelerometer
   kHostMessage = 11,  // object, method, has arg, [arg]
   kHostAnswer = 12,   // method, answer
+  kStepMicros = 13,   // zigzag varint: the frame time changes by this many microseconds, then one frame
 };
 
 // --- Writing ---------------------------------------------------------------------------------
@@ -170,6 +171,14 @@ void FrameEncoder::append(const FrameInputs& f) {
   }
   flushRun(bytes_, pendingRun_);
   pendingRun_ = 0;
+  // The window's common frame: no input, a slightly different time; one record ends it.
+  if (const std::int64_t us = wholeMicros(f.dt); dtChanged && f.empty() && us >= 0 && dtMicros_ >= 0) {
+    putByte(bytes_, kStepMicros);
+    putSigned(bytes_, us - dtMicros_);
+    dtBits_ = bits;
+    dtMicros_ = us;
+    return;
+  }
   if (dtChanged) {
     const std::int64_t us = wholeMicros(f.dt);
     if (us >= 0 && dtMicros_ >= 0) {
@@ -281,14 +290,21 @@ bool FrameDecoder::next(FrameInputs& f, std::string& error) {
         dtBits_ = r.u32();
         dtMicros_ = wholeMicros(std::bit_cast<float>(dtBits_));
         break;
-      case kDtMicros: {
+      case kDtMicros:
+      case kStepMicros: {
         const std::int64_t us = dtMicros_ + r.signedVar();
+        if (r.failed()) break;
         if (dtMicros_ < 0 || us < 0 || us > 1'000'000'000) {
           r.fail("a frame time change with no whole-microsecond time before it");
           break;
         }
         dtMicros_ = us;
         dtBits_ = std::bit_cast<std::uint32_t>(static_cast<float>(us) * 1e-6f);
+        if (op == kStepMicros) {
+          f.dt = std::bit_cast<float>(dtBits_);
+          at_ = r.at();
+          return true;
+        }
         break;
       }
       case kPointer: {
