@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   cli.add_option("--config", o.configFile, "settings file (default $XDG_CONFIG_HOME/kestrune/config.toml)");
   cli.add_option("--platform", o.platform, "take the paths of this platform: android, ios or desktop");
   cli.add_option("--screenshot", o.screenshot, "write a PNG of the frame at the end of --seconds");
-  cli.add_option("--replay", o.replayFile, "play a replay file headless and print its crashes and outcome");
+  cli.add_option("--replay", o.replayFile, "play a replay file (keys 1, 2, 4: speed; Space: pause); headless, print its crashes");
   cli.add_flag("--verify", o.verify, "with --replay: exit 0 when the replay re-simulates as recorded, 1 if not, 2 if damaged");
   CLI11_PARSE(cli, argc, argv);
   o.seedGiven = seed->count() > 0;
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   engine::log::init();
-  if (!o.replayFile.empty()) return app::runReplay(o);
+  if (!o.replayFile.empty() && (o.headless || o.verify)) return app::runReplay(o);
   if (!o.headless) return app::runWindowed(std::move(o));
   app::Application application(std::move(o));
   return application.run();

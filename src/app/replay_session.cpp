@@ -1,5 +1,7 @@
 #include "app/replay_session.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 
 #include "app/application.h"
@@ -120,48 +122,58 @@ void bindReplayConsole(Console& console, ReplayRecording* recording) {
 
 // --- Playing back ----------------------------------------------------------------------------
 
-int runReplay(const Options& options) {
-  std::string error;
+std::unique_ptr<PreparedReplay> prepareReplay(const Options& options, std::string& error) {
   const auto bytes = engine::files::readFile(options.replayFile, replay::kMaxFileBytes, error);
-  if (!bytes) {
-    std::fprintf(stderr, "kestrune: %s\n", error.c_str());
-    return 2;
-  }
+  if (!bytes) return nullptr;
   auto decoded = replay::decodeFile(*bytes);
   if (const auto* e = std::get_if<replay::ReadError>(&decoded)) {
-    std::fprintf(stderr, "kestrune: %s is refused: %s\n", options.replayFile.c_str(), e->message.c_str());
-    return 2;
+    error = options.replayFile.string() + " is refused: " + e->message;
+    return nullptr;
   }
-  replay::ReplayFile file = std::move(std::get<replay::ReplayFile>(decoded));
-  if (const std::uint64_t here = levelFileHash(); file.header.levelHash != here) {
-    std::fprintf(stderr,
-                 "kestrune: %s is refused: it was recorded on another level file (hash %016llx; this build's is "
-                 "%016llx)\n",
-                 options.replayFile.c_str(), static_cast<unsigned long long>(file.header.levelHash),
-                 static_cast<unsigned long long>(here));
-    return 2;
+  auto prepared = std::make_unique<PreparedReplay>();
+  prepared->file = std::move(std::get<replay::ReplayFile>(decoded));
+  const replay::Header& header = prepared->file.header;
+  if (const std::uint64_t here = levelFileHash(); header.levelHash != here) {
+    error = fmt::format("{} is refused: it was recorded on another level file (hash {:016x}; this build's is {:016x})",
+                        options.replayFile.string(), header.levelHash, here);
+    return nullptr;
   }
-
   // The session runs on a throw-away copy of the saved data it began with, never the player's.
-  engine::files::TemporaryFolder folder;
-  if (folder.path().empty()) return 2;
+  prepared->folder = std::make_unique<engine::files::TemporaryFolder>();
+  if (prepared->folder->path().empty()) {
+    error = "no temporary folder for the replay's saved data";
+    return nullptr;
+  }
   {
-    auto store = engine::KeyValueStore::open(folder.path() / "store.sqlite3");
-    for (const auto& v : file.header.store) {
+    auto store = engine::KeyValueStore::open(prepared->folder->path() / "store.sqlite3");
+    for (const auto& v : header.store) {
       if (const auto* n = std::get_if<std::int32_t>(&v.value)) store->setInt(v.key, *n);
       else if (const auto* f = std::get_if<float>(&v.value)) store->setFloat(v.key, *f);
       else store->setString(v.key, std::get<std::string>(v.value));
     }
   }
-  Options o = options;
-  o.headless = true;
+  prepared->options = std::make_unique<Options>(options);
+  Options& o = *prepared->options;
   o.console = false;
   o.record = false;
-  o.seed = file.header.seed;
+  o.seed = header.seed;
   o.seedGiven = true;
-  o.autoplay = file.header.autoplay;
-  o.platform = file.header.platform;
-  o.dataDir = folder.path();
+  o.autoplay = header.autoplay;
+  o.platform = header.platform;
+  o.dataDir = prepared->folder->path();
+  return prepared;
+}
+
+int runReplay(const Options& options) {
+  std::string error;
+  auto prepared = prepareReplay(options, error);
+  if (!prepared) {
+    std::fprintf(stderr, "kestrune: %s\n", error.c_str());
+    return 2;
+  }
+  Options& o = *prepared->options;
+  o.headless = true;
+  replay::ReplayFile file = std::move(prepared->file);
   const replay::Outcome expected = file.outcome;
   Application application(o);
   engine::Scene& scene = application.scene();

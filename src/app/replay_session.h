@@ -57,6 +57,16 @@ class ReplayRecording final : private engine::System {
 // `replay save FILE`, `replay load FILE` and the snapshot's `replay` field.
 void bindReplayConsole(Console& console, ReplayRecording* recording);
 
+// A replay file ready to play: the options its session needs (seed, bot, platform, a throw-away
+// data folder holding the saved data it began with) and the file itself.
+struct PreparedReplay {
+  std::unique_ptr<engine::files::TemporaryFolder> folder;
+  std::unique_ptr<Options> options;
+  replay::ReplayFile file;
+};
+// Null, with `error` saying why, when the file is damaged or foreign.
+[[nodiscard]] std::unique_ptr<PreparedReplay> prepareReplay(const Options& options, std::string& error);
+
 // `kestrune --replay FILE [--verify]`, headless: re-simulates the file and prints each crash and
 // the outcome; 0 when it matches what the file records, 1 when not, 2 when the file is damaged or
 // foreign.

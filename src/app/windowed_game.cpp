@@ -23,6 +23,8 @@
 #include "platform/window/event_pump.h"
 #include "platform/window/frame_pacer.h"
 #include "platform/window/window.h"
+#include "app/replay_session.h"
+#include "replay/player.h"
 
 namespace app {
 namespace {
@@ -110,6 +112,12 @@ struct WindowedGame::Impl {
   std::string shotError;
   bool shotTaken = false;
   Timings timings;
+  // A replay playing instead of the player: recorded frames per shown frame, and its pause.
+  std::unique_ptr<replay::Player> player;
+  engine::AppEvents replayWindowEvents;
+  int replaySpeed = 1;
+  bool replayPaused = false;
+  bool replayEnded = false;
 
   explicit Impl(Options o) : options(std::move(o)) {}
 
@@ -145,6 +153,13 @@ struct WindowedGame::Impl {
 
   // The window's keys, then a focused text entry's, before the game's input sees the event.
   void dispatch(const engine::input::Event& event) {
+    if (player) {
+      // The recording plays the game; the keyboard only runs the playback.
+      if (const auto* key = std::get_if<engine::input::KeyEvent>(&event); key && key->down && !key->repeat &&
+                                                                           !window->handleFullscreenKey(*key))
+        replayKey(key->code);
+      return;
+    }
     if (const auto* key = std::get_if<engine::input::KeyEvent>(&event)) {
       if (key->down && window->textInputActive() && editText(application->scene(), key->code)) return;
       if (window->handleFullscreenKey(*key)) return;
@@ -184,6 +199,35 @@ struct WindowedGame::Impl {
     timings.draw = secondsSince(start);
   }
 
+  void replayKey(int code) {
+    switch (code) {
+      case '1': replaySpeed = 1; break;
+      case '2': replaySpeed = 2; break;
+      case '4': replaySpeed = 4; break;
+      case engine::keys::kSpace: replayPaused = !replayPaused; break;
+      default: return;
+    }
+    engine::log::info("replay: {}×{}", replaySpeed, replayPaused ? ", paused" : "");
+  }
+
+  // The replay's next frames (none while paused or once it has ended), drawn once.
+  void replayFrames() {
+    engine::Scene& scene = application->scene();
+    auto draw = std::move(scene.onRender);
+    scene.onRender = nullptr;
+    for (int i = 0; i < replaySpeed && !replayPaused && !replayEnded; ++i) {
+      float dt = 0.0f;
+      if (!player->next(dt)) {
+        replayEnded = true;
+        engine::log::info("replay: the end, frame {} (close the window to leave)", player->frame());
+        break;
+      }
+      scene.frame(dt);
+    }
+    scene.onRender = std::move(draw);
+    render();
+  }
+
   float frame() {
     const auto result = pump->poll(dispatcher);
     if (result.quit) {
@@ -191,6 +235,15 @@ struct WindowedGame::Impl {
       application->console().requestQuit();
     }
     if (result.resized) setScreen();
+    if (player) {
+      const float dt = pacer.beginFrame();
+      const auto start = Clock::now();
+      replayFrames();
+      timings.simulate = secondsSince(start) - timings.draw;
+      window->swap();
+      if (!unpaced) pacer.endFrame();
+      return dt;
+    }
     input->beginFrame();
     // Whole microseconds: a replay carries them exactly in a couple of bytes per frame.
     const float dt = static_cast<float>(std::lround(static_cast<double>(pacer.beginFrame()) * 1e6)) * 1e-6f;
@@ -238,7 +291,9 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& e
   impl->application = std::make_unique<Application>(impl->options);
   Application& app = *impl->application;
   impl->input = std::make_unique<engine::input::InputDevices>(app.scene().input());
-  impl->pump = std::make_unique<engine::window::EventPump>(app.appEvents());
+  // A replay's focus changes are its own: the live window's must not pause it.
+  impl->pump = std::make_unique<engine::window::EventPump>(impl->options.replayFile.empty() ? app.appEvents()
+                                                                                            : impl->replayWindowEvents);
   impl->setScreen();
   impl->bindUi();
 
@@ -312,14 +367,29 @@ int WindowedGame::run() {
   return 0;
 }
 
+void WindowedGame::playReplay(replay::ReplayFile file) {
+  impl_->player = std::make_unique<replay::Player>(impl_->application->scene(), std::move(file));
+  engine::log::info("replay: {} frames; keys 1, 2 and 4 set the speed, Space pauses", impl_->player->frames());
+}
+
 int runWindowed(Options options) {
   std::string error;
+  std::unique_ptr<PreparedReplay> replay;
+  if (!options.replayFile.empty()) {
+    replay = prepareReplay(options, error);
+    if (!replay) {
+      std::fprintf(stderr, "kestrune: %s\n", error.c_str());
+      return 2;
+    }
+    options = *replay->options;
+  }
   auto game = WindowedGame::open(std::move(options), error);
   if (!game) {
     std::fprintf(stderr, "kestrune: cannot open a window (%s); to play without a display run: kestrune --headless\n",
                  error.c_str());
     return 2;
   }
+  if (replay) game->playReplay(std::move(replay->file));
   return game->run();
 }
 

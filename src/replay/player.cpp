@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/ui/event_system.h"
+#include "platform/window/app_events.h"
 
 namespace replay {
 
@@ -22,6 +23,9 @@ bool Player::next(float& dt) {
   }
   ++frame_;
   dt = inputs_.dt;
+  if (!inputs_.appEvents.empty())
+    if (auto* events = scene_.service<engine::AppEvents>())
+      for (std::uint8_t e : inputs_.appEvents) events->raise(static_cast<engine::AppEvent>(e));
   if (!inputs_.pointers.empty())
     if (auto* events = engine::ui::EventSystem::current(scene_))
       for (const PointerInput& p : inputs_.pointers) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "platform/window/app_events.h"
+
 namespace replay {
 namespace {
 
@@ -27,13 +29,20 @@ Recorder::Recorder(engine::Scene& scene, Header header, const RunProbe* probe)
   pendingPointers_.reserve(16);
   lastTouches_.reserve(16);
   outcome_.crashes.reserve(64);
+  pendingAppEvents_.reserve(8);
+  frame_.appEvents.reserve(8);
   scene_.addSystem(this);
   scene_.mainThread().setHostInputGate(this);
+  if (auto* events = scene_.service<engine::AppEvents>())
+    appEventsListener_ = events->addListener(
+        [this](engine::AppEvent e) { pendingAppEvents_.push_back(static_cast<std::uint8_t>(e)); });
 }
 
 Recorder::~Recorder() {
   scene_.removeSystem(this);
   scene_.mainThread().setHostInputGate(nullptr);
+  if (appEventsListener_ != 0)
+    if (auto* events = scene_.service<engine::AppEvents>()) events->removeListener(appEventsListener_);
   if (observed_ && observed_ == engine::ui::EventSystem::current(scene_)) observed_->setPointerObserver(nullptr);
 }
 
@@ -66,6 +75,7 @@ void Recorder::beforeFrame(engine::Scene& scene) {
   const engine::InputState& input = scene.input();
   frame_.dt = scene.time().requestedDeltaTime;
   frame_.pointers.swap(pendingPointers_);
+  frame_.appEvents.swap(pendingAppEvents_);
   for (const auto& k : input.appliedKeys()) frame_.keys.push_back({k.code, k.down});
   captureAxes(input);
   if (!sameTouches(input.touches, lastTouches_)) {

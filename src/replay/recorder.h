@@ -55,6 +55,8 @@ class Recorder final : private engine::System, private engine::HostInputGate, pr
   FrameEncoder encoder_;
   FrameInputs frame_;
   std::vector<PointerInput> pendingPointers_;
+  std::vector<std::uint8_t> pendingAppEvents_;
+  int appEventsListener_ = 0;
   std::unordered_map<std::string, float> lastAxes_;
   std::vector<engine::Touch> lastTouches_;
   glm::vec3 lastAcceleration_{0.0f, 0.0f, -1.0f};

@@ -30,6 +30,7 @@ enum Op : std::uint8_t {
   kScreen = 10,    // width, height, has accelerometer
   kHostMessage = 11,  // object, method, has arg, [arg]
   kHostAnswer = 12,   // method, answer
+  kAppEvent = 14,     // one engine::AppEvent
   kStepMicros = 13,   // zigzag varint: the frame time changes by this many microseconds, then one frame
 };
 
@@ -148,11 +149,12 @@ void FrameInputs::clear() {
   touchesChanged = accelerationChanged = screenChanged = false;
   touches.clear();
   host.clear();
+  appEvents.clear();
 }
 
 bool FrameInputs::empty() const {
   return pointers.empty() && keys.empty() && axes.empty() && !touchesChanged && !accelerationChanged &&
-         !screenChanged && host.empty();
+         !screenChanged && host.empty() && appEvents.empty();
 }
 
 void FrameEncoder::flushRun(std::vector<std::uint8_t>& out, std::int64_t run) const {
@@ -190,6 +192,10 @@ void FrameEncoder::append(const FrameInputs& f) {
     }
     dtBits_ = bits;
     dtMicros_ = us;
+  }
+  for (std::uint8_t e : f.appEvents) {
+    putByte(bytes_, kAppEvent);
+    putByte(bytes_, e);
   }
   for (const PointerInput& p : f.pointers) {
     putByte(bytes_, kPointer);
@@ -305,6 +311,13 @@ bool FrameDecoder::next(FrameInputs& f, std::string& error) {
           at_ = r.at();
           return true;
         }
+        break;
+      }
+      case kAppEvent: {
+        tooMany(f.appEvents, "focus changes");
+        const std::uint8_t e = r.byte();
+        if (e > 3) r.fail("an unknown focus change " + std::to_string(e));
+        f.appEvents.push_back(e);
         break;
       }
       case kPointer: {

@@ -90,6 +90,7 @@ struct FrameInputs {
   int screenWidth = 0, screenHeight = 0;
   bool hasAccelerometer = false;
   std::vector<engine::HostInput> host;  // host messages and answers drained this frame
+  std::vector<std::uint8_t> appEvents;  // focus and minimise changes since the last frame (engine::AppEvent)
 
   // Empties it, keeping the capacity (no allocation per frame).
   void clear();

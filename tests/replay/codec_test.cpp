@@ -27,6 +27,7 @@ std::vector<FrameInputs> sampleFrames() {
   frames[100].touchesChanged = true;
   frames[100].touches = {{1, 0, 10.0f, 20.0f}, {2, 1, 700.0f, 5.0f}};
   frames[101].touchesChanged = true;  // lifted: an empty list that still changed
+  frames[110].appEvents = {0, 1};  // focus lost and found again
   frames[120].accelerationChanged = true;
   frames[120].acceleration[0] = 0.3f;
   frames[200].host = {{engine::HostInput::Kind::Answer, "", "canPlayGame", std::nullopt, true},
@@ -51,7 +52,7 @@ bool sameFrame(const FrameInputs& a, const FrameInputs& b) {
          a.screenChanged == b.screenChanged &&
          (!a.screenChanged || (a.screenWidth == b.screenWidth && a.screenHeight == b.screenHeight &&
                                a.hasAccelerometer == b.hasAccelerometer)) &&
-         a.host == b.host;
+         a.host == b.host && a.appEvents == b.appEvents;
 }
 
 TEST(ReplayFrames, EveryKindOfInputComesBackAsRecorded) {

@@ -124,7 +124,7 @@ class RecordedGame : public ::testing::Test {
   std::unique_ptr<app::Application> game;
 };
 
-// Keys, a crash, a continue on a life, a crash, a continue after a video through the host, a
+// Keys, a crash, a continue on a life, a lost focus, a crash, a continue after a video through the host, a
 // crash and giving up: everything a player's run can hold.
 TEST_F(RecordedGame, AScriptedRunVerifiesAndOneChangedInputDoesNot) {
   startRun();
@@ -137,6 +137,14 @@ TEST_F(RecordedGame, AScriptedRunVerifiesAndOneChangedInputDoesNot) {
   game->runSeconds(1.7);
   click("ContinueMenu/Panel/Confirm");
   game->runSeconds(0.5);
+  // The window loses the focus: the run waits on the pause screen until Space.
+  run("app focus-lost");
+  game->runSeconds(0.5);
+  ASSERT_EQ(state(), K::GameState::Paused);
+  run("app focus-gained");
+  run("key press space");
+  game->runSeconds(0.5);
+  ASSERT_EQ(state(), K::GameState::Playing);
   run("axis 0.4");
   game->runSeconds(0.5);
   run("axis 0");
