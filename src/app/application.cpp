@@ -57,6 +57,7 @@ Application::Application(Options options) : options_(std::move(options)) {
   // Headless runs only report the host's overlays; in the window they cover the game.
   if (!options_.headless) buildHostOverlay(*scene_);
   if (options_.autoplay) startAutoplay(*scene_);
+  if (options_.record) addRecordGhost(*scene_, dataDir);
   scene_->start();
   if (options_.record) replay_ = std::make_unique<ReplayRecording>(*scene_, options_, dataDir);
   bindReplayConsole(*console_, replay_.get());

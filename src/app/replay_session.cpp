@@ -7,6 +7,8 @@
 #include "app/application.h"
 #include "game/game_manager.h"
 #include "game/saved_keys.h"
+#include "ghost/ghost_runner.h"
+#include "platform/config/settings.h"
 #include "platform/assets/asset_files.h"
 #include "platform/core/log.h"
 #include "platform/store/key_value_store.h"
@@ -66,6 +68,8 @@ ReplayRecording::ReplayRecording(engine::Scene& scene, const Options& options, s
   header.platform = options.platform;
   header.store = storeValues(scene.service<engine::KeyValueStore>());
   recorder_ = std::make_unique<replay::Recorder>(scene, std::move(header), &probe_);
+  if (const auto* settings = scene.service<const engine::Settings>()) ghost_ = settings->replay.ghost;
+  runTrack_.reserve(1u << 15);
   // After the recorder's: the outcome already holds this frame.
   scene_.addSystem(this);
 }
@@ -73,28 +77,70 @@ ReplayRecording::ReplayRecording(engine::Scene& scene, const Options& options, s
 ReplayRecording::~ReplayRecording() { scene_.removeSystem(this); }
 
 bool ReplayRecording::save(const std::filesystem::path& file, std::string& error) const {
-  return engine::files::writeAtomically(file, recorder_->file(), error);
+  const replay::Recorder& r = *recorder_;
+  return engine::files::writeAtomically(file, replay::encodeFile(r.header(), r.stream(), r.outcome(), runTrack_), error);
 }
 
 void ReplayRecording::afterLateUpdate(engine::Scene&) {
   const bool playing = K::GameManager::CurrentState() == K::GameState::Playing;
-  if (playing && !wasPlaying_ && K::GameManager::LevelManager() && K::GameManager::LevelManager()->zOffset < 1.0f)
+  K::LevelManager* level = K::GameManager::LevelManager();
+  if (playing && !wasPlaying_ && level && level->zOffset < 1.0f) {
     recordAtStart_ = K::GameManager::RecordDistance();
+    runTrack_.clear();
+  }
   wasPlaying_ = playing;
-  if (playing) runDistance_ = recorder_->outcome().distance;
+  if (playing) {
+    runDistance_ = recorder_->outcome().distance;
+    K::PlayerControl* player = K::GameManager::Player();
+    if (engine::Node* root = player ? player->node().parent() : nullptr; root && level)
+      runTrack_.sample(level->zOffset, K::turnAboutAxis(root->localRotation()));
+  }
   const bool over = runOverScreenShowing();
   if (over && !wasOver_) {
-    auto bytes = recorder_->file();
-    if (runDistance_ > recordAtStart_ && runDistance_ > 0.0f) writer_.write(dataDir_ / "best.replay", bytes);
+    const replay::Recorder& r = *recorder_;
+    auto bytes = replay::encodeFile(r.header(), r.stream(), r.outcome(), runTrack_);
+    if (runDistance_ > recordAtStart_ && runDistance_ > 0.0f) {
+      writer_.write(dataDir_ / "best.replay", bytes);
+      // The new record races the next run.
+      if (ghost_) {
+        if (auto* g = scene_.findComponent<K::GhostRunner>(true)) g->track = runTrack_;
+        else K::addGhost(scene_, runTrack_);
+      }
+    }
     writer_.write(dataDir_ / "last.replay", std::move(bytes));
   }
   wasOver_ = over;
 }
 
+void addRecordGhost(engine::Scene& scene, const std::filesystem::path& dataDir) {
+  const auto* settings = scene.service<const engine::Settings>();
+  if (settings && !settings->replay.ghost) return;
+  const auto file = dataDir / "best.replay";
+  std::string error;
+  const auto bytes = engine::files::readFile(file, replay::kMaxFileBytes, error);
+  if (!bytes) return;  // no record run yet
+  auto decoded = replay::decodeFile(*bytes);
+  if (const auto* e = std::get_if<replay::ReadError>(&decoded)) {
+    engine::log::warn("the record run's ghost is left out: {} is refused: {}", file.string(), e->message);
+    return;
+  }
+  auto& best = std::get<replay::ReplayFile>(decoded);
+  if (best.header.levelHash != levelFileHash()) {
+    engine::log::info("the record run's ghost is left out: {} was run on another level file", file.string());
+    return;
+  }
+  if (!best.ghost.empty()) K::addGhost(scene, std::move(best.ghost));
+}
+
 void bindReplayConsole(Console& console, ReplayRecording* recording) {
   console.addSnapshotField("replay", [recording]() -> Console::Json {
     if (!recording) return {{"recording", false}, {"frames", 0}, {"bytes", 0}};
-    return {{"recording", true}, {"frames", recording->recorder().frames()}, {"bytes", recording->recorder().bytes()}};
+    Console::Json out = {{"recording", true},
+                         {"frames", recording->recorder().frames()},
+                         {"bytes", recording->recorder().bytes()}};
+    if (const auto* g = K::GameManager::instance ? K::GameManager::instance->scene().findComponent<K::GhostRunner>(true) : nullptr)
+      out["ghost"] = {{"showing", g->showing()}, {"angle", g->angle()}, {"length", g->track.length()}};
+    return out;
   });
   console.addCommand("replay", [recording](std::string_view args) -> Console::Json {
     std::string_view rest = args;

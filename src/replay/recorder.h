@@ -41,6 +41,8 @@ class Recorder final : private engine::System, private engine::HostInputGate, pr
   [[nodiscard]] const Header& header() const { return header_; }
   // The whole file as it stands (allocates; not for every frame).
   [[nodiscard]] std::vector<std::uint8_t> file() const;
+  // The frame stream as it stands (allocates).
+  [[nodiscard]] std::vector<std::uint8_t> stream() const { return encoder_.stream(); }
 
  private:
   void beforeFrame(engine::Scene& scene) override;

@@ -15,6 +15,7 @@ constexpr char kMagic[4] = {'K', 'R', 'P', 'L'};
 constexpr std::size_t kMaxString = 4096;
 constexpr std::uint64_t kMaxItems = 1024;  // of any list in one frame or in the header
 constexpr std::uint64_t kMaxCrashes = 1u << 20;
+constexpr std::uint64_t kMaxGhostSamples = 1u << 22;
 
 enum Op : std::uint8_t {
   kEnd = 0,
@@ -401,7 +402,8 @@ bool FrameDecoder::next(FrameInputs& f, std::string& error) {
 
 // --- Files -----------------------------------------------------------------------------------
 
-std::vector<std::uint8_t> encodeFile(const Header& h, std::span<const std::uint8_t> stream, const Outcome& o) {
+std::vector<std::uint8_t> encodeFile(const Header& h, std::span<const std::uint8_t> stream, const Outcome& o,
+                                     const GhostTrack& ghost) {
   std::vector<std::uint8_t> out;
   out.reserve(stream.size() + 256 + h.store.size() * 32 + o.crashes.size() * 12);
   for (char c : kMagic) putByte(out, static_cast<std::uint8_t>(c));
@@ -431,6 +433,13 @@ std::vector<std::uint8_t> encodeFile(const Header& h, std::span<const std::uint8
     putVar(out, static_cast<std::uint64_t>(c.frame));
     putFloat(out, c.distance);
     putSigned(out, c.crystals);
+  }
+  // The ghost's angles as steps between neighbours: a few bits a metre.
+  putVar(out, ghost.samples().size());
+  std::uint16_t last = 0;
+  for (std::uint16_t a : ghost.samples()) {
+    putSigned(out, static_cast<std::int16_t>(static_cast<std::uint16_t>(a - last)));
+    last = a;
   }
   putU32(out, static_cast<std::uint32_t>(crc32(0L, out.data(), static_cast<uInt>(out.size()))));
   return out;
@@ -488,6 +497,17 @@ std::variant<ReplayFile, ReadError> decodeFile(std::span<const std::uint8_t> byt
     c.crystals = static_cast<std::int32_t>(o.signedVar());
     file.outcome.crashes.push_back(c);
   }
+  const std::uint64_t samples = o.count(kMaxGhostSamples, "ghost samples");
+  std::vector<std::uint16_t> angles;
+  angles.reserve(static_cast<std::size_t>(samples));
+  std::uint16_t last = 0;
+  for (std::uint64_t i = 0; i < samples && !o.failed(); ++i) {
+    const std::int64_t step = o.signedVar();
+    if (step < -32768 || step > 32767) o.fail("a ghost step of " + std::to_string(step));
+    last = static_cast<std::uint16_t>(last + static_cast<std::uint16_t>(step));
+    angles.push_back(last);
+  }
+  file.ghost.assign(std::move(angles));
   if (o.failed()) return damaged(o.error());
   if (o.left() != 0) return damaged("the file has " + std::to_string(o.left()) + " bytes after its outcome");
 

@@ -3,7 +3,8 @@
 // with, the level file's hash, and per frame the frame time and every input that reached the game),
 // and what the recording saw happen (each crash, the distance and crystals at the end).
 //
-// The file: "KRPL", the format version (u16), the header, the frame stream, the outcome, and a
+// The file: "KRPL", the format version (u16), the header, the frame stream, the outcome, the
+// ghost track, and a
 // CRC-32 of everything before it. Numbers are little-endian or LEB128 varints; every length is
 // checked against what is left, so a damaged file is refused and never read past its end.
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/main_thread_queue.h"
+#include "replay/ghost_track.h"
 
 namespace replay {
 
@@ -138,10 +140,11 @@ struct ReplayFile {
   Header header;
   std::vector<std::uint8_t> stream;
   Outcome outcome;
+  GhostTrack ghost;  // the last run's, for racing it later
 };
 
 [[nodiscard]] std::vector<std::uint8_t> encodeFile(const Header& header, std::span<const std::uint8_t> stream,
-                                                   const Outcome& outcome);
+                                                   const Outcome& outcome, const GhostTrack& ghost = {});
 
 // Why a file was refused: damaged (cut short, altered, not a replay) or foreign (another format
 // version or another level file; the caller checks the level hash).

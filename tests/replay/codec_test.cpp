@@ -120,6 +120,27 @@ TEST_F(ReplayFileTest, RoundTripsHeaderFramesAndOutcome) {
   EXPECT_EQ(f.header, header);
   EXPECT_EQ(f.stream, stream);
   EXPECT_EQ(f.outcome, outcome);
+  EXPECT_TRUE(f.ghost.empty());
+
+  replay::GhostTrack ghost;
+  for (int m = 0; m <= 3000; m += 3) ghost.sample(static_cast<float>(m), static_cast<float>(m % 720) * 0.7f - 100.0f);
+  auto withGhost = replay::decodeFile(replay::encodeFile(header, stream, outcome, ghost));
+  ASSERT_TRUE(std::holds_alternative<replay::ReplayFile>(withGhost));
+  EXPECT_EQ(std::get<replay::ReplayFile>(withGhost).ghost, ghost);
+}
+
+TEST(GhostTrack, AnglesBetweenSamplesGoTheShortWayRound) {
+  replay::GhostTrack t;
+  EXPECT_FALSE(t.angleAt(0.0f));
+  t.sample(0.0f, 350.0f);
+  t.sample(1.0f, 10.0f);   // across 0°, not back through 180°
+  t.sample(3.5f, -90.0f);  // metres 2 and 3 both take it
+  EXPECT_NEAR(*t.angleAt(0.0f), 350.0f, 0.01f);
+  EXPECT_NEAR(*t.angleAt(0.75f), 5.0f, 0.01f);
+  EXPECT_NEAR(*t.angleAt(0.25f), 355.0f, 0.01f);
+  EXPECT_NEAR(*t.angleAt(3.0f), 270.0f, 0.01f);
+  EXPECT_FALSE(t.angleAt(3.01f)) << "past the end of the record run";
+  EXPECT_FALSE(t.angleAt(-1.0f));
 }
 
 TEST_F(ReplayFileTest, DamagedAndForeignFilesAreRefusedWithTheirReason) {
@@ -173,8 +194,8 @@ TEST_F(ReplayFileTest, DamagedAndForeignFilesAreRefusedWithTheirReason) {
       {"bytes after the end", with([](auto& b) { b.insert(b.end() - 4, 0); b = resealed(b); }),
        replay::Refusal::Damaged, "after its outcome"},
       {"more frames than recorded", with([&](auto& b) {
-         // The outcome's frame count follows the stream: one fewer than the frames held.
-         const std::size_t at = good.size() - 4 - (4 + 1 + 1 + (1 + 4 + 1) + (2 + 4 + 1)) - 2;
+         // The outcome's frame count follows the stream (and an empty ghost track the outcome).
+         const std::size_t at = good.size() - 4 - 1 - (4 + 1 + 1 + (1 + 4 + 1) + (2 + 4 + 1)) - 2;
          ASSERT_EQ(b[at] | ((b[at + 1] & 0x7F) << 7), 400);
          b[at] = static_cast<std::uint8_t>(b[at] - 1);
          b = resealed(b);

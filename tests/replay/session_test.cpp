@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "render/xvfb.h"
 #include "replay/replay.h"
 #include "support/temp_dir.h"
+#include "ghost/ghost_runner.h"
 #include "tunnel/player_control.h"
 
 namespace {
@@ -244,6 +246,76 @@ TEST(ReplayWindow, ARecordedWindowedRunVerifiesHeadless) {
   const Verdict v = verify(dir / "window.replay");
   EXPECT_EQ(v.status, 0) << v.output;
   fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+float playerAngle() {
+  return Varnel::Kestrune::turnAboutAxis(K::GameManager::Player()->node().parent()->localRotation());
+}
+float apart(float a, float b) {
+  const float d = std::fmod(std::fabs(a - b), 360.0f);
+  return std::min(d, 360.0f - d);
+}
+
+// The record run of one session races the next as a ghost: while the player steers as the record
+// run did, the ghost rides on the ball; once the player steers otherwise, they part.
+TEST_F(RecordedGame, TheRecordRunRacesTheNextRunAsAGhost) {
+  startRun();
+  run("key down left");
+  game->runSeconds(0.7);
+  run("key up left");
+  runUntilCrash();
+  game->runSeconds(1.7);
+  click("ContinueMenu/Panel/GiveUpButton");
+  game->runSeconds(1.0);
+  game->replayRecording()->flush();
+  ASSERT_TRUE(fs::exists(dir / "best.replay"));
+
+  game.reset();
+  app::Options o;
+  o.headless = true;
+  o.dataDir = dir;
+  o.configFile = dir / "config.toml";
+  o.seed = 5;
+  o.seedGiven = true;
+  game = std::make_unique<app::Application>(o);
+  EXPECT_FALSE(run("snapshot")["replay"]["ghost"]["showing"].get<bool>()) << "not in the menus";
+  startRun();
+  run("key down left");
+  for (int i = 0; i < 40; ++i) {
+    game->runFrames(1);
+    const Json g = run("snapshot")["replay"]["ghost"];
+    ASSERT_TRUE(g["showing"].get<bool>());
+    EXPECT_LT(apart(g["angle"].get<float>(), playerAngle()), 1.0f) << "frame " << i;
+  }
+  run("key up left");
+  run("key down right");
+  game->runSeconds(0.5);
+  EXPECT_GT(apart(run("snapshot")["replay"]["ghost"]["angle"].get<float>(), playerAngle()), 20.0f);
+}
+
+TEST_F(RecordedGame, TheGhostSettingLeavesItOut) {
+  startRun();
+  runUntilCrash();
+  game->runSeconds(1.7);
+  click("ContinueMenu/Panel/GiveUpButton");
+  game->runSeconds(1.0);
+  game->replayRecording()->flush();
+  ASSERT_TRUE(fs::exists(dir / "best.replay"));
+  game.reset();
+
+  std::ofstream(dir / "config.toml") << "[replay]\nghost = false\n";
+  app::Options o;
+  o.headless = true;
+  o.dataDir = dir;
+  o.configFile = dir / "config.toml";
+  game = std::make_unique<app::Application>(o);
+  startRun();
+  game->runFrames(10);
+  EXPECT_FALSE(run("snapshot")["replay"].contains("ghost"));
 }
 
 }  // namespace
