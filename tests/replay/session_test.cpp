@@ -245,6 +245,30 @@ TEST(ReplayWindow, ARecordedWindowedRunVerifiesHeadless) {
   }
   const Verdict v = verify(dir / "window.replay");
   EXPECT_EQ(v.status, 0) << v.output;
+
+  // Watched in the window: it plays, and the player's saved data is left alone.
+  const auto storeBefore = fs::last_write_time(dir / "store.sqlite3");
+  ChildProcess watch({KESTRUNE_EXE, "--replay", (dir / "window.replay").string(), "--seconds", "3", "--screenshot",
+                      (dir / "watched.png").string(), "--data-dir", dir.string(), "--size", "270x480"},
+                     {"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
+                     (dir / "watch.txt").string());
+  watch.closeInput();
+  EXPECT_EQ(watch.wait(), 0);
+  EXPECT_TRUE(fs::exists(dir / "watched.png"));
+  EXPECT_EQ(fs::last_write_time(dir / "store.sqlite3"), storeBefore);
+  fs::remove_all(dir);
+}
+
+TEST(ReplayWindow, ADamagedReplayIsRefusedBeforeAnyWindowOpens) {
+  const fs::path dir = freshTestDir("replay");
+  std::ofstream(dir / "junk.replay") << "KRPL not really";
+  ChildProcess watch({KESTRUNE_EXE, "--replay", (dir / "junk.replay").string()},
+                     {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, (dir / "err.txt").string());
+  watch.closeInput();
+  EXPECT_EQ(watch.wait(), 2);
+  std::ifstream in(dir / "err.txt");
+  const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(err.find("is refused"), std::string::npos) << err;
   fs::remove_all(dir);
 }
 
