@@ -8,6 +8,7 @@
 #include "game/game_manager.h"
 #include "game/saved_keys.h"
 #include "ghost/ghost_runner.h"
+#include "ghost/watch_record_run.h"
 #include "platform/config/settings.h"
 #include "platform/assets/asset_files.h"
 #include "platform/core/log.h"
@@ -145,7 +146,16 @@ void bindReplayConsole(Console& console, ReplayRecording* recording) {
   console.addCommand("replay", [recording](std::string_view args) -> Console::Json {
     std::string_view rest = args;
     const auto verb = nextWord(rest);
-    if (rest.empty() || (verb != "save" && verb != "load")) return {{"error", "usage: replay save|load FILE"}};
+    if (verb == "watch") {
+      // As the menu's button does it; the window switches to the record run after this command.
+      auto* commands = K::GameManager::instance
+                           ? K::GameManager::instance->scene().findComponent<K::WatchRecordRun>(true)
+                           : nullptr;
+      if (!commands || !commands->CanWatch()) return {{"error", "no record run to watch here (a window and best.replay)"}};
+      commands->OnWatchRecordRun();
+      return {{"ok", true}};
+    }
+    if (rest.empty() || (verb != "save" && verb != "load")) return {{"error", "usage: replay save|load FILE, replay watch"}};
     const std::filesystem::path file{std::string(rest)};
     std::string error;
     if (verb == "save") {

@@ -25,6 +25,7 @@
 #include "platform/window/window.h"
 #include "app/replay_session.h"
 #include "replay/player.h"
+#include "replay/viewer.h"
 
 namespace app {
 namespace {
@@ -115,6 +116,20 @@ struct WindowedGame::Impl {
   // A replay playing instead of the player: recorded frames per shown frame, and its pause.
   std::unique_ptr<replay::Player> player;
   engine::AppEvents replayWindowEvents;
+  // The record run watched from the menu, with its throw-away data; the game comes back after.
+  std::unique_ptr<PreparedReplay> watching;
+  bool watchRequested = false;
+  WindowedGame* owner = nullptr;
+
+  class RecordRunViewer final : public replay::Viewer {
+   public:
+    explicit RecordRunViewer(Impl& impl) : impl_(impl) {}
+    [[nodiscard]] bool hasRecordRun() const override { return engine::files::exists(impl_.recordRunFile()); }
+    void watchRecordRun() override { impl_.watchRequested = true; }
+
+   private:
+    Impl& impl_;
+  } viewer{*this};
   int replaySpeed = 1;
   bool replayPaused = false;
   bool replayEnded = false;
@@ -205,6 +220,9 @@ struct WindowedGame::Impl {
       case '2': replaySpeed = 2; break;
       case '4': replaySpeed = 4; break;
       case engine::keys::kSpace: replayPaused = !replayPaused; break;
+      case engine::keys::kEscape:
+        if (watching) replayEnded = true;  // back to the game
+        return;
       default: return;
     }
     engine::log::info("replay: {}×{}", replaySpeed, replayPaused ? ", paused" : "");
@@ -219,13 +237,75 @@ struct WindowedGame::Impl {
       float dt = 0.0f;
       if (!player->next(dt)) {
         replayEnded = true;
-        engine::log::info("replay: the end, frame {} (close the window to leave)", player->frame());
+        engine::log::info("replay: the end, frame {}{}", player->frame(),
+                          watching ? "; back to the game" : " (close the window to leave)");
         break;
       }
       scene.frame(dt);
     }
     scene.onRender = std::move(draw);
     render();
+  }
+
+  [[nodiscard]] std::filesystem::path recordRunFile() const {
+    return (options.dataDir.empty() ? engine::defaultDataDir() : options.dataDir) / "best.replay";
+  }
+
+  // Wires a new application to the window: input, events, UI sinks, drawing, frame driver and the
+  // window's console commands. The previous one must be gone (the game's singletons are one each).
+  void attach(std::unique_ptr<Application> app, bool replaying) {
+    application = std::move(app);
+    Application& a = *application;
+    input = std::make_unique<engine::input::InputDevices>(a.scene().input());
+    // A replay's focus changes are its own: the live window's must not pause it.
+    pump = std::make_unique<engine::window::EventPump>(replaying ? replayWindowEvents : a.appEvents());
+    setScreen();
+    bindUi();
+    a.scene().onRender = [this] { render(); };
+    a.setFrameDriver([this] { return frame(); });
+    a.scene().provide<replay::Viewer>(&viewer);
+    WindowedGame* g = owner;
+    a.console().addCommand("screenshot", [g](std::string_view args) -> Console::Json {
+      std::string_view rest = args;
+      if (rest.empty()) return {{"error", "usage: screenshot FILE"}};
+      std::string failure;
+      if (!g->screenshot(std::filesystem::path(std::string(rest)), failure)) return {{"error", failure}};
+      return {{"ok", true}};
+    });
+  }
+
+  void detach() {
+    player.reset();
+    pump.reset();
+    input.reset();
+    application.reset();
+    replayPaused = replayEnded = false;
+    replaySpeed = 1;
+  }
+
+  // Between frames, never inside one: the record run starts playing, or the watched one ended.
+  void switchIfAsked() {
+    if (watchRequested && !player) {
+      watchRequested = false;
+      Options o = options;
+      o.replayFile = recordRunFile();
+      std::string error;
+      auto prepared = prepareReplay(o, error);
+      if (!prepared) {
+        engine::log::warn("the record run cannot be watched: {}", error);
+        return;
+      }
+      detach();
+      attach(std::make_unique<Application>(*prepared->options), true);
+      player = std::make_unique<replay::Player>(application->scene(), std::move(prepared->file));
+      watching = std::move(prepared);
+      engine::log::info("watching the record run; Escape goes back");
+    } else if (watching && replayEnded) {
+      detach();
+      watching.reset();
+      attach(std::make_unique<Application>(options), false);
+    }
+    watchRequested = false;
   }
 
   float frame() {
@@ -288,28 +368,10 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& e
   }
   impl->sceneRenderer = std::make_unique<engine::render::gl::SceneRenderer>(*impl->shaders);
   impl->uiRenderer = std::make_unique<engine::render::gl::UiRenderer>(*impl->shaders, impl->sceneRenderer->cache());
-  impl->application = std::make_unique<Application>(impl->options);
-  Application& app = *impl->application;
-  impl->input = std::make_unique<engine::input::InputDevices>(app.scene().input());
-  // A replay's focus changes are its own: the live window's must not pause it.
-  impl->pump = std::make_unique<engine::window::EventPump>(impl->options.replayFile.empty() ? app.appEvents()
-                                                                                            : impl->replayWindowEvents);
-  impl->setScreen();
-  impl->bindUi();
-
   Impl* self = impl.get();
-  app.scene().onRender = [self] { self->render(); };
-  app.setFrameDriver([self] { return self->frame(); });
-
   std::unique_ptr<WindowedGame> game(new WindowedGame(std::move(impl)));
-  WindowedGame* g = game.get();
-  app.console().addCommand("screenshot", [g](std::string_view args) -> Console::Json {
-    std::string_view rest = args;
-    if (rest.empty()) return {{"error", "usage: screenshot FILE"}};
-    std::string failure;
-    if (!g->screenshot(std::filesystem::path(std::string(rest)), failure)) return {{"error", failure}};
-    return {{"ok", true}};
-  });
+  self->owner = game.get();
+  self->attach(std::make_unique<Application>(self->options), !self->options.replayFile.empty());
   return game;
 }
 
@@ -341,21 +403,25 @@ bool WindowedGame::screenshot(const std::filesystem::path& file, std::string& er
 
 int WindowedGame::run() {
   const Options& o = impl_->options;
-  Console& console = impl_->application->console();
   if (o.console) {
     LineReader reader;
     while (!quitRequested()) {
       if (auto line = reader.next()) {
-        std::cout << console.execute(*line) << '\n' << std::flush;
+        std::cout << impl_->application->console().execute(*line) << '\n' << std::flush;
+        impl_->switchIfAsked();
         continue;
       }
       if (reader.ended()) break;
       frame();
+      impl_->switchIfAsked();
     }
     return 0;
   }
   double spent = 0.0;
-  while (!quitRequested() && (o.seconds < 0.0 || spent < o.seconds)) spent += frame();
+  while (!quitRequested() && (o.seconds < 0.0 || spent < o.seconds)) {
+    spent += frame();
+    impl_->switchIfAsked();
+  }
   if (!o.screenshot.empty() && !impl_->quit) {
     std::string error;
     if (!screenshot(o.screenshot, error)) {

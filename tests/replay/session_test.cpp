@@ -259,6 +259,37 @@ TEST(ReplayWindow, ARecordedWindowedRunVerifiesHeadless) {
   fs::remove_all(dir);
 }
 
+// The menu's command plays the record run in the window, then the game comes back.
+TEST(ReplayWindow, TheRecordRunIsWatchedFromTheGameAndTheGameComesBack) {
+  Xvfb xvfb("540x960x24");
+  if (!xvfb.ok()) GTEST_SKIP() << "Xvfb could not start";
+  const fs::path dir = freshTestDir("replay");
+  ChildProcess game({KESTRUNE_EXE, "--console", "--seed", "4", "--data-dir", dir.string(), "--config",
+                     (dir / "none.toml").string(), "--size", "270x480"},
+                    {"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
+                    (dir / "stderr.txt").string());
+  const Json first = game.send("wait 1.2");
+  if (first.is_discarded() || first.contains("error")) GTEST_SKIP() << "no window under Xvfb";
+  EXPECT_TRUE(game.send("replay watch").contains("error")) << "no record run yet";
+  ASSERT_EQ(game.send("click MainMenu/Panel/StartButton").value("target", ""), "MainMenu/Panel/StartButton");
+  // Straight on until the first obstacle, then give up: the first run is a record.
+  for (int i = 0; i < 120 && game.send("snapshot")["state"] != "Dead"; ++i) game.send("wait 0.5");
+  game.send("wait 1.8");
+  ASSERT_EQ(game.send("click ContinueMenu/Panel/GiveUpButton").value("target", ""), "ContinueMenu/Panel/GiveUpButton");
+  game.send("wait 1");
+  ASSERT_TRUE(game.send("replay watch").value("ok", false));
+  game.send("wait 1");
+  EXPECT_FALSE(game.send("snapshot")["replay"]["recording"].get<bool>()) << "the record run plays";
+  // To its end, then the game again, recording anew.
+  for (int i = 0; i < 200 && !game.send("snapshot")["replay"]["recording"].get<bool>(); ++i) game.send("wait 1");
+  const Json back = game.send("snapshot");
+  EXPECT_TRUE(back["replay"]["recording"].get<bool>());
+  EXPECT_EQ(back["state"], "InMenus");
+  game.raw("quit");
+  EXPECT_EQ(game.wait(), 0);
+  fs::remove_all(dir);
+}
+
 TEST(ReplayWindow, ADamagedReplayIsRefusedBeforeAnyWindowOpens) {
   const fs::path dir = freshTestDir("replay");
   std::ofstream(dir / "junk.replay") << "KRPL not really";

@@ -57,6 +57,11 @@ void BackgroundFileWriter::loop() {
   }
 }
 
+bool exists(const fs::path& file) {
+  std::error_code ec;
+  return fs::is_regular_file(file, ec);
+}
+
 bool writeAtomically(const fs::path& file, const std::vector<std::uint8_t>& bytes, std::string& error) {
   std::error_code ec;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);

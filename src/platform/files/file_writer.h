@@ -41,6 +41,7 @@ class BackgroundFileWriter {
   std::thread thread_;
 };
 
+[[nodiscard]] bool exists(const std::filesystem::path& file);
 // Writes now, on the calling thread, atomically; false with `error` set on failure.
 bool writeAtomically(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes, std::string& error);
 // The whole file, refused (error set) when it cannot be read or is larger than `maxBytes`.
