@@ -1,5 +1,7 @@
 #include "app/windowed_game.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -26,6 +28,8 @@
 #include "app/replay_session.h"
 #include "replay/player.h"
 #include "replay/viewer.h"
+#include "scene/ui_kit.h"
+#include "platform/ui/text.h"
 
 namespace app {
 namespace {
@@ -120,6 +124,8 @@ struct WindowedGame::Impl {
   std::unique_ptr<PreparedReplay> watching;
   bool watchRequested = false;
   WindowedGame* owner = nullptr;
+  // "回放 2×" over the HUD while a replay plays; it takes no taps (the recorded ones must land).
+  engine::ui::Text* badge = nullptr;
 
   class RecordRunViewer final : public replay::Viewer {
    public:
@@ -226,6 +232,24 @@ struct WindowedGame::Impl {
       default: return;
     }
     engine::log::info("replay: {}×{}", replaySpeed, replayPaused ? ", paused" : "");
+    updateBadge();
+  }
+
+  void addBadge() {
+    engine::Scene& scene = application->scene();
+    engine::Node* canvas = scene.findNode("Canvas");
+    if (!canvas) return;
+    engine::Node* n = scene::ui::placed(scene, canvas, "ReplayBadge", {0.5f, 1.0f}, {360.0f, 56.0f}, {0.0f, -150.0f});
+    badge = scene::ui::label(scene, n, "Text", "", 34, scene::ui::palette::kGold);
+    badge->raycastTarget = false;
+    updateBadge();
+  }
+
+  void updateBadge() {
+    if (!badge) return;
+    if (replayEnded) badge->setText("回放结束");
+    else if (replayPaused) badge->setText(fmt::format("回放 {}× · 暂停", replaySpeed));
+    else badge->setText(fmt::format("回放 {}×", replaySpeed));
   }
 
   // The replay's next frames (none while paused or once it has ended), drawn once.
@@ -239,6 +263,7 @@ struct WindowedGame::Impl {
         replayEnded = true;
         engine::log::info("replay: the end, frame {}{}", player->frame(),
                           watching ? "; back to the game" : " (close the window to leave)");
+        updateBadge();
         break;
       }
       scene.frame(dt);
@@ -275,6 +300,7 @@ struct WindowedGame::Impl {
   }
 
   void detach() {
+    badge = nullptr;
     player.reset();
     pump.reset();
     input.reset();
@@ -299,6 +325,7 @@ struct WindowedGame::Impl {
       attach(std::make_unique<Application>(*prepared->options), true);
       player = std::make_unique<replay::Player>(application->scene(), std::move(prepared->file));
       watching = std::move(prepared);
+      addBadge();
       engine::log::info("watching the record run; Escape goes back");
     } else if (watching && replayEnded) {
       detach();
@@ -435,6 +462,7 @@ int WindowedGame::run() {
 
 void WindowedGame::playReplay(replay::ReplayFile file) {
   impl_->player = std::make_unique<replay::Player>(impl_->application->scene(), std::move(file));
+  impl_->addBadge();
   engine::log::info("replay: {} frames; keys 1, 2 and 4 set the speed, Space pauses", impl_->player->frames());
 }
 
