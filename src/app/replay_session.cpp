@@ -88,6 +88,7 @@ void ReplayRecording::afterLateUpdate(engine::Scene&) {
   if (playing && !wasPlaying_ && level && level->zOffset < 1.0f) {
     recordAtStart_ = K::GameManager::RecordDistance();
     runTrack_.clear();
+    recorder_->markRunStart();
   }
   wasPlaying_ = playing;
   if (playing) {
@@ -254,7 +255,9 @@ int runReplay(const Options& options) {
     seen.crystals = s.crystals;
   }
   seen.frames = player.frame();
-  const bool match = seen == expected;
+  // What the simulation gives; where the last run began is bookkeeping, not a result.
+  const bool match = seen.frames == expected.frames && seen.distance == expected.distance &&
+                     seen.crystals == expected.crystals && seen.crashes == expected.crashes;
   std::printf("end: frame %lld, distance %.3f m, crystals %d; recorded: frame %lld, distance %.3f m, crystals %d, "
               "%zu crashes\n",
               static_cast<long long>(seen.frames), static_cast<double>(seen.distance), seen.crystals,

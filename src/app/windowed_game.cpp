@@ -126,6 +126,7 @@ struct WindowedGame::Impl {
   WindowedGame* owner = nullptr;
   // "回放 2×" over the HUD while a replay plays; it takes no taps (the recorded ones must land).
   engine::ui::Text* badge = nullptr;
+  std::int64_t skipTo = 0;  // frames run unseen first
 
   class RecordRunViewer final : public replay::Viewer {
    public:
@@ -257,7 +258,11 @@ struct WindowedGame::Impl {
     engine::Scene& scene = application->scene();
     auto draw = std::move(scene.onRender);
     scene.onRender = nullptr;
-    for (int i = 0; i < replaySpeed && !replayPaused && !replayEnded; ++i) {
+    // The record run, not the menus and runs of its session before it: up to its start unseen,
+    // in slices that keep the window answering.
+    const int frames = player->frame() < skipTo ? static_cast<int>(std::min<std::int64_t>(skipTo - player->frame(), 2000))
+                                                : replaySpeed;
+    for (int i = 0; i < frames && !replayPaused && !replayEnded; ++i) {
       float dt = 0.0f;
       if (!player->next(dt)) {
         replayEnded = true;
@@ -307,6 +312,7 @@ struct WindowedGame::Impl {
     application.reset();
     replayPaused = replayEnded = false;
     replaySpeed = 1;
+    skipTo = 0;
   }
 
   // Between frames, never inside one: the record run starts playing, or the watched one ended.
@@ -325,6 +331,7 @@ struct WindowedGame::Impl {
       attach(std::make_unique<Application>(*prepared->options), true);
       player = std::make_unique<replay::Player>(application->scene(), std::move(prepared->file));
       watching = std::move(prepared);
+      skipTo = player->lastRunLeadIn();
       addBadge();
       engine::log::info("watching the record run; Escape goes back");
     } else if (watching && replayEnded) {

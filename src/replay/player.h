@@ -2,6 +2,7 @@
 // Feeds a recorded session back into a scene: before each frame the recorded presses, key changes,
 // axis overrides and device state; as the queue drains, the recorded host messages and answers in
 // place of the live host's (whose answers are held until the recording says they arrived).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ class Player final : private engine::HostInputGate {
   [[nodiscard]] std::int64_t frames() const { return file_.outcome.frames; }
   [[nodiscard]] const ReplayFile& file() const { return file_; }
   [[nodiscard]] bool finished() const { return frame_ >= file_.outcome.frames; }
+  // The frame a second before the last run began: watching the record run starts there.
+  [[nodiscard]] std::int64_t lastRunLeadIn() const {
+    return std::max<std::int64_t>(file_.outcome.lastRunStart - 60, 0);
+  }
 
  private:
   bool admit(const engine::HostInput& input, Action& act) override;

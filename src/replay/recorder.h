@@ -38,6 +38,8 @@ class Recorder final : private engine::System, private engine::HostInputGate, pr
   [[nodiscard]] std::int64_t frames() const { return encoder_.frames(); }
   [[nodiscard]] std::size_t bytes() const { return encoder_.size(); }
   [[nodiscard]] const Outcome& outcome() const { return outcome_; }
+  // A run began with the frame just recorded.
+  void markRunStart() { outcome_.lastRunStart = outcome_.frames; }
   [[nodiscard]] const Header& header() const { return header_; }
   // The whole file as it stands (allocates; not for every frame).
   [[nodiscard]] std::vector<std::uint8_t> file() const;

@@ -434,6 +434,7 @@ std::vector<std::uint8_t> encodeFile(const Header& h, std::span<const std::uint8
     putFloat(out, c.distance);
     putSigned(out, c.crystals);
   }
+  putVar(out, static_cast<std::uint64_t>(std::max<std::int64_t>(o.lastRunStart, 0)));
   // The ghost's angles as steps between neighbours: a few bits a metre.
   putVar(out, ghost.samples().size());
   std::uint16_t last = 0;
@@ -497,6 +498,7 @@ std::variant<ReplayFile, ReadError> decodeFile(std::span<const std::uint8_t> byt
     c.crystals = static_cast<std::int32_t>(o.signedVar());
     file.outcome.crashes.push_back(c);
   }
+  file.outcome.lastRunStart = static_cast<std::int64_t>(o.var());
   const std::uint64_t samples = o.count(kMaxGhostSamples, "ghost samples");
   std::vector<std::uint16_t> angles;
   angles.reserve(static_cast<std::size_t>(samples));
@@ -518,6 +520,8 @@ std::variant<ReplayFile, ReadError> decodeFile(std::span<const std::uint8_t> byt
   std::int64_t n = 0;
   while (frames.next(f, error)) ++n;
   if (!error.empty()) return damaged("frame " + std::to_string(n + 1) + ": " + error);
+  if (file.outcome.lastRunStart > file.outcome.frames)
+    return damaged("the last run starts at frame " + std::to_string(file.outcome.lastRunStart) + ", after the end");
   if (n != file.outcome.frames)
     return damaged("the file records " + std::to_string(file.outcome.frames) + " frames but holds " +
                    std::to_string(n));

@@ -47,6 +47,7 @@ struct Crash {
 
 struct Outcome {
   std::int64_t frames = 0;
+  std::int64_t lastRunStart = 0;  // the frame the session's last run began (0: none)
   float distance = 0.0f;
   std::int32_t crystals = 0;
   std::vector<Crash> crashes;

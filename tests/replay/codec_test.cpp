@@ -104,6 +104,7 @@ class ReplayFileTest : public ::testing::Test {
     outcome.distance = 1234.5f;
     outcome.crystals = 17;
     outcome.crashes = {{120, 400.25f, 3}, {390, 1234.5f, 17}};
+    outcome.lastRunStart = 100;
     good = replay::encodeFile(header, stream, outcome);
   }
   replay::Header header;
@@ -194,8 +195,9 @@ TEST_F(ReplayFileTest, DamagedAndForeignFilesAreRefusedWithTheirReason) {
       {"bytes after the end", with([](auto& b) { b.insert(b.end() - 4, 0); b = resealed(b); }),
        replay::Refusal::Damaged, "after its outcome"},
       {"more frames than recorded", with([&](auto& b) {
-         // The outcome's frame count follows the stream (and an empty ghost track the outcome).
-         const std::size_t at = good.size() - 4 - 1 - (4 + 1 + 1 + (1 + 4 + 1) + (2 + 4 + 1)) - 2;
+         // The outcome's frame count follows the stream; the last run's start and an empty ghost
+         // track end the file.
+         const std::size_t at = good.size() - 4 - 1 - 1 - (4 + 1 + 1 + (1 + 4 + 1) + (2 + 4 + 1)) - 2;
          ASSERT_EQ(b[at] | ((b[at + 1] & 0x7F) << 7), 400);
          b[at] = static_cast<std::uint8_t>(b[at] - 1);
          b = resealed(b);
