@@ -57,6 +57,11 @@ void writeBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
   ASSERT_TRUE(engine::files::writeAtomically(file, bytes, error)) << error;
 }
 
+std::string readText(const fs::path& file) {
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::size_t count(const std::string& text, const std::string& word) {
   std::size_t n = 0;
   for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
@@ -241,7 +246,7 @@ TEST(ReplayWindow, ARecordedWindowedRunVerifiesHeadless) {
     game.send("wait 2");
     ASSERT_TRUE(game.send("replay save " + (dir / "window.replay").string()).value("ok", false));
     game.raw("quit");
-    EXPECT_EQ(game.wait(), 0);
+    EXPECT_EQ(game.wait(), 0) << readText(dir / "stderr.txt");
   }
   const Verdict v = verify(dir / "window.replay");
   EXPECT_EQ(v.status, 0) << v.output;
@@ -253,7 +258,7 @@ TEST(ReplayWindow, ARecordedWindowedRunVerifiesHeadless) {
                      {"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
                      (dir / "watch.txt").string());
   watch.closeInput();
-  EXPECT_EQ(watch.wait(), 0);
+  EXPECT_EQ(watch.wait(), 0) << readText(dir / "watch.txt");
   EXPECT_TRUE(fs::exists(dir / "watched.png"));
   EXPECT_EQ(fs::last_write_time(dir / "store.sqlite3"), storeBefore);
   fs::remove_all(dir);
@@ -289,7 +294,7 @@ TEST(ReplayWindow, TheRecordRunIsWatchedFromTheGameAndTheGameComesBack) {
   EXPECT_TRUE(back["replay"]["recording"].get<bool>());
   EXPECT_EQ(back["state"], "InMenus");
   game.raw("quit");
-  EXPECT_EQ(game.wait(), 0);
+  EXPECT_EQ(game.wait(), 0) << readText(dir / "stderr.txt");
   fs::remove_all(dir);
 }
 
@@ -300,8 +305,7 @@ TEST(ReplayWindow, ADamagedReplayIsRefusedBeforeAnyWindowOpens) {
                      {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, (dir / "err.txt").string());
   watch.closeInput();
   EXPECT_EQ(watch.wait(), 2);
-  std::ifstream in(dir / "err.txt");
-  const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string err = readText(dir / "err.txt");
   EXPECT_NE(err.find("is refused"), std::string::npos) << err;
   fs::remove_all(dir);
 }
