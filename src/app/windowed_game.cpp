@@ -127,6 +127,7 @@ struct WindowedGame::Impl {
   // "回放 2×" over the HUD while a replay plays; it takes no taps (the recorded ones must land).
   engine::ui::Text* badge = nullptr;
   std::int64_t skipTo = 0;  // frames run unseen first
+  float replayClock = 0.0f;  // seconds of recorded frames owed to the display
 
   class RecordRunViewer final : public replay::Viewer {
    public:
@@ -254,15 +255,19 @@ struct WindowedGame::Impl {
   }
 
   // The replay's next frames (none while paused or once it has ended), drawn once.
-  void replayFrames() {
+  // The replay's frames due in `realSeconds` at its speed (none while paused or once it has
+  // ended), drawn once. Paced by the recorded frame times, so it plays at the speed it was played
+  // whatever this display's rate.
+  void replayFrames(float realSeconds) {
     engine::Scene& scene = application->scene();
     auto draw = std::move(scene.onRender);
     scene.onRender = nullptr;
     // The record run, not the menus and runs of its session before it: up to its start unseen,
     // in slices that keep the window answering.
-    const int frames = player->frame() < skipTo ? static_cast<int>(std::min<std::int64_t>(skipTo - player->frame(), 2000))
-                                                : replaySpeed;
-    for (int i = 0; i < frames && !replayPaused && !replayEnded; ++i) {
+    const bool skipping = player->frame() < skipTo;
+    if (!replayPaused) replayClock += skipping ? 0.0f : realSeconds * static_cast<float>(replaySpeed);
+    const int most = skipping ? static_cast<int>(std::min<std::int64_t>(skipTo - player->frame(), 2000)) : 8 * replaySpeed;
+    for (int i = 0; i < most && !replayPaused && !replayEnded && (skipping || replayClock > 0.0f); ++i) {
       float dt = 0.0f;
       if (!player->next(dt)) {
         replayEnded = true;
@@ -272,7 +277,10 @@ struct WindowedGame::Impl {
         break;
       }
       scene.frame(dt);
+      if (!skipping) replayClock -= dt;
     }
+    // A display too slow to keep up plays slower rather than ever further behind.
+    replayClock = std::min(replayClock, 0.1f);
     scene.onRender = std::move(draw);
     render();
   }
@@ -313,6 +321,7 @@ struct WindowedGame::Impl {
     replayPaused = replayEnded = false;
     replaySpeed = 1;
     skipTo = 0;
+    replayClock = 0.0f;
   }
 
   // Between frames, never inside one: the record run starts playing, or the watched one ended.
@@ -352,7 +361,7 @@ struct WindowedGame::Impl {
     if (player) {
       const float dt = pacer.beginFrame();
       const auto start = Clock::now();
-      replayFrames();
+      replayFrames(dt);
       timings.simulate = secondsSince(start) - timings.draw;
       window->swap();
       if (!unpaced) pacer.endFrame();

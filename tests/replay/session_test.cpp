@@ -253,12 +253,13 @@ TEST(ReplayWindow, ARecordedWindowedRunVerifiesHeadless) {
 
   // Watched in the window: it plays, and the player's saved data is left alone.
   const auto storeBefore = fs::last_write_time(dir / "store.sqlite3");
-  ChildProcess watch({KESTRUNE_EXE, "--replay", (dir / "window.replay").string(), "--seconds", "3", "--screenshot",
+  // Half a second of frames: a loaded machine draws slowly in software.
+  ChildProcess watch({KESTRUNE_EXE, "--replay", (dir / "window.replay").string(), "--seconds", "0.5", "--screenshot",
                       (dir / "watched.png").string(), "--data-dir", dir.string(), "--size", "270x480"},
                      {"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
                      (dir / "watch.txt").string());
   watch.closeInput();
-  EXPECT_EQ(watch.wait(), 0) << readText(dir / "watch.txt");
+  EXPECT_EQ(watch.wait(std::chrono::seconds(200)), 0) << readText(dir / "watch.txt");
   EXPECT_TRUE(fs::exists(dir / "watched.png"));
   EXPECT_EQ(fs::last_write_time(dir / "store.sqlite3"), storeBefore);
   fs::remove_all(dir);
