@@ -284,11 +284,11 @@ TEST(ReplayWindow, TheRecordRunIsWatchedFromTheGameAndTheGameComesBack) {
   ASSERT_EQ(game.send("click ContinueMenu/Panel/GiveUpButton").value("target", ""), "ContinueMenu/Panel/GiveUpButton");
   game.send("wait 1");
   ASSERT_TRUE(game.send("replay watch").value("ok", false));
-  game.send("wait 1.5");
+  game.send("step 1");
   const Json watching = game.send("snapshot");
   EXPECT_FALSE(watching["replay"]["recording"].get<bool>()) << "the record run plays";
-  // From a second before the run: the session's two seconds in the menus are passed over.
-  EXPECT_EQ(watching["state"], "Playing");
+  // From a second before the run: the session's two seconds in the menus pass in the first frame.
+  EXPECT_GE(watching["frame"].get<long>(), 50) << watching["frame"];
   // To its end, then the game again, recording anew.
   for (int i = 0; i < 200 && !game.send("snapshot")["replay"]["recording"].get<bool>(); ++i) game.send("wait 1");
   const Json back = game.send("snapshot");
