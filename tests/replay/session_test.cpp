@@ -274,7 +274,8 @@ TEST(ReplayWindow, TheRecordRunIsWatchedFromTheGameAndTheGameComesBack) {
                      (dir / "none.toml").string(), "--size", "270x480"},
                     {"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
                     (dir / "stderr.txt").string());
-  const Json first = game.send("wait 1.2");
+  // Frames, not seconds: on a loaded machine a second may be a handful of frames.
+  const Json first = game.send("step 120");
   if (first.is_discarded() || first.contains("error")) GTEST_SKIP() << "no window under Xvfb";
   EXPECT_TRUE(game.send("replay watch").contains("error")) << "no record run yet";
   ASSERT_EQ(game.send("click MainMenu/Panel/StartButton").value("target", ""), "MainMenu/Panel/StartButton");
@@ -287,8 +288,12 @@ TEST(ReplayWindow, TheRecordRunIsWatchedFromTheGameAndTheGameComesBack) {
   game.send("step 1");
   const Json watching = game.send("snapshot");
   EXPECT_FALSE(watching["replay"]["recording"].get<bool>()) << "the record run plays";
-  // From a second before the run: the session's two seconds in the menus pass in the first frame.
-  EXPECT_GE(watching["frame"].get<long>(), 50) << watching["frame"];
+  // From a second before the run: the session's menus pass in the first frame.
+  auto best = replay::decodeFile(readBytes(dir / "best.replay"));
+  ASSERT_TRUE(std::holds_alternative<replay::ReplayFile>(best));
+  const std::int64_t leadIn = std::max<std::int64_t>(std::get<replay::ReplayFile>(best).outcome.lastRunStart - 60, 0);
+  ASSERT_GT(leadIn, 50);
+  EXPECT_GE(watching["frame"].get<long>(), leadIn);
   // To its end, then the game again, recording anew.
   for (int i = 0; i < 200 && !game.send("snapshot")["replay"]["recording"].get<bool>(); ++i) game.send("wait 1");
   const Json back = game.send("snapshot");
