@@ -13,6 +13,8 @@
 #include "app/game_console.h"
 #include "app/host_overlay.h"
 #include "app/online_console.h"
+#include "app/replay_session.h"
+#include "ghost/watch_record_run.h"
 #include "app/sound_console.h"
 #include "app/tunnel_console.h"
 #include "app/ui_console.h"
@@ -76,8 +78,14 @@ Application::Application(Options options) : options_(std::move(options)) {
   // Headless runs only report the host's overlays; in the window they cover the game.
   if (!options_.headless) buildHostOverlay(*scene_);
   if (options_.autoplay) startAutoplay(*scene_);
+  if (options_.record) addRecordGhost(*scene_, dataDir);
+  Varnel::Kestrune::addReplayCommands(*scene_);
   scene_->start();
+  if (options_.record) replay_ = std::make_unique<ReplayRecording>(*scene_, options_, dataDir);
+  bindReplayConsole(*console_, replay_.get());
 }
+
+Application::~Application() = default;
 
 void Application::applyAudioChoices() {
   const engine::PlayerChoices& c = userSettings_->choices();

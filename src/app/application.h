@@ -37,13 +37,21 @@ struct Options {
   int height = 0;
   std::filesystem::path screenshot;
   bool frameLimit = true;  // false: no limiter sleep and no vsync (benchmarks)
+  // Replays: the session is recorded unless `record` is off; `replayFile` is played instead.
+  bool record = true;
+  std::filesystem::path replayFile;
+  bool verify = false;
 };
+
+class ReplayRecording;
 
 class Application {
  public:
   static constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
 
   explicit Application(Options options);
+  // Out of line: the recording's type is complete only there. Members go in reverse declaration order.
+  ~Application();
 
   // Runs until quit or the time limit; returns the process exit status.
   int run();
@@ -64,6 +72,8 @@ class Application {
   [[nodiscard]] engine::AppEvents& appEvents() { return appEvents_; }
   [[nodiscard]] const Options& options() const { return options_; }
   [[nodiscard]] GameHost& gameHost() { return *gameHost_; }
+  // Null while a replay plays or recording is off.
+  [[nodiscard]] ReplayRecording* replayRecording() { return replay_.get(); }
 
  private:
   void bindConsole();
@@ -94,6 +104,7 @@ class Application {
   std::unique_ptr<OnlineServices> online_;
   // Holds commands that capture the owners above, so it goes first.
   std::unique_ptr<Console> console_;
+  std::unique_ptr<ReplayRecording> replay_;  // stopped before the scene goes
 };
 
 }  // namespace app

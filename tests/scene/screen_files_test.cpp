@@ -162,6 +162,8 @@ struct Mistake {
   const char* message;  // part of the expected message, after "ui/FILE: line N: "
   const char* lineOf = nullptr;  // the text on the reported line, when not the replaced one
 };
+// Printed by name in test listings instead of as raw bytes.
+[[maybe_unused]] void PrintTo(const Mistake& m, std::ostream* os) { *os << m.name << " in " << m.file; }
 const Mistake kMistakes[] = {
     {"unknown_key", "main_menu.toml", "command = \"OnGoShop\"", "comand = \"OnGoShop\"", "unknown key 'comand'"},
     {"wrong_type", "pause_menu.toml", "size = [400, 112]", "size = \"wide\"", "size must be a list of 2 numbers"},

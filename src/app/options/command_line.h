@@ -23,6 +23,8 @@ struct CommandLine {
   std::filesystem::path screenshot;
   bool writeConfig = false;
   bool noFrameLimit = false;
+  std::filesystem::path replayFile;
+  bool verify = false;
 };
 
 struct ParsedCommandLine {

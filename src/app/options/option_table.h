@@ -19,6 +19,8 @@ enum class OptionId {
   Size,
   Screenshot,
   NoFrameLimit,
+  Replay,
+  Verify,
   WriteConfig,
   Version,
   Help,

@@ -120,6 +120,7 @@ Settings Settings::load(const std::filesystem::path& file) {
   read(t, "host", "can_play_game", s.host.canPlayGame);
   read(t, "host", "video", s.host.video);
   read(t, "host", "video_seconds", s.host.videoSeconds, kVideoSeconds);
+  read(t, "replay", "ghost", s.replay.ghost);
   return s;
 }
 

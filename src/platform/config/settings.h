@@ -45,6 +45,9 @@ struct Settings {
     std::string video = "complete";  // or "fail"
     float videoSeconds = 3.0f;
   } host;
+  struct Replay {
+    bool ghost = true;  // the record run races the player as a ghost, once there is one
+  } replay;
 
   // Reads `file`; a missing file gives the defaults, a malformed one logs an error and gives
   // the defaults for what could not be read.

@@ -85,6 +85,7 @@ inline constexpr Entry kTable[] = {
     {"SwitchInsideOutside", kDefault},
     {"TemplateLibrary", kDefault},
     {"Users", kDefault},
+    {"WatchRecordRun", kDefault},
     {"buttonPressAnim", kDefault},
     {"shopItemView", kDefault},
     // kDefault: the engine.

@@ -101,6 +101,7 @@ Node* EventSystem::raycast(glm::vec2 p) const {
 }
 
 void EventSystem::pointerDown(glm::vec2 p, int pointerId) {
+  if (observer_) observer_->pointer(true, p, pointerId);
   std::erase_if(presses_, [&](const Press& pr) { return pr.pointerId == pointerId; });
   Node* hit = raycast(p);
   // A tap beside the selected control (or on nothing) takes the selection away from it.
@@ -114,6 +115,7 @@ void EventSystem::pointerDown(glm::vec2 p, int pointerId) {
 }
 
 TapResult EventSystem::pointerUp(glm::vec2 p, int pointerId) {
+  if (observer_) observer_->pointer(false, p, pointerId);
   TapResult result;
   auto it = std::find_if(presses_.begin(), presses_.end(), [&](const Press& pr) { return pr.pointerId == pointerId; });
   Node* hit = raycast(p);

@@ -38,8 +38,18 @@ struct TapResult {
   [[nodiscard]] Node* receiver() const { return clicked ? clicked : pressed ? pressed : hit; }
 };
 
+// Sees every pointer press and release the event system is handed (a recorder of a frame's inputs).
+class PointerObserver {
+ public:
+  virtual ~PointerObserver() = default;
+  virtual void pointer(bool down, glm::vec2 canvasPoint, int pointerId) = 0;
+};
+
 class EventSystem : public ComponentOf<EventSystem> {
  public:
+  // Null removes it; the observer must outlive its setting.
+  void setPointerObserver(PointerObserver* observer) { observer_ = observer; }
+
   [[nodiscard]] std::string_view typeName() const override { return "EventSystem"; }
 
   // The scene's event system (the first live one), or null.
@@ -100,6 +110,7 @@ class EventSystem : public ComponentOf<EventSystem> {
 
   Handle<Node> selected_;
   std::vector<Press> presses_;
+  PointerObserver* observer_ = nullptr;
 };
 
 }  // namespace engine::ui
