@@ -3,7 +3,7 @@
 // waits of 0 to 90 frames. After every frame it checks what must always hold; now and then it
 // drives the game back to the main menu by its own buttons and walks on from there.
 //
-// KESTRUNE_EXPLORER_STEPS (default 3000) and KESTRUNE_EXPLORER_SEED (default: a few fixed seeds)
+// KESTRUNE_EXPLORER_STEPS (default 6000) and KESTRUNE_EXPLORER_SEED (default: a few fixed seeds)
 // make a longer soak: KESTRUNE_EXPLORER_STEPS=200000 build/tests/flow/test_flow
 #include <cstdlib>
 #include <deque>
@@ -278,7 +278,7 @@ class StateExplorer : public GameLife {
 };
 
 TEST_F(StateExplorer, RandomWalksKeepEveryInvariant) {
-  const long steps = envNumber("KESTRUNE_EXPLORER_STEPS", 3000);
+  const long steps = envNumber("KESTRUNE_EXPLORER_STEPS", 6000);
   std::vector<std::uint32_t> seeds = {1, 2, 3};
   if (const long seed = envNumber("KESTRUNE_EXPLORER_SEED", -1); seed >= 0) seeds = {static_cast<std::uint32_t>(seed)};
   for (const std::uint32_t seed : seeds)
