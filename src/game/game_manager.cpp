@@ -161,6 +161,8 @@ void GameManager::OnEnterStateMenus() {
 void GameManager::OnEnterStateGame() {
   LeavePause();
   runEnd_ = RunEnd::None;
+  // A screen a host message opened behind the start cover would sit over the run, its buttons dead.
+  if (menuSystem && menuSystem->CurrentScreen()) menuSystem->ExitAll(0.0f, nullptr);
   if (HUD* h = hud()) h->Show();
   if (player) player->Reset();
   const float r = RecordDistance();
@@ -215,7 +217,7 @@ void GameManager::LeavePause() {
   if (pauseMenu) pauseMenu->Hide(0.3f, TransitionDirection::Back, nullptr);
 }
 
-bool GameManager::CanLeaveForNewState() const {
+bool GameManager::BetweenRuns() const {
   return state_ == GameState::InMenus || (state_ == GameState::Dead && runEnd_ == RunEnd::Over);
 }
 
@@ -279,11 +281,11 @@ void GameManager::CoverThen(void (GameManager::*next)()) {
 // --- Menu commands -------------------------------------------------------------------------
 
 void GameManager::OnShowMainMenu() {
-  if (CanLeaveForNewState()) CoverThen(&GameManager::OnEnterStateMenus);
+  if (BetweenRuns()) CoverThen(&GameManager::OnEnterStateMenus);
 }
 
 void GameManager::OnStartGamePressed() {
-  if (!CanLeaveForNewState()) return;
+  if (!BetweenRuns()) return;
   engine::Handle<GameManager> self(this);
   // The host answers on its own thread; the bridge hands the answer to the main thread.
   BillingAndroid::CanPlayGame([self](bool play) {
@@ -292,7 +294,7 @@ void GameManager::OnStartGamePressed() {
       return;
     }
     // The game may have moved on while the host thought about it.
-    if (self && self->CanLeaveForNewState()) self->CoverThen(&GameManager::OnEnterStateGame);
+    if (self && self->BetweenRuns()) self->CoverThen(&GameManager::OnEnterStateGame);
   });
 }
 

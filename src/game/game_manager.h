@@ -124,8 +124,8 @@ class GameManager : public engine::ComponentOf<GameManager>, public GameFacade {
   [[nodiscard]] bool PlayerAway() const;
   // Time runs again and the pause screen goes, when leaving a paused run other than by resuming.
   void LeavePause();
-  // The start and main-menu commands leave the menus or a finished run, never a live one.
-  [[nodiscard]] bool CanLeaveForNewState() const;
+  // In the menus or on the run-over screen: where the start and main-menu commands may leave from.
+  [[nodiscard]] bool BetweenRuns() const;
   [[nodiscard]] engine::KeyValueStore* store() const;
   [[nodiscard]] Kestrune::HUD* hud() const;
 

@@ -237,7 +237,7 @@ class StateExplorer : public GameLife {
       if (st + " " + screen != last) note("  now " + st + " " + screen + " at frame " + std::to_string(f));
       last = st + " " + screen;
       if (st == "InMenus" && screen == "MainMenu" && !s["fader"]["active"].get<bool>()) return true;
-      if (st == "Playing" && screen.empty()) {
+      if (st == "Playing") {
         for (int i = 0; i < 10 && !broken_; ++i) frame();
         if ((playing += 10) > kLongestRunFrames) fail("a run straight ahead has not ended in two minutes");
         continue;

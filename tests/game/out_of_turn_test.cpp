@@ -182,6 +182,18 @@ TEST_F(OutOfTurn, AVideoCompletionSentTwiceRewardsAndRevivesOnce) {
   EXPECT_EQ(store().getInt("life", 3), 5);
 }
 
+TEST_F(OutOfTurn, AScreenOpenedBehindTheStartCoverDoesNotStayOverTheRun) {
+  open();
+  seconds(1.2f);
+  click("MainMenu/Panel/StartButton");
+  frames(10);
+  run("host send GameManager OnExchangePressed");
+  seconds(1.5f);
+  EXPECT_EQ(state(), GameState::Playing);
+  EXPECT_EQ(currentScreen(), "");
+  EXPECT_FALSE(screenUp("ExchangeMenu"));
+}
+
 // A run that starts or resumes while the player is away starts paused.
 TEST_F(OutOfTurn, FocusLostDuringTheStartCoverStartsTheRunPaused) {
   for (const char* away : {"app focus-lost", "app minimised"}) {
