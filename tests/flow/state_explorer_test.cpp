@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "game/game_life.h"
-#include "tunnel/level_manager.h"
-#include "tunnel/player_control.h"
-#include "ui/menu_system.h"
 #include "platform/core/node.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/ui_group.h"
+#include "tunnel/level_manager.h"
+#include "tunnel/player_control.h"
+#include "ui/menu_system.h"
 
 namespace {
 
@@ -54,6 +54,9 @@ class StateExplorer : public GameLife {
   bool walk(std::uint32_t seed, long steps) {
     seed_ = seed;
     rng_.seed(seed);
+    close();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
     open("[network]\nreachable = \"no\"\n[host]\nvideo_seconds = 0.6\n");
     store().setFloat("RecordDistance", kSeededRecord);
     record_ = kSeededRecord;
