@@ -149,6 +149,8 @@ void GameManager::Update() {
 // --- States --------------------------------------------------------------------------------
 
 void GameManager::OnEnterStateMenus() {
+  LeavePause();
+  runEnd_ = RunEnd::None;
   if (menuSystem) menuSystem->ShowScreen(mainMenu.get(), 0.5f, nullptr);
   if (levelManager) levelManager->Reset();
   state_ = GameState::InMenus;
@@ -157,6 +159,10 @@ void GameManager::OnEnterStateMenus() {
 }
 
 void GameManager::OnEnterStateGame() {
+  LeavePause();
+  runEnd_ = RunEnd::None;
+  // A screen a host message opened behind the start cover would sit over the run, its buttons dead.
+  if (menuSystem && menuSystem->CurrentScreen()) menuSystem->ExitAll(0.0f, nullptr);
   if (HUD* h = hud()) h->Show();
   if (player) player->Reset();
   const float r = RecordDistance();
@@ -166,6 +172,7 @@ void GameManager::OnEnterStateGame() {
   state_ = GameState::Playing;
   SoundManager::PlayMusic("GameLoop");
   ScreenFaderFadeOut(0.4f);
+  PauseIfPlayerAway();
 }
 
 void GameManager::PauseGame() {
@@ -178,6 +185,9 @@ void GameManager::PauseGame() {
 }
 
 void GameManager::ResumeGame() {
+  // Sent out of turn it would set a run going in the menus, whose idle distance the frame step
+  // would then save as the record.
+  if (state_ != GameState::Paused || PlayerAway()) return;
   scene().setTimeScale(1.0f);
   state_ = GameState::Playing;
   SoundManager::PlaySfx("Pause");
@@ -189,22 +199,54 @@ void GameManager::OnApplicationPause(bool paused) {
   if (paused) PauseGame();
 }
 
+bool GameManager::PlayerAway() const {
+  const auto* events = scene().service<engine::AppEvents>();
+  return events && (!events->focused() || events->minimised());
+}
+
+void GameManager::PauseIfPlayerAway() {
+  if (state_ != GameState::Playing || !PlayerAway()) return;
+  // A cover frozen by the pause would hide the pause screen from the player coming back.
+  fader_.Uncover(scene());
+  PauseGame();
+}
+
+void GameManager::LeavePause() {
+  if (state_ != GameState::Paused) return;
+  scene().setTimeScale(1.0f);
+  if (pauseMenu) pauseMenu->Hide(0.3f, TransitionDirection::Back, nullptr);
+}
+
+bool GameManager::BetweenRuns() const {
+  return state_ == GameState::InMenus || (state_ == GameState::Dead && runEnd_ == RunEnd::Over);
+}
+
 void GameManager::ContinueGame() {
+  if (state_ != GameState::Playing) return;
   state_ = GameState::Dead;
+  runEnd_ = RunEnd::Crashed;
   if (HUD* h = hud()) h->Hide();
   SoundManager::PauseMusic(0.2f);
+  // An earlier crash's timer, brought forward by a host message, must not cut this one's wait short.
+  cancelInvoke("OnEnterStateContinue");
   invoke("OnEnterStateContinue", 1.5f);
 }
 
 void GameManager::OnEnterStateContinue() {
+  if (state_ != GameState::Dead || runEnd_ != RunEnd::Crashed) return;
+  runEnd_ = RunEnd::Offered;
   engine::log::info("continue or not?");
   if (menuSystem) menuSystem->ShowScreen(continueMenu.get(), 0.5f, nullptr);
 }
 
 void GameManager::GameOver() {
+  // A run ends once, and only a run that was played.
+  if (state_ == GameState::InMenus || runEnd_ == RunEnd::GivenUp || runEnd_ == RunEnd::Over) return;
+  LeavePause();
   // Before the run-over screen, which compares the run with the record.
   if (levelManager && levelManager->zOffset > RecordDistance()) RecordDistance(levelManager->zOffset);
   state_ = GameState::Dead;
+  runEnd_ = RunEnd::GivenUp;
   if (HUD* h = hud()) h->Hide();
   SoundManager::PauseMusic(0.2f);
   invoke("OnEnterStateDeath", 0.0f);
@@ -212,6 +254,8 @@ void GameManager::GameOver() {
 }
 
 void GameManager::OnEnterStateDeath() {
+  if (state_ != GameState::Dead || runEnd_ != RunEnd::GivenUp) return;
+  runEnd_ = RunEnd::Over;
   ShowAdvert();
   engine::log::info("gameover");
   if (menuSystem) menuSystem->ShowScreen(restartMenu.get(), 0.5f, nullptr);
@@ -236,9 +280,12 @@ void GameManager::CoverThen(void (GameManager::*next)()) {
 
 // --- Menu commands -------------------------------------------------------------------------
 
-void GameManager::OnShowMainMenu() { CoverThen(&GameManager::OnEnterStateMenus); }
+void GameManager::OnShowMainMenu() {
+  if (BetweenRuns()) CoverThen(&GameManager::OnEnterStateMenus);
+}
 
 void GameManager::OnStartGamePressed() {
+  if (!BetweenRuns()) return;
   engine::Handle<GameManager> self(this);
   // The host answers on its own thread; the bridge hands the answer to the main thread.
   BillingAndroid::CanPlayGame([self](bool play) {
@@ -246,11 +293,14 @@ void GameManager::OnStartGamePressed() {
       MyDebug::print("canPlayGame answered false: the run does not start");
       return;
     }
-    if (self) self->CoverThen(&GameManager::OnEnterStateGame);
+    // The game may have moved on while the host thought about it.
+    if (self && self->BetweenRuns()) self->CoverThen(&GameManager::OnEnterStateGame);
   });
 }
 
 void GameManager::OnContinueGame() {
+  // Its button stays live while the screen hides: only the first choice on the screen counts.
+  if (state_ != GameState::Dead || runEnd_ != RunEnd::Offered) return;
   engine::KeyValueStore* s = store();
   const std::int32_t n = s ? Load(*s, SavedKeys::Life) : 0;
   if (n <= 0) return;
@@ -261,29 +311,46 @@ void GameManager::OnContinueGame() {
 }
 
 void GameManager::OnDontContinueGame() {
+  if (state_ != GameState::Dead || runEnd_ != RunEnd::Offered) return;
   SoundManager::PlaySfx("ButtonPress");
   if (continueMenu) continueMenu->Hide(0.3f, TransitionDirection::Back, nullptr);
   GameOver();
 }
 
-void GameManager::ShowRewardVideo() { BillingAndroid::Instance().ShowRewardVideo(); }
+void GameManager::ShowRewardVideo() {
+  if (state_ != GameState::Dead || runEnd_ != RunEnd::Offered) return;
+  videoAsked_ = true;
+  BillingAndroid::Instance().ShowRewardVideo();
+}
 
 void GameManager::VideoCompleteCallback() {
+  if (!videoAsked_) {
+    MyDebug::print("VideoCompleteCallback with no video asked for: ignored");
+    return;
+  }
+  videoAsked_ = false;
   if (engine::KeyValueStore* s = store()) Save(*s, SavedKeys::Life, AddToCount(Load(*s, SavedKeys::Life), kVideoRewardLives));
   ShowInfo(std::string(Constants::video_rewarded));
+  // The lives were earned either way; the free continue only for a run still waiting on it.
+  if (state_ != GameState::Dead || runEnd_ != RunEnd::Offered) return;
+  runEnd_ = RunEnd::Reviving;
   invoke("VideoStartGame", 1.0f);
 }
 
-void GameManager::VideoFailCallback() {}
+void GameManager::VideoFailCallback() { videoAsked_ = false; }
 
-void GameManager::VideoStartGame() { ResumeCrashedRun(); }
+void GameManager::VideoStartGame() {
+  if (state_ == GameState::Dead && runEnd_ == RunEnd::Reviving) ResumeCrashedRun();
+}
 
 void GameManager::ResumeCrashedRun() {
+  runEnd_ = RunEnd::None;
   if (player) player->Revive();
   if (menuSystem) menuSystem->ExitAll(0.5f, nullptr);
   if (HUD* h = hud()) h->Show();
   SoundManager::UnpauseMusic();
   state_ = GameState::Playing;
+  PauseIfPlayerAway();
 }
 
 void GameManager::ShowAdvert() {

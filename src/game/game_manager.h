@@ -58,6 +58,7 @@ class GameManager : public engine::ComponentOf<GameManager>, public GameFacade {
   void ContinueGame() override;
   void GameOver() override;
   void PauseGame();
+  // From the pause screen only, and only with the player there.
   void ResumeGame();
   // The window lost focus or was minimised: a run waits on the pause screen.
   void OnApplicationPause(bool paused);
@@ -128,6 +129,13 @@ class GameManager : public engine::ComponentOf<GameManager>, public GameFacade {
   void onGoingShoping();
   // Back to the run where it crashed, with no fade.
   void ResumeCrashedRun();
+  // A run that begins or goes on while the window is unfocused or minimised waits paused.
+  void PauseIfPlayerAway();
+  [[nodiscard]] bool PlayerAway() const;
+  // Time runs again and the pause screen goes, when leaving a paused run other than by resuming.
+  void LeavePause();
+  // In the menus or on the run-over screen: where the start and main-menu commands may leave from.
+  [[nodiscard]] bool BetweenRuns() const;
   [[nodiscard]] engine::KeyValueStore* store() const;
   [[nodiscard]] Kestrune::HUD* hud() const;
 
@@ -140,7 +148,23 @@ class GameManager : public engine::ComponentOf<GameManager>, public GameFacade {
   void showInfo(const std::string& msg) override;
   void flashScreen(float fadeTime) override;
 
+  // Where a crashed run stands. Every continue-screen step checks it, so that each crash is
+  // decided once (a life, a video or giving up) however the taps, timers and host messages
+  // interleave.
+  enum class RunEnd {
+    None,       // no crashed run: in the menus or playing
+    Crashed,    // waiting for the continue screen
+    Offered,    // the continue screen offers its choices
+    Reviving,   // a completed video revives the run shortly
+    GivenUp,    // the run-over screen comes next
+    Over,       // the run-over screen is up
+  };
+
   GameState state_ = GameState::InMenus;
+  RunEnd runEnd_ = RunEnd::None;
+  // A rewarded video this game asked for whose outcome has not come: only then is a completion
+  // rewarded.
+  bool videoAsked_ = false;
   ScreenFader fader_;
 
   std::int32_t runCount = 0;  // nothing reads or writes it

@@ -44,12 +44,14 @@ engine::ui::Text* codeLabel(MenuScreen* screen) {
 }  // namespace
 
 void GameManager::OnExchangePressed() {
+  if (state_ != GameState::InMenus) return;
   MyDebug::print("OnExchangePressed");
   if (auto* label = codeLabel(exchangeMenu.get())) label->setText("");
   if (menuSystem) menuSystem->ShowScreen(exchangeMenu.get(), kScreenTransition, nullptr);
 }
 
 void GameManager::OnExchangeConfirmed() {
+  if (state_ != GameState::InMenus) return;
   using Ambervale::Scripts::Utility::TrimBlanks;
   using Ambervale::Scripts::Utility::Utf16Length;
   const engine::ui::Text* label = codeLabel(exchangeMenu.get());
@@ -95,6 +97,7 @@ void GameManager::OnExchangeConfirmed() {
 }
 
 void GameManager::OnCloseExchangeMenu() {
+  if (state_ != GameState::InMenus) return;
   if (menuSystem) menuSystem->ExitAll(kScreenTransition, nullptr);
   engine::Handle<GameManager> self(this);
   ScreenFaderFadeIn(kCloseCoverTime, [self] {

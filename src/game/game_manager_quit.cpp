@@ -53,11 +53,12 @@ void GameManager::OnCloseQuitConfirm() {
 
 void GameManager::OnPauseToMainMenu() {
   if (state_ != GameState::Paused) return;
-  scene().setTimeScale(1.0f);
-  if (pauseMenu) pauseMenu->Hide(0.3f, TransitionDirection::Back, nullptr);
+  LeavePause();
   // As giving up: the record saved before anything else, the HUD away, the music faded.
   if (levelManager && levelManager->zOffset > RecordDistance()) RecordDistance(levelManager->zOffset);
   state_ = GameState::Dead;
+  // Over, as behind the run-over screen: only the menu command below takes it on from here.
+  runEnd_ = RunEnd::Over;
   if (HUD* h = hud()) h->Hide();
   SoundManager::PauseMusic(0.2f);
   ShowAdvert();  // counts the finished run

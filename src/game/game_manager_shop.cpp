@@ -7,7 +7,9 @@
 
 namespace Varnel::Kestrune {
 
-void GameManager::OnGoShop() { CoverThen(&GameManager::onGoingShoping); }
+void GameManager::OnGoShop() {
+  if (state_ == GameState::InMenus) CoverThen(&GameManager::onGoingShoping);
+}
 
 void GameManager::onGoingShoping() {
   if (!shopShownCallback_) {

@@ -36,6 +36,15 @@ void ScreenFader::FadeOut(engine::Scene& scene, float time) {
     });
 }
 
+void ScreenFader::Uncover(engine::Scene& scene) {
+  if (tween_) SimpleTweener::RemoveTween(scene, tween_);
+  tween_.reset();
+  if (!cover_) return;
+  cover_->alpha = 0.0f;
+  cover_->blocksRaycasts = false;
+  cover_->node().setActive(false);
+}
+
 void ScreenFader::Flash(engine::Scene& scene, float time) {
   if (!cover_) return;
   cover_->node().setActive(true);

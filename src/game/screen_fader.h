@@ -25,6 +25,8 @@ class ScreenFader {
   void FadeIn(engine::Scene& scene, float time, SimpleTween::Callback onCovered);
   // Uncovers it over `time` seconds of game time, when it is up.
   void FadeOut(engine::Scene& scene, float time);
+  // Uncovered at once; a fade running is dropped.
+  void Uncover(engine::Scene& scene);
   // Covers the screen at once, then uncovers it over `time` seconds.
   void Flash(engine::Scene& scene, float time);
 

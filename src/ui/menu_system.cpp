@@ -11,12 +11,15 @@
 namespace Varnel::Kestrune {
 namespace {
 
-// Hides `from`, then shows `to` once the hide has finished, unless `to` was destroyed meanwhile.
-void hideThenShow(MenuScreen& from, MenuScreen& to, TransitionDirection direction, float fade,
-                  Callback callback) {
+// Hides `from`, then shows `to` once the hide has finished, unless `to` was destroyed meanwhile or
+// is no longer the current screen (an ExitAll or another change during the hide): a screen shown
+// outside the history would stay up over every later screen, out of reach of ExitAll.
+void hideThenShow(MenuSystem& system, MenuScreen& from, MenuScreen& to, TransitionDirection direction,
+                  float fade, Callback callback) {
   engine::Handle<MenuScreen> next(&to);
-  from.Hide(fade, direction, [next, direction, fade, cb = std::move(callback)] {
-    if (next) next->Show(fade, direction, cb);
+  engine::Handle<MenuSystem> owner(&system);
+  from.Hide(fade, direction, [owner, next, direction, fade, cb = std::move(callback)] {
+    if (next && owner && owner->CurrentScreen() == next.get()) next->Show(fade, direction, cb);
   });
 }
 
@@ -53,7 +56,7 @@ void MenuSystem::ShowScreen(MenuScreen* screen, float fade, Callback callback) {
   MenuScreen* previous = CurrentScreen();
   screenHistory.emplace_back(screen);
   if (previous) {
-    hideThenShow(*previous, *screen, TransitionDirection::Forward, fade, std::move(callback));
+    hideThenShow(*this, *previous, *screen, TransitionDirection::Forward, fade, std::move(callback));
   } else {
     screen->Show(fade, TransitionDirection::Forward, std::move(callback));
   }
@@ -66,7 +69,7 @@ void MenuSystem::GoBack(float fade, Callback callback) {
   MenuScreen* previous = CurrentScreen();
   if (!current) return;  // destroyed since it was shown
   if (previous) {
-    hideThenShow(*current, *previous, TransitionDirection::Back, fade, std::move(callback));
+    hideThenShow(*this, *current, *previous, TransitionDirection::Back, fade, std::move(callback));
   } else {
     current->Hide(fade, TransitionDirection::Back, std::move(callback));
   }

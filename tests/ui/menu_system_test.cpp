@@ -146,6 +146,21 @@ TEST_F(MenuSystemTest, GoBackAndExitAll) {
   EXPECT_EQ(alpha(a), 0.7f);
 }
 
+// A screen waiting for the current one to hide must not come up after the history was emptied: it
+// would stay over every later screen with nothing to remove it.
+TEST_F(MenuSystemTest, ExitAllDuringAChangeKeepsTheNextScreenDown) {
+  system->ShowScreen(a, 0.0f, nullptr);
+  int shown = 0;
+  system->ShowScreen(b, 0.5f, [&] { ++shown; });
+  seconds(0.2f);
+  system->ExitAll(0.5f, nullptr);
+  seconds(1.5f);
+  EXPECT_FALSE(a->node().activeSelf());
+  EXPECT_FALSE(b->node().activeSelf());
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(system->CurrentScreen(), nullptr);
+}
+
 TEST_F(MenuSystemTest, ShowDuringAHideKeepsTheScreenAndRestartsTheSwing) {
   a->Show(0.0f, TransitionDirection::Forward, nullptr);
   int hidden = 0, shown = 0;

@@ -121,10 +121,11 @@ inline constexpr Entry kTable[] = {
   return nullptr;
 }
 // The value of the class named `component`, at compile time: a name not in the table does not build.
+// (No pointer test here: g++ with -fsanitize=undefined cannot evaluate one at compile time.)
 consteval int of(std::string_view component) {
-  const Entry* e = find(component);
-  if (!e) throw "a component class missing from engine::order::kTable";
-  return e->value;
+  for (const Entry& e : kTable)
+    if (e.component == component) return e.value;
+  throw "a component class missing from engine::order::kTable";
 }
 }  // namespace order
 
