@@ -6,7 +6,16 @@
 
 namespace engine {
 
-Scene::Scene() : root_(std::make_unique<Node>(*this, "")) { RoutineRunner::setClock(&time_); }
+Scene::Scene() : root_(std::make_unique<Node>(*this, "")) {
+  RoutineRunner::setClock(&time_);
+  // Room for what a frame usually schedules and destroys, so those frames do not allocate.
+  delayed_.reserve(32);
+  dueNow_.reserve(32);
+  destroyNodes_.reserve(64);
+  destroyComponents_.reserve(64);
+  flushingNodes_.reserve(64);
+  flushingComponents_.reserve(64);
+}
 
 Scene::~Scene() {
   // Every live component gets its disable and destruction steps, as when a scene unloads.
@@ -104,6 +113,9 @@ void Scene::registerComponent(Component& c) {
 void Scene::awaken(Component& c) {
   if (c.awoken_ || !c.alive()) return;
   c.awoken_ = true;
+  // A class's table of methods by name is built on first use: now, rather than inside the
+  // first frame that calls one by name.
+  (void)c.methods();
   guarded(c, "its creation step", [&] { c.Awake(); });
 }
 
@@ -200,19 +212,21 @@ void Scene::frame(float realDeltaSeconds) {
 }
 
 void Scene::invoke(Component& target, std::string_view method, float delaySeconds) {
-  delayed_.push_back({Handle<Component>(&target), &target, std::string(method),
-                      time_.time + std::max(delaySeconds, 0.0f), time_.frameCount});
+  DelayedCall call{Handle<Component>(&target), &target, target.methods().storedName(method), {},
+                   time_.time + std::max(delaySeconds, 0.0f), time_.frameCount, nextDelayedCall_++};
+  if (call.tableName.empty()) call.unknownName = method;  // warned about when it falls due
+  delayed_.push_back(std::move(call));
 }
 
 void Scene::cancelInvoke(const Component& target, std::string_view method) {
   std::erase_if(delayed_, [&](const DelayedCall& d) {
-    return d.targetRaw == &target && (method.empty() || d.method == method);
+    return d.targetRaw == &target && (method.empty() || d.method() == method);
   });
 }
 
 bool Scene::isInvoking(const Component& target, std::string_view method) const {
   return std::any_of(delayed_.begin(), delayed_.end(), [&](const DelayedCall& d) {
-    return d.targetRaw == &target && (method.empty() || d.method == method) && d.target;
+    return d.targetRaw == &target && (method.empty() || d.method() == method) && d.target;
   });
 }
 
@@ -226,14 +240,16 @@ void Scene::runDelayedCalls() {
     if (isDue(d)) dueNow_.push_back(d);
   if (dueNow_.empty()) return;
   std::erase_if(delayed_, isDue);
-  std::stable_sort(dueNow_.begin(), dueNow_.end(), [](const auto& a, const auto& b) { return a.due < b.due; });
+  // Not stable_sort: its buffer is an allocation every time; the sequence breaks ties instead.
+  std::sort(dueNow_.begin(), dueNow_.end(),
+            [](const auto& a, const auto& b) { return a.due < b.due || (a.due == b.due && a.sequence < b.sequence); });
   for (auto& d : dueNow_) {
     Component* c = d.target.get();
     if (!c) continue;
-    if (const auto* thunk = c->methods().find(d.method)) {
+    if (const auto* thunk = c->methods().find(d.method())) {
       guarded(*c, "a delayed call", [&] { (*thunk)(*c, nullptr); });
     } else {
-      log::warn("delayed call {} has no method of that name on {}", d.method, c->typeName());
+      log::warn("delayed call {} has no method of that name on {}", d.method(), c->typeName());
     }
   }
 }
@@ -250,9 +266,12 @@ bool Scene::sendMessage(std::string_view path, std::string_view method, const st
 void Scene::flushDestroyed() {
   if (destroyNodes_.empty() && destroyComponents_.empty()) return;
   // Steps first (subtrees depth first), then unregister, then free memory.
+  // Swapped with the reused lists: destruction steps may destroy more while these are walked.
   std::vector<Node*> nodes;
+  nodes.swap(flushingNodes_);
   nodes.swap(destroyNodes_);
   std::vector<Component*> comps;
+  comps.swap(flushingComponents_);
   comps.swap(destroyComponents_);
   auto finalSteps = [&](Component& c) {
     if (c.enabledCalled_) {
@@ -288,8 +307,13 @@ void Scene::flushDestroyed() {
     auto& siblings = parent->children_;
     std::erase_if(siblings, [&](const auto& p) { return p.get() == n; });
   }
+  nodes.clear();
+  comps.clear();
+  const bool more = !destroyNodes_.empty() || !destroyComponents_.empty();
+  flushingNodes_.swap(nodes);
+  flushingComponents_.swap(comps);
   // Destruction steps may have destroyed more.
-  if (!destroyNodes_.empty() || !destroyComponents_.empty()) flushDestroyed();
+  if (more) flushDestroyed();
 }
 
 }  // namespace engine

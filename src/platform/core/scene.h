@@ -123,9 +123,13 @@ class Scene {
   struct DelayedCall {
     Handle<Component> target;
     const Component* targetRaw;
-    std::string method;
+    // The target's method table holds the name; only a name it does not know is copied here.
+    std::string_view tableName;
+    std::string unknownName;
     float due;
     long scheduledFrame;
+    long sequence;  // keeps calls due at the same time in the order they were made
+    [[nodiscard]] std::string_view method() const { return unknownName.empty() ? tableName : unknownName; }
   };
   struct ServiceEntry {
     std::type_index type;
@@ -148,7 +152,11 @@ class Scene {
   std::vector<DelayedCall> dueNow_;
   std::vector<Node*> destroyNodes_;
   std::vector<Component*> destroyComponents_;
+  // The lists being flushed; kept between frames so destroying does not allocate.
+  std::vector<Node*> flushingNodes_;
+  std::vector<Component*> flushingComponents_;
   long nextSequence_ = 0;
+  long nextDelayedCall_ = 0;
   bool started_ = false;
   StepObserver stepObserver_;
 };
