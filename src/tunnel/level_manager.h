@@ -74,6 +74,7 @@ class LevelManager : public engine::ComponentOf<LevelManager> {
   void recycle(float step);
   void generate();
   void generateBlocks();
+  void prepareAhead();
   void publishShaderGlobals(float zOffsetValue, float bend, float bendFrequency, const glm::vec4& camera);
 
   engine::render::ShaderGlobals* globals_ = nullptr;

@@ -62,17 +62,24 @@ Node* Scene::instantiateInto(const Node& original, Node* parent, CloneMap& map,
   return raw;
 }
 
-Node* Scene::instantiate(const Node& original, Node* parent) {
-  if (!parent) parent = root_.get();
+Node* Scene::instantiate(const Node& original, Node* parent) { return place(prepareCopy(original), parent); }
+
+Scene::PreparedCopy Scene::prepareCopy(const Node& original) {
   CloneMap map;
-  std::vector<Component*> copies;
+  PreparedCopy copy;
   // Built detached so no creation step runs before the whole copy and its references exist.
-  std::unique_ptr<Node> detached(instantiateInto(original, nullptr, map, copies));
-  for (Component* c : copies) c->remapReferences(map);
-  for (Component* c : copies) registerComponent(*c);
-  Node* raw = detached.get();
+  copy.root_.reset(instantiateInto(original, nullptr, map, copy.components_));
+  for (Component* c : copy.components_) c->remapReferences(map);
+  return copy;
+}
+
+Node* Scene::place(PreparedCopy copy, Node* parent) {
+  if (copy.empty()) return nullptr;
+  if (!parent) parent = root_.get();
+  for (Component* c : copy.components_) registerComponent(*c);
+  Node* raw = copy.root_.get();
   raw->parent_ = parent;
-  parent->children_.push_back(std::move(detached));
+  parent->children_.push_back(std::move(copy.root_));
   if (started_ && raw->activeInHierarchy()) raw->propagateActivation(true);
   return raw;
 }

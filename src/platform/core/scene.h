@@ -28,8 +28,24 @@ class Scene {
   // Tree. Nodes made before `start()` wait for it to run their creation steps.
   [[nodiscard]] Node& root() { return *root_; }
   Node* createNode(std::string name, Node* parent = nullptr);
+  // A copy made ahead of need: built and wired, but not yet part of the scene (none of its
+  // components is registered or has run a step). Placing it later does only the part of a copy
+  // that belongs to that moment, so the result is the same as copying then.
+  class PreparedCopy {
+   public:
+    PreparedCopy() = default;
+    [[nodiscard]] bool empty() const { return root_ == nullptr; }
+
+   private:
+    friend class Scene;
+    std::unique_ptr<Node> root_;
+    std::vector<Component*> components_;
+  };
   // Copies `original` and its subtree with every component under `parent` (null: the root).
   Node* instantiate(const Node& original, Node* parent = nullptr);
+  // instantiate() in two halves: the copying, then the placing (registration and creation steps).
+  [[nodiscard]] PreparedCopy prepareCopy(const Node& original);
+  Node* place(PreparedCopy copy, Node* parent = nullptr);
   // Removes the node and its subtree at the end of the frame; it stops receiving steps at once.
   void destroy(Node* node);
   void destroy(Component* component);
