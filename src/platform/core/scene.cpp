@@ -15,6 +15,8 @@ Scene::Scene() : root_(std::make_unique<Node>(*this, "")) {
   destroyComponents_.reserve(64);
   flushingNodes_.reserve(64);
   flushingComponents_.reserve(64);
+  activationComponents_.reserve(256);
+  activationNodes_.reserve(256);
 }
 
 Scene::~Scene() {

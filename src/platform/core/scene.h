@@ -171,6 +171,9 @@ class Scene {
   // The lists being flushed; kept between frames so destroying does not allocate.
   std::vector<Node*> flushingNodes_;
   std::vector<Component*> flushingComponents_;
+  // Node::propagateActivation's snapshots, stacked.
+  std::vector<Component*> activationComponents_;
+  std::vector<Node*> activationNodes_;
   long nextSequence_ = 0;
   long nextDelayedCall_ = 0;
   bool started_ = false;
