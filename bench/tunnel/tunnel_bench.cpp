@@ -72,16 +72,18 @@ struct FrameSample {
   double seconds, cpu;
   long allocations;
   bool madeBlocks;
+  bool copiedAhead;  // a quiet frame that copied a block ahead of need
 };
 
 // What the no-hitch goal reads: the worst frame against the median, and the allocations in
 // frames that make no block (the goal is none) and in those that do.
 void printHitches(const std::vector<FrameSample>& frames) {
-  std::vector<double> wall, cpu, steadyAllocs, blockAllocs;
+  std::vector<double> wall, cpu, steadyAllocs, blockAllocs, aheadAllocs;
   for (const FrameSample& f : frames) {
     wall.push_back(f.seconds);
     cpu.push_back(f.cpu);
-    (f.madeBlocks ? blockAllocs : steadyAllocs).push_back(static_cast<double>(f.allocations));
+    (f.madeBlocks ? blockAllocs : f.copiedAhead ? aheadAllocs : steadyAllocs)
+        .push_back(static_cast<double>(f.allocations));
   }
   const Stats w = stats(wall), c = stats(cpu);
   std::printf("  hitches (wall clock): median %.2f us, p99 %.2f us, max %.2f us, max/median %.1f\n", w.median * 1e6,
@@ -95,7 +97,12 @@ void printHitches(const std::vector<FrameSample>& frames) {
   for (double x : steadyAllocs) steadyTotal += x;
   for (double x : blockAllocs) blockTotal += x;
   const Stats sa = stats(steadyAllocs), ba = stats(blockAllocs);
-  std::printf("  allocations per frame without a new block: mean %.3f, max %.0f (%zu frames)\n",
+  double aheadTotal = 0;
+  for (double x : aheadAllocs) aheadTotal += x;
+  std::printf("  allocations per frame that copies a block ahead (and makes none): mean %.1f, max %.0f (%zu frames)\n",
+              aheadAllocs.empty() ? 0.0 : aheadTotal / static_cast<double>(aheadAllocs.size()), stats(aheadAllocs).max,
+              aheadAllocs.size());
+  std::printf("  allocations per frame without a new block or a copy ahead: mean %.3f, max %.0f (%zu frames)\n",
               steadyAllocs.empty() ? 0.0 : steadyTotal / static_cast<double>(steadyAllocs.size()), sa.max,
               steadyAllocs.size());
   std::printf("  allocations per frame that makes blocks: mean %.1f, max %.0f (%zu frames)\n",
@@ -168,7 +175,7 @@ void tunnelScene(double minutes) {
     const double cpu = threadSeconds() - cpuStart;
     const long allocs = allocationCount() - allocBefore;
     if (f < warmup) continue;
-    samplesAll.push_back({seconds, cpu, allocs, t.level->lastGeneratedBlocks > 0});
+    samplesAll.push_back({seconds, cpu, allocs, t.level->lastGeneratedBlocks > 0, t.level->lastPreparedCopies > 0});
     all.push_back(seconds);
     cpuAll.push_back(cpu);
     if (t.level->lastGeneratedBlocks > 0) {
@@ -252,7 +259,8 @@ void wholeGame(double minutes) {
       if (!level) level = game.scene().findComponent<K::LevelManager>();
       if (f < 300) continue;
       all.push_back(seconds);
-      samples.push_back({seconds, cpu, allocs, level && level->lastGeneratedBlocks > 0});
+      samples.push_back({seconds, cpu, allocs, level && level->lastGeneratedBlocks > 0,
+                         level && level->lastPreparedCopies > 0});
     }
     print("whole frame", stats(all));
     printHitches(samples);

@@ -104,6 +104,7 @@ void LevelManager::recycle(float step) {
 void LevelManager::generate() {
   lastGeneratedBlocks = 0;
   lastGenerationSeconds = 0.0;
+  lastPreparedCopies = 0;
   if (!enableGeneration || currentZ >= tunnelLength) {
     prepareAhead();
     return;
@@ -144,8 +145,9 @@ void LevelManager::prepareAhead() {
   // next blocks, or a gate's refill of the whole tunnel, will draw from.
   const auto count = static_cast<int>(sections.size());
   const int next = currentSectionIdx + 1 < count ? currentSectionIdx + 1 : 1;
-  if (!sections[static_cast<std::size_t>(currentSectionIdx)]->PrepareAhead())
-    sections[static_cast<std::size_t>(next)]->PrepareAhead();
+  if (sections[static_cast<std::size_t>(currentSectionIdx)]->PrepareAhead() ||
+      sections[static_cast<std::size_t>(next)]->PrepareAhead())
+    lastPreparedCopies = 1;
 }
 
 void LevelManager::publishShaderGlobals(float zOffsetValue, float bend, float bendFrequency, const glm::vec4& camera) {
