@@ -111,12 +111,11 @@ Node* Scene::findNode(std::string_view path) const {
 void Scene::registerComponent(Component& c) {
   c.sequence_ = nextSequence_++;
   all_.push_back(&c);
-  const int order = c.executionOrder();
-  auto it = std::upper_bound(stepped_.begin(), stepped_.end(), &c, [order](const Component* a, const Component* b) {
-    const int ob = b->executionOrder();
-    return order != ob ? order < ob : a->sequence_ < b->sequence_;
-  });
-  stepped_.insert(it, &c);
+}
+
+bool Scene::stepsBefore(const Component* a, const Component* b) {
+  const int oa = a->executionOrder(), ob = b->executionOrder();
+  return oa != ob ? oa < ob : a->sequence_ < b->sequence_;
 }
 
 void Scene::awaken(Component& c) {
@@ -131,12 +130,17 @@ void Scene::awaken(Component& c) {
 void Scene::enableStep(Component& c) {
   if (c.enabledCalled_ || !c.alive()) return;
   c.enabledCalled_ = true;
+  // Only enabled components are walked: a level's many inactive templates cost a frame nothing,
+  // and copying a block in does not shift them all.
+  stepped_.insert(std::upper_bound(stepped_.begin(), stepped_.end(), &c, stepsBefore), &c);
   guarded(c, "its enable step", [&] { c.OnEnable(); });
 }
 
 void Scene::disableStep(Component& c) {
   if (!c.enabledCalled_) return;
   c.enabledCalled_ = false;
+  if (auto it = std::lower_bound(stepped_.begin(), stepped_.end(), &c, stepsBefore); it != stepped_.end() && *it == &c)
+    stepped_.erase(it);
   guarded(c, "its disable step", [&] { c.OnDisable(); });
 }
 
@@ -173,8 +177,8 @@ void Scene::frame(float realDeltaSeconds) {
   time_.realtimeSinceStartup += std::max(realDeltaSeconds, 0.0f);
   time_.fixedAccumulator = std::min(time_.fixedAccumulator + time_.deltaTime, Time::kMaximumDeltaTime);
 
-  // enabledCalled_ is true exactly while a component's enable step stands: the cheap test first,
-  // so the inactive templates a level keeps cost one load each per pass.
+  // stepped_ holds the components whose enable step stands (enabledCalled_), so inactive ones
+  // cost a pass nothing; the test stays for those disabled during the pass.
   walk_.assign(stepped_.begin(), stepped_.end());
   for (Component* c : walk_)
     if (c->enabledCalled_ && !c->started_ && c->isActiveAndEnabled()) {

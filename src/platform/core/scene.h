@@ -161,7 +161,9 @@ class Scene {
   std::vector<ServiceEntry> services_;
   std::vector<System*> systems_;
   std::vector<Component*> all_;      // creation order
-  std::vector<Component*> stepped_;  // execution order, then creation order
+  // The components whose enable step stands, in execution order, then creation order.
+  std::vector<Component*> stepped_;
+  static bool stepsBefore(const Component* a, const Component* b);
   std::vector<Component*> walk_;     // reused snapshot of stepped_ for one pass
   bool steppedDirty_ = false;
   std::vector<DelayedCall> delayed_;
