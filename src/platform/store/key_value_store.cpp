@@ -263,8 +263,9 @@ bool KeyValueStore::lookup(std::string_view key, Type type) {
 }
 
 std::optional<KeyValueStore::Value> KeyValueStore::heldValue(std::string_view key, Type type, bool& held) {
-  std::lock_guard lock(heldMutex_);
   held = false;
+  if (!holding_.load(std::memory_order_acquire)) return std::nullopt;
+  std::lock_guard lock(heldMutex_);
   for (const HeldBack& h : heldBack_)
     if (h.key == key) {
       held = true;
@@ -312,7 +313,7 @@ void KeyValueStore::setString(std::string_view key, std::string_view value) {
 
 void KeyValueStore::write(std::string_view key, Type type, const Value& value) {
   if (!upsert_) return;
-  if (catchingUp_.load(std::memory_order_acquire) || !heldBack_.empty()) {
+  if (catchingUp_.load(std::memory_order_acquire) || holding_.load(std::memory_order_acquire)) {
     std::lock_guard lock(heldMutex_);
     // The background thread commits what it held back before it lets go of the lock.
     if (catchingUp_.load(std::memory_order_acquire)) {
@@ -354,6 +355,7 @@ void KeyValueStore::holdBack(std::string_view key, Type type, const Value& value
       return;
     }
   heldBack_.push_back({std::string(key), type, value});
+  holding_.store(true, std::memory_order_release);
 }
 
 bool KeyValueStore::commitHeld(sqlite3* db, sqlite3_stmt* statement) {
@@ -371,6 +373,7 @@ bool KeyValueStore::commitHeld(sqlite3* db, sqlite3_stmt* statement) {
     return false;
   }
   heldBack_.clear();
+  holding_.store(false, std::memory_order_release);
   noteCommit();
   return true;
 }

@@ -106,6 +106,7 @@ class KeyValueStore {
   // Writes that met the background thread's catch-up; committed with the next write, or at close.
   std::vector<HeldBack> heldBack_;
   std::mutex heldMutex_;
+  std::atomic<bool> holding_{false};  // heldBack_ is not empty: read without taking the mutex
   Saving saving_ = Saving::On;
 
   // Background checkpoints over a second connection.
