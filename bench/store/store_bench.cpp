@@ -1,4 +1,5 @@
 // Cost of one float write, as a run writes its record distance every frame.
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,16 @@
 #include "platform/core/log.h"
 #include "platform/store/key_value_store.h"
 
+namespace {
+// The thread's own processor time: a write that waits (a lock, the disk) shows in the wall
+// clock only, as does time the busy machine gives to other processes.
+double threadMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) * 1e-3;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   const int writes = argc > 1 ? std::atoi(argv[1]) : 100000;
   engine::log::init(true);
@@ -18,9 +29,17 @@ int main(int argc, char** argv) {
   const std::filesystem::path dir = mkdtemp(tmpl);
   auto store = engine::KeyValueStore::open(dir / "store.sqlite3");
   std::vector<double> us(static_cast<std::size_t>(writes));
+  const auto wal = std::filesystem::path(store->file().string() + "-wal");
+  std::error_code ec;
+  auto walBytes = [&] { return static_cast<std::uintmax_t>(std::filesystem::file_size(wal, ec)); };
+  std::uintmax_t largestWal = 0;
+  double maxCpu = 0;
   for (int i = 0; i < writes; ++i) {
+    if (i % 1000 == 0) largestWal = std::max(largestWal, walBytes());
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = threadMicros();
     store->setFloat("RecordDistance", static_cast<float>(i) * 0.25f);
+    maxCpu = std::max(maxCpu, threadMicros() - cpu0);
     us[static_cast<std::size_t>(i)] =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
   }
@@ -29,12 +48,11 @@ int main(int argc, char** argv) {
   auto pct = [&](double p) { return us[std::min(us.size() - 1, static_cast<std::size_t>(p * us.size()))]; };
   std::printf("store float write over %d writes: median %.1f us, p99 %.1f us, p99.9 %.1f us, max %.1f us\n",
               writes, pct(0.5), pct(0.99), pct(0.999), us.back());
+  std::printf("processor time of the costliest write: %.1f us (the rest of the wall-clock maximum is waiting)\n", maxCpu);
   std::printf("goal: median <= 20 us, p99.9 <= 1000 us, max <= 2000 us (last value %.2f)\n", last);
-  const auto wal = std::filesystem::path(store->file().string() + "-wal");
-  std::error_code ec;
-  auto walBytes = [&] { return static_cast<std::uintmax_t>(std::filesystem::file_size(wal, ec)); };
-  // Back to back, the background checkpoint never catches up with the writer, so the log grows.
-  std::printf("write-ahead log after writing back to back: %ju bytes\n", walBytes());
+  // Back to back the writer never pauses for the log to restart; a catch-up under the lock bounds it.
+  std::printf("write-ahead log while writing back to back: largest %ju bytes, at the end %ju bytes\n", largestWal,
+              walBytes());
   // At a frame's pace it catches up between two writes, the log restarts and is trimmed.
   for (int i = 0; i < 400; ++i) {
     store->setFloat("RecordDistance", static_cast<float>(i));

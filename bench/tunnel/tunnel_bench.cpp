@@ -67,6 +67,49 @@ void print(const char* what, const Stats& s) {
               s.max * 1e6, s.count);
 }
 
+// One frame of a timed pass: its cost, the allocations in it and whether it made blocks.
+struct FrameSample {
+  double seconds, cpu;
+  long allocations;
+  bool madeBlocks;
+  bool copiedAhead;  // a quiet frame that copied a block ahead of need
+};
+
+// What the no-hitch goal reads: the worst frame against the median, and the allocations in
+// frames that make no block (the goal is none) and in those that do.
+void printHitches(const std::vector<FrameSample>& frames) {
+  std::vector<double> wall, cpu, steadyAllocs, blockAllocs, aheadAllocs;
+  for (const FrameSample& f : frames) {
+    wall.push_back(f.seconds);
+    cpu.push_back(f.cpu);
+    (f.madeBlocks ? blockAllocs : f.copiedAhead ? aheadAllocs : steadyAllocs)
+        .push_back(static_cast<double>(f.allocations));
+  }
+  const Stats w = stats(wall), c = stats(cpu);
+  std::printf("  hitches (wall clock): median %.2f us, p99 %.2f us, max %.2f us, max/median %.1f\n", w.median * 1e6,
+              w.p99 * 1e6, w.max * 1e6, w.median > 0 ? w.max / w.median : 0.0);
+  std::printf("  hitches (processor time): median %.2f us, p99 %.2f us, max %.2f us, max/median %.1f\n",
+              c.median * 1e6, c.p99 * 1e6, c.max * 1e6, c.median > 0 ? c.max / c.median : 0.0);
+  std::size_t over = 0;
+  for (double x : wall) over += x > 3.0 * w.median ? 1 : 0;
+  std::printf("  frames over 3 x the median: %zu of %zu (wall clock)\n", over, wall.size());
+  double steadyTotal = 0, blockTotal = 0;
+  for (double x : steadyAllocs) steadyTotal += x;
+  for (double x : blockAllocs) blockTotal += x;
+  const Stats sa = stats(steadyAllocs), ba = stats(blockAllocs);
+  double aheadTotal = 0;
+  for (double x : aheadAllocs) aheadTotal += x;
+  std::printf("  allocations per frame that copies a block ahead (and makes none): mean %.1f, max %.0f (%zu frames)\n",
+              aheadAllocs.empty() ? 0.0 : aheadTotal / static_cast<double>(aheadAllocs.size()), stats(aheadAllocs).max,
+              aheadAllocs.size());
+  std::printf("  allocations per frame without a new block or a copy ahead: mean %.3f, max %.0f (%zu frames)\n",
+              steadyAllocs.empty() ? 0.0 : steadyTotal / static_cast<double>(steadyAllocs.size()), sa.max,
+              steadyAllocs.size());
+  std::printf("  allocations per frame that makes blocks: mean %.1f, max %.0f (%zu frames)\n",
+              blockAllocs.empty() ? 0.0 : blockTotal / static_cast<double>(blockAllocs.size()), ba.max,
+              blockAllocs.size());
+}
+
 // The triangles of every live block renderer: what the tunnel asks the renderer to draw.
 std::size_t liveTriangles(const K::LevelManager& level) {
   std::size_t n = 0;
@@ -110,6 +153,7 @@ void tunnelScene(double minutes) {
   TunnelScene t;
   std::vector<double> all, generating, quiet, generation, cpuAll, cpuGenerating, recycling;
   std::vector<double> allocQuiet;
+  std::vector<FrameSample> samplesAll;
   std::map<int, std::vector<double>> perBlockCount;
   struct Worst {
     double frame, generation;
@@ -131,6 +175,7 @@ void tunnelScene(double minutes) {
     const double cpu = threadSeconds() - cpuStart;
     const long allocs = allocationCount() - allocBefore;
     if (f < warmup) continue;
+    samplesAll.push_back({seconds, cpu, allocs, t.level->lastGeneratedBlocks > 0, t.level->lastPreparedCopies > 0});
     all.push_back(seconds);
     cpuAll.push_back(cpu);
     if (t.level->lastGeneratedBlocks > 0) {
@@ -179,6 +224,7 @@ void tunnelScene(double minutes) {
   const Stats al = stats(allocQuiet);
   std::printf("  allocations in a frame without a new block: median %.0f, p99 %.0f, max %.0f\n", al.median, al.p99,
               al.max);
+  printHitches(samplesAll);
   std::printf("  tunnel triangles generated ahead: mean %zu, max %zu\n", samples ? sumTriangles / samples : 0,
               maxTriangles);
   std::printf("  bot: %d runs, %d crashes, %d continues, %d give-ups; furthest section generated %d\n",
@@ -199,16 +245,26 @@ void wholeGame(double minutes) {
     o.configFile = dir / "none.toml";
     app::Application game(o);
     std::vector<double> all;
+    std::vector<FrameSample> samples;
+    const auto* level = game.scene().findComponent<K::LevelManager>();
     const long frames = std::lround(minutes * 3600.0);
     for (long f = 0; f < frames + 300; ++f) {
+      const long allocBefore = allocationCount();
+      const double cpuStart = threadSeconds();
       const auto start = Clock::now();
       game.frame();
       const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      if (f >= 300) all.push_back(seconds);
+      const double cpu = threadSeconds() - cpuStart;
+      const long allocs = allocationCount() - allocBefore;
+      if (!level) level = game.scene().findComponent<K::LevelManager>();
+      if (f < 300) continue;
+      all.push_back(seconds);
+      samples.push_back({seconds, cpu, allocs, level && level->lastGeneratedBlocks > 0,
+                         level && level->lastPreparedCopies > 0});
     }
     print("whole frame", stats(all));
+    printHitches(samples);
     const auto* bot = game.scene().findComponent<K::Autoplay>();
-    const auto* level = game.scene().findComponent<K::LevelManager>();
     if (bot && level)
       std::printf("  bot: %d runs, %d crashes, %d continues, %d give-ups; distance now %.0f m\n", bot->runsStarted,
                   bot->crashes, bot->continues, bot->giveUps, level->zOffset);
@@ -258,12 +314,21 @@ void blockCosts() {
   t.scene.frame(kFrame);
   for (K::LevelSection* section : t.level->sections) {
     for (const auto& child : section->blockPool->children()) {
-      std::vector<double> costs;
+      std::vector<double> costs, copying, placing;
       std::size_t nodes = 0, components = 0;
       for (int i = 0; i < 40; ++i) {
         const auto a = Clock::now();
-        engine::Node* copy = t.scene.instantiate(*child, section->activeBlocks);
+        engine::Node* fresh = t.scene.instantiate(*child, section->activeBlocks);
         costs.push_back(std::chrono::duration<double>(Clock::now() - a).count());
+        t.scene.destroy(fresh);
+        t.scene.frame(0.0f);
+        // The same in two halves: copied ahead, then placed when generated.
+        const auto copyStart = Clock::now();
+        engine::Scene::PreparedCopy ahead = t.scene.prepareCopy(*child);
+        const auto placeStart = Clock::now();
+        engine::Node* copy = t.scene.place(std::move(ahead), section->activeBlocks);
+        copying.push_back(std::chrono::duration<double>(placeStart - copyStart).count());
+        placing.push_back(std::chrono::duration<double>(Clock::now() - placeStart).count());
         if (i == 0) {
           std::vector<engine::Component*> all;
           copy->getComponentsInChildren(all);
@@ -279,9 +344,9 @@ void blockCosts() {
         t.scene.destroy(copy);
         t.scene.frame(0.0f);
       }
-      const Stats st = stats(costs);
-      std::printf("  %-28s %2zu nodes %3zu components   median %6.1f us  max %6.1f us\n", child->name().c_str(), nodes,
-                  components, st.median * 1e6, st.max * 1e6);
+      const Stats st = stats(costs), cp = stats(copying), pl = stats(placing);
+      std::printf("  %-28s %2zu nodes %3zu components   median %6.1f us  max %6.1f us;  copy ahead %5.1f us, place %5.1f us\n",
+                  child->name().c_str(), nodes, components, st.median * 1e6, st.max * 1e6, cp.median * 1e6, pl.median * 1e6);
     }
   }
 }

@@ -104,7 +104,11 @@ void LevelManager::recycle(float step) {
 void LevelManager::generate() {
   lastGeneratedBlocks = 0;
   lastGenerationSeconds = 0.0;
-  if (!enableGeneration || currentZ >= tunnelLength) return;
+  lastPreparedCopies = 0;
+  if (!enableGeneration || currentZ >= tunnelLength) {
+    prepareAhead();
+    return;
+  }
   const auto started = std::chrono::steady_clock::now();
   generateBlocks();
   lastGenerationSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -134,6 +138,16 @@ void LevelManager::generateBlocks() {
       sections[static_cast<std::size_t>(currentSectionIdx)]->StartSection();
     }
   }
+}
+
+void LevelManager::prepareAhead() {
+  // One copy a quiet frame, for the section generating now and the one after it: what the
+  // next blocks, or a gate's refill of the whole tunnel, will draw from.
+  const auto count = static_cast<int>(sections.size());
+  const int next = currentSectionIdx + 1 < count ? currentSectionIdx + 1 : 1;
+  if (sections[static_cast<std::size_t>(currentSectionIdx)]->PrepareAhead() ||
+      sections[static_cast<std::size_t>(next)]->PrepareAhead())
+    lastPreparedCopies = 1;
 }
 
 void LevelManager::publishShaderGlobals(float zOffsetValue, float bend, float bendFrequency, const glm::vec4& camera) {

@@ -46,6 +46,7 @@ class LevelManager : public engine::ComponentOf<LevelManager> {
   // What the last frame's generation did, for benchmarks and the console.
   int lastGeneratedBlocks = 0;
   double lastGenerationSeconds = 0.0;
+  int lastPreparedCopies = 0;  // blocks copied ahead of need (quiet frames only)
 
   static LevelManager* instance;
 
@@ -74,6 +75,7 @@ class LevelManager : public engine::ComponentOf<LevelManager> {
   void recycle(float step);
   void generate();
   void generateBlocks();
+  void prepareAhead();
   void publishShaderGlobals(float zOffsetValue, float bend, float bendFrequency, const glm::vec4& camera);
 
   engine::render::ShaderGlobals* globals_ = nullptr;

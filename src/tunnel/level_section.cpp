@@ -32,6 +32,7 @@ void LevelSection::Initialise() {
   }
   for (const LevelBlock* block : blocks)
     if (block) InitBlock(*block);
+  ready_.perChild.resize(blockPool->childCount());
 }
 
 void LevelSection::InitBlock(const LevelBlock& blockPrefab) {
@@ -65,6 +66,23 @@ void LevelSection::InitBlock(const LevelBlock& blockPrefab) {
   copy->setRotation(rotation);
 }
 
+std::size_t LevelSection::readyTarget(std::size_t index) const {
+  constexpr std::size_t kRandomCopies = 2;
+  return index < static_cast<std::size_t>(optionalBlockCount()) ? 1 : kRandomCopies;
+}
+
+bool LevelSection::PrepareAhead() {
+  if (!prepared()) return false;
+  for (std::size_t i = 0; i < ready_.perChild.size(); ++i) {
+    auto& waiting = ready_.perChild[i];
+    if (waiting.size() >= readyTarget(i)) continue;
+    if (waiting.capacity() < readyTarget(i)) waiting.reserve(readyTarget(i));
+    waiting.push_back(scene().prepareCopy(*blockPool->child(i)));
+    return true;
+  }
+  return false;
+}
+
 LevelBlock* LevelSection::GenerateBlock(float zPos) {
   if (!prepared()) return nullptr;
   const int poolSize = static_cast<int>(blockPool->childCount());
@@ -79,7 +97,14 @@ LevelBlock* LevelSection::GenerateBlock(float zPos) {
   }
   const engine::Node& prefab = *blockPool->child(static_cast<std::size_t>(index));
 
-  engine::Node* copy = scene().instantiate(prefab, activeBlocks);
+  // A copy made ahead is placed as a fresh one would be: its creation steps run now.
+  engine::Node* copy = nullptr;
+  if (auto& waiting = ready_.perChild[static_cast<std::size_t>(index)]; !waiting.empty()) {
+    copy = scene().place(std::move(waiting.back()), activeBlocks);
+    waiting.pop_back();
+  } else {
+    copy = scene().instantiate(prefab, activeBlocks);
+  }
   copy->setPosition(glm::vec3(0.0f, 0.0f, zPos));
   if (randomiseRotation) {
     const int r = scene().random().range(0, 8);

@@ -1,13 +1,16 @@
 #pragma once
 // A run of blocks: an optional first and last block around blocks drawn at random from the
 // section's templates. Templates are prepared once into the section's inactive pool; every block
-// generated is a fresh copy of a pooled template, sharing its meshes.
+// generated is a fresh copy of a pooled template, sharing its meshes. Copies are made ahead in
+// quiet frames and only placed when a block is generated, so a frame that fills the tunnel
+// does not also pay for copying.
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/scene.h"
 
 namespace engine {
 class Node;
@@ -41,6 +44,12 @@ class LevelSection : public engine::ComponentOf<LevelSection> {
   void StartSection() { blockCount = 0; }
   // Makes, places and counts the next block of this pass; null when the section is unprepared.
   LevelBlock* GenerateBlock(float zPos);
+  // Copies one template ahead of need, if any lacks its copies; false when all are there.
+  bool PrepareAhead();
+  // Copies made ahead and waiting for pool child `index`.
+  [[nodiscard]] std::size_t readyCopies(std::size_t index) const {
+    return index < ready_.perChild.size() ? ready_.perChild[index].size() : 0;
+  }
   [[nodiscard]] bool IsSectionCompleted() const { return sectionLength <= static_cast<float>(blockCount); }
 
   [[nodiscard]] bool prepared() const { return blockPool != nullptr; }
@@ -51,6 +60,19 @@ class LevelSection : public engine::ComponentOf<LevelSection> {
 
  private:
   void InitBlock(const LevelBlock& blockPrefab);
+  // How many copies of pool child `index` wait ready: a gate refills the whole visible tunnel in
+  // one frame, where a random block may come up more than once.
+  [[nodiscard]] std::size_t readyTarget(std::size_t index) const;
+
+  // Per pool child, copies made ahead of need (not yet part of the scene). A copy of the section
+  // starts without any: they belong to this section's pool.
+  struct ReadyCopies {
+    std::vector<std::vector<engine::Scene::PreparedCopy>> perChild;
+    ReadyCopies() = default;
+    ReadyCopies(const ReadyCopies&) {}
+    ReadyCopies& operator=(const ReadyCopies&) { return *this; }
+  };
+  ReadyCopies ready_;
 };
 
 }  // namespace Varnel::Kestrune

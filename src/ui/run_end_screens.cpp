@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <iterator>  // back_inserter: counts format on the stack
+
 #include <cmath>
 #include <string>
 
@@ -100,8 +102,11 @@ void ContinueMenu::Show(float fade, TransitionDirection direction, Callback call
       SimpleTweener::AddTween<int>(
           scene(), zeroInt,
           [label, prefix](int v) {
-            if (label)
-              label->setText(fmt::format("{}{}{}", prefix, v, Constants::ContinueDescSuffix));
+            if (!label) return;
+            // On the stack: the count ticks every frame.
+            fmt::memory_buffer text;
+            fmt::format_to(std::back_inserter(text), "{}{}{}", prefix, v, Constants::ContinueDescSuffix);
+            label->setText(std::string_view(text.data(), text.size()));
           },
           end, kCountSeconds)
           ->Delay(0.2f)
@@ -129,8 +134,16 @@ void ContinueMenu::Show(float fade, TransitionDirection direction, Callback call
 
 // --- run-over screen -----------------------------------------------------------------------
 
+namespace {
+void appendMetres(fmt::memory_buffer& out, float metres) {
+  fmt::format_to(std::back_inserter(out), "{}米", static_cast<long long>(std::ceil(static_cast<double>(metres))));
+}
+}  // namespace
+
 std::string RestartMenu::metresText(float metres) {
-  return fmt::format("{}米", static_cast<long long>(std::ceil(static_cast<double>(metres))));
+  fmt::memory_buffer text;
+  appendMetres(text, metres);
+  return fmt::to_string(text);
 }
 
 void RestartMenu::Awake() {
@@ -154,7 +167,11 @@ void RestartMenu::Show(float fade, TransitionDirection direction, Callback callb
       SimpleTweener::AddTween<float>(
           scene(), zero,
           [label](float v) {
-            if (label) label->setText(metresText(v));
+            if (!label) return;
+            // On the stack: the count ticks every frame.
+            fmt::memory_buffer text;
+            appendMetres(text, v);
+            label->setText(std::string_view(text.data(), text.size()));
           },
           end, kCountSeconds)
           ->Delay(delay)

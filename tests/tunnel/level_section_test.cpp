@@ -159,5 +159,53 @@ TEST_F(SectionTest, ASectionWithoutBlocksIsReportedAndStaysUnprepared) {
   EXPECT_TRUE(logged);
 }
 
+// Counts creation steps, so a test can tell when a block's copy came to life.
+struct AwakeProbe : engine::ComponentOf<AwakeProbe> {
+  static inline int awakened = 0;
+  void Awake() override { ++awakened; }
+  [[nodiscard]] std::string_view typeName() const override { return "AwakeProbe"; }
+};
+
+TEST_F(SectionTest, CopiesMadeAheadComeToLifeOnlyWhenGenerated) {
+  K::LevelBlock* probed = w.block("b0");
+  probed->node().addComponent<AwakeProbe>();
+  auto* s = w.section("S", 6, {probed, w.block("b1")}, w.block("first"));
+  w.start();
+  const int before = AwakeProbe::awakened;
+  const std::size_t found = w.scene->findComponents<AwakeProbe>(true).size();
+  int made = 0;
+  while (s->PrepareAhead()) ++made;
+  // One copy of the first block, two of each random one: a gate may draw a block twice.
+  EXPECT_EQ(made, 5);
+  EXPECT_EQ(s->readyCopies(0), 1u);
+  EXPECT_EQ(s->readyCopies(1), 2u);
+  EXPECT_EQ(AwakeProbe::awakened, before);  // nothing of a copy ahead runs, or is found
+  EXPECT_EQ(w.scene->findComponents<AwakeProbe>(true).size(), found);
+
+  std::vector<std::string> names;
+  int probesBorn = 0;
+  s->StartSection();
+  while (!s->IsSectionCompleted()) {
+    const int awakeBefore = AwakeProbe::awakened;
+    K::LevelBlock* b = s->GenerateBlock(10.0f);
+    names.push_back(b->node().name());
+    EXPECT_TRUE(b->node().activeInHierarchy());
+    EXPECT_EQ(b->node().parent(), s->activeBlocks);
+    EXPECT_FLOAT_EQ(b->node().position().z, 10.0f);
+    if (names.back() == "b0") {
+      EXPECT_EQ(AwakeProbe::awakened, awakeBefore + 1) << "its creation step runs as it is generated";
+      ++probesBorn;
+    }
+  }
+  EXPECT_EQ(names.front(), "first");
+  EXPECT_EQ(s->readyCopies(0), 0u);
+  EXPECT_EQ(w.scene->findComponents<AwakeProbe>(true).size(), found + static_cast<std::size_t>(probesBorn));
+  // Used copies are made again in later quiet frames; more blocks than copies still come.
+  while (s->PrepareAhead()) {
+  }
+  EXPECT_EQ(s->readyCopies(0), 1u);
+  EXPECT_EQ(s->readyCopies(1), 2u);
+}
+
 }  // namespace
 }  // namespace tunnel_test

@@ -1,42 +1,63 @@
 #include "platform/core/log.h"
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
-#include <deque>
 #include <mutex>
 
 namespace engine::log {
 namespace {
 
 constexpr std::size_t kCaptureLimit = 2000;
+// Room reserved in every captured line up front, so logging during play does not allocate;
+// a longer line grows its slot once and the slot keeps the room.
+constexpr std::size_t kCapturedLineRoom = 120;
 
+// The last kCaptureLimit lines in a ring whose slots are overwritten in place.
 class CaptureSink final : public spdlog::sinks::base_sink<std::mutex> {
  public:
-  std::vector<Line> recent(std::size_t count) {
+  CaptureSink() : lines_(kCaptureLimit) {
+    for (Line& line : lines_) line.text.reserve(kCapturedLineRoom);
+  }
+  void writeFormatted(Level level, fmt::string_view f, fmt::format_args args) {
+  fmt::memory_buffer line;
+  fmt::vformat_to(std::back_inserter(line), f, args);
+  write(level, std::string_view(line.data(), line.size()));
+}
+
+std::vector<Line> recent(std::size_t count) {
     std::lock_guard lock(mutex_);
-    std::size_t n = std::min(count, lines_.size());
-    return {lines_.end() - static_cast<std::ptrdiff_t>(n), lines_.end()};
+    const std::size_t n = std::min(count, size_);
+    std::vector<Line> out;
+    out.reserve(n);
+    for (std::size_t i = size_ - n; i < size_; ++i) out.push_back(lines_[(first_ + i) % kCaptureLimit]);
+    return out;
   }
   void clear() {
     std::lock_guard lock(mutex_);
-    lines_.clear();
+    first_ = size_ = 0;
   }
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
-    Level level = msg.level >= spdlog::level::err  ? Level::Error
-                  : msg.level == spdlog::level::warn ? Level::Warning
-                                                     : Level::Info;
-    lines_.push_back({level, std::string(msg.payload.data(), msg.payload.size())});
-    if (lines_.size() > kCaptureLimit) lines_.pop_front();
+    const Level level = msg.level >= spdlog::level::err    ? Level::Error
+                        : msg.level == spdlog::level::warn ? Level::Warning
+                                                           : Level::Info;
+    Line& slot = lines_[(first_ + size_) % kCaptureLimit];
+    if (size_ < kCaptureLimit) ++size_;
+    else first_ = (first_ + 1) % kCaptureLimit;
+    slot.level = level;
+    slot.text.assign(msg.payload.data(), msg.payload.size());
   }
   void flush_() override {}
 
  private:
-  std::deque<Line> lines_;
+  std::vector<Line> lines_;
+  std::size_t first_ = 0;  // the oldest line
+  std::size_t size_ = 0;
 };
 
 struct State {
@@ -85,6 +106,12 @@ void write(Level level, std::string_view text) {
                         : level == Level::Warning ? spdlog::level::warn
                                                   : spdlog::level::info;
   logger().log(spdLevel, "{}", text);
+}
+
+void writeFormatted(Level level, fmt::string_view f, fmt::format_args args) {
+  fmt::memory_buffer line;
+  fmt::vformat_to(std::back_inserter(line), f, args);
+  write(level, std::string_view(line.data(), line.size()));
 }
 
 std::vector<Line> recent(std::size_t count) { return state().capture->recent(count); }

@@ -22,17 +22,20 @@ void init(bool quiet = false);
 // Writes one finished line at `level`.
 void write(Level level, std::string_view text);
 
+// Formats into a buffer on the stack: a line of usual length costs no allocation.
+void writeFormatted(Level level, fmt::string_view f, fmt::format_args args);
+
 template <typename... Args>
 void info(fmt::format_string<Args...> f, Args&&... args) {
-  write(Level::Info, fmt::vformat(f, fmt::make_format_args(args...)));
+  writeFormatted(Level::Info, f, fmt::make_format_args(args...));
 }
 template <typename... Args>
 void warn(fmt::format_string<Args...> f, Args&&... args) {
-  write(Level::Warning, fmt::vformat(f, fmt::make_format_args(args...)));
+  writeFormatted(Level::Warning, f, fmt::make_format_args(args...));
 }
 template <typename... Args>
 void error(fmt::format_string<Args...> f, Args&&... args) {
-  write(Level::Error, fmt::vformat(f, fmt::make_format_args(args...)));
+  writeFormatted(Level::Error, f, fmt::make_format_args(args...));
 }
 
 // The last `count` captured lines, oldest first.

@@ -43,12 +43,23 @@ class MethodTable {
   }
 
   [[nodiscard]] const Thunk* find(std::string_view name) const {
-    auto it = methods_.find(std::string(name));
+    auto it = methods_.find(name);
     return it == methods_.end() ? nullptr : &it->second;
+  }
+  // The table's own copy of `name` (it lives as long as the table), or empty when absent: a
+  // caller can keep the name without copying it.
+  [[nodiscard]] std::string_view storedName(std::string_view name) const {
+    auto it = methods_.find(name);
+    return it == methods_.end() ? std::string_view() : std::string_view(it->first);
   }
 
  private:
-  std::unordered_map<std::string, Thunk> methods_;
+  // Looked up by string_view without building a std::string: delayed calls resolve every frame.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, Thunk, NameHash, std::equal_to<>> methods_;
 };
 
 }  // namespace engine

@@ -74,25 +74,37 @@ void Node::setActive(bool active) {
 
 void Node::propagateActivation(bool nowActive) {
   if (!scene_->started()) return;
-  // Walk a snapshot: steps may add components or children.
-  std::vector<Component*> snapshot;
-  snapshot.reserve(components_.size());
-  for (auto& c : components_) snapshot.push_back(c.get());
-  for (Component* c : snapshot) {
+  // Walk a snapshot, as steps may add components or children. The snapshots stack up on the
+  // scene's reused lists (by index: nested calls may grow them), so showing a screen or picking
+  // up a crystal does not allocate.
+  auto& comps = scene_->activationComponents_;
+  const std::size_t firstComponent = comps.size();
+  for (auto& c : components_) comps.push_back(c.get());
+  const std::size_t endComponent = comps.size();
+  for (std::size_t i = firstComponent; i < endComponent; ++i) {
+    Component* c = comps[i];
     if (!c->alive()) continue;
     if (nowActive) {
-      if (!activeInHierarchy()) return;  // a step deactivated us again
+      if (!activeInHierarchy()) {  // a step deactivated us again
+        comps.resize(firstComponent);
+        return;
+      }
       scene_->awaken(*c);
       if (c->enabled_) scene_->enableStep(*c);
     } else {
       scene_->disableStep(*c);
     }
   }
-  std::vector<Node*> kids;
-  kids.reserve(children_.size());
+  comps.resize(firstComponent);
+  auto& kids = scene_->activationNodes_;
+  const std::size_t firstKid = kids.size();
   for (auto& ch : children_) kids.push_back(ch.get());
-  for (Node* ch : kids)
+  const std::size_t endKid = kids.size();
+  for (std::size_t i = firstKid; i < endKid; ++i) {
+    Node* ch = kids[i];
     if (ch->active_ && ch->alive() && ch->parent_ == this) ch->propagateActivation(nowActive);
+  }
+  kids.resize(firstKid);
 }
 
 Node* Node::addChild(std::string name) { return scene_->createNode(std::move(name), this); }

@@ -6,7 +6,18 @@
 
 namespace engine {
 
-Scene::Scene() : root_(std::make_unique<Node>(*this, "")) { RoutineRunner::setClock(&time_); }
+Scene::Scene() : root_(std::make_unique<Node>(*this, "")) {
+  RoutineRunner::setClock(&time_);
+  // Room for what a frame usually schedules and destroys, so those frames do not allocate.
+  delayed_.reserve(32);
+  dueNow_.reserve(32);
+  destroyNodes_.reserve(64);
+  destroyComponents_.reserve(64);
+  flushingNodes_.reserve(64);
+  flushingComponents_.reserve(64);
+  activationComponents_.reserve(256);
+  activationNodes_.reserve(256);
+}
 
 Scene::~Scene() {
   // Every live component gets its disable and destruction steps, as when a scene unloads.
@@ -53,17 +64,24 @@ Node* Scene::instantiateInto(const Node& original, Node* parent, CloneMap& map,
   return raw;
 }
 
-Node* Scene::instantiate(const Node& original, Node* parent) {
-  if (!parent) parent = root_.get();
+Node* Scene::instantiate(const Node& original, Node* parent) { return place(prepareCopy(original), parent); }
+
+Scene::PreparedCopy Scene::prepareCopy(const Node& original) {
   CloneMap map;
-  std::vector<Component*> copies;
+  PreparedCopy copy;
   // Built detached so no creation step runs before the whole copy and its references exist.
-  std::unique_ptr<Node> detached(instantiateInto(original, nullptr, map, copies));
-  for (Component* c : copies) c->remapReferences(map);
-  for (Component* c : copies) registerComponent(*c);
-  Node* raw = detached.get();
+  copy.root_.reset(instantiateInto(original, nullptr, map, copy.components_));
+  for (Component* c : copy.components_) c->remapReferences(map);
+  return copy;
+}
+
+Node* Scene::place(PreparedCopy copy, Node* parent) {
+  if (copy.empty()) return nullptr;
+  if (!parent) parent = root_.get();
+  for (Component* c : copy.components_) registerComponent(*c);
+  Node* raw = copy.root_.get();
   raw->parent_ = parent;
-  parent->children_.push_back(std::move(detached));
+  parent->children_.push_back(std::move(copy.root_));
   if (started_ && raw->activeInHierarchy()) raw->propagateActivation(true);
   return raw;
 }
@@ -93,29 +111,36 @@ Node* Scene::findNode(std::string_view path) const {
 void Scene::registerComponent(Component& c) {
   c.sequence_ = nextSequence_++;
   all_.push_back(&c);
-  const int order = c.executionOrder();
-  auto it = std::upper_bound(stepped_.begin(), stepped_.end(), &c, [order](const Component* a, const Component* b) {
-    const int ob = b->executionOrder();
-    return order != ob ? order < ob : a->sequence_ < b->sequence_;
-  });
-  stepped_.insert(it, &c);
+}
+
+bool Scene::stepsBefore(const Component* a, const Component* b) {
+  const int oa = a->executionOrder(), ob = b->executionOrder();
+  return oa != ob ? oa < ob : a->sequence_ < b->sequence_;
 }
 
 void Scene::awaken(Component& c) {
   if (c.awoken_ || !c.alive()) return;
   c.awoken_ = true;
+  // A class's table of methods by name is built on first use: now, rather than inside the
+  // first frame that calls one by name.
+  (void)c.methods();
   guarded(c, "its creation step", [&] { c.Awake(); });
 }
 
 void Scene::enableStep(Component& c) {
   if (c.enabledCalled_ || !c.alive()) return;
   c.enabledCalled_ = true;
+  // Only enabled components are walked: a level's many inactive templates cost a frame nothing,
+  // and copying a block in does not shift them all.
+  stepped_.insert(std::upper_bound(stepped_.begin(), stepped_.end(), &c, stepsBefore), &c);
   guarded(c, "its enable step", [&] { c.OnEnable(); });
 }
 
 void Scene::disableStep(Component& c) {
   if (!c.enabledCalled_) return;
   c.enabledCalled_ = false;
+  if (auto it = std::lower_bound(stepped_.begin(), stepped_.end(), &c, stepsBefore); it != stepped_.end() && *it == &c)
+    stepped_.erase(it);
   guarded(c, "its disable step", [&] { c.OnDisable(); });
 }
 
@@ -153,8 +178,8 @@ void Scene::frame(float realDeltaSeconds) {
   time_.realtimeSinceStartup += std::max(realDeltaSeconds, 0.0f);
   time_.fixedAccumulator = std::min(time_.fixedAccumulator + time_.deltaTime, Time::kMaximumDeltaTime);
 
-  // enabledCalled_ is true exactly while a component's enable step stands: the cheap test first,
-  // so the inactive templates a level keeps cost one load each per pass.
+  // stepped_ holds the components whose enable step stands (enabledCalled_), so inactive ones
+  // cost a pass nothing; the test stays for those disabled during the pass.
   walk_.assign(stepped_.begin(), stepped_.end());
   for (Component* c : walk_)
     if (c->enabledCalled_ && !c->started_ && c->isActiveAndEnabled()) {
@@ -201,19 +226,21 @@ void Scene::frame(float realDeltaSeconds) {
 }
 
 void Scene::invoke(Component& target, std::string_view method, float delaySeconds) {
-  delayed_.push_back({Handle<Component>(&target), &target, std::string(method),
-                      time_.time + std::max(delaySeconds, 0.0f), time_.frameCount});
+  DelayedCall call{Handle<Component>(&target), &target, target.methods().storedName(method), {},
+                   time_.time + std::max(delaySeconds, 0.0f), time_.frameCount, nextDelayedCall_++};
+  if (call.tableName.empty()) call.unknownName = method;  // warned about when it falls due
+  delayed_.push_back(std::move(call));
 }
 
 void Scene::cancelInvoke(const Component& target, std::string_view method) {
   std::erase_if(delayed_, [&](const DelayedCall& d) {
-    return d.targetRaw == &target && (method.empty() || d.method == method);
+    return d.targetRaw == &target && (method.empty() || d.method() == method);
   });
 }
 
 bool Scene::isInvoking(const Component& target, std::string_view method) const {
   return std::any_of(delayed_.begin(), delayed_.end(), [&](const DelayedCall& d) {
-    return d.targetRaw == &target && (method.empty() || d.method == method) && d.target;
+    return d.targetRaw == &target && (method.empty() || d.method() == method) && d.target;
   });
 }
 
@@ -227,14 +254,16 @@ void Scene::runDelayedCalls() {
     if (isDue(d)) dueNow_.push_back(d);
   if (dueNow_.empty()) return;
   std::erase_if(delayed_, isDue);
-  std::stable_sort(dueNow_.begin(), dueNow_.end(), [](const auto& a, const auto& b) { return a.due < b.due; });
+  // Not stable_sort: its buffer is an allocation every time; the sequence breaks ties instead.
+  std::sort(dueNow_.begin(), dueNow_.end(),
+            [](const auto& a, const auto& b) { return a.due < b.due || (a.due == b.due && a.sequence < b.sequence); });
   for (auto& d : dueNow_) {
     Component* c = d.target.get();
     if (!c) continue;
-    if (const auto* thunk = c->methods().find(d.method)) {
+    if (const auto* thunk = c->methods().find(d.method())) {
       guarded(*c, "a delayed call", [&] { (*thunk)(*c, nullptr); });
     } else {
-      log::warn("delayed call {} has no method of that name on {}", d.method, c->typeName());
+      log::warn("delayed call {} has no method of that name on {}", d.method(), c->typeName());
     }
   }
 }
@@ -251,9 +280,12 @@ bool Scene::sendMessage(std::string_view path, std::string_view method, const st
 void Scene::flushDestroyed() {
   if (destroyNodes_.empty() && destroyComponents_.empty()) return;
   // Steps first (subtrees depth first), then unregister, then free memory.
+  // Swapped with the reused lists: destruction steps may destroy more while these are walked.
   std::vector<Node*> nodes;
+  nodes.swap(flushingNodes_);
   nodes.swap(destroyNodes_);
   std::vector<Component*> comps;
+  comps.swap(flushingComponents_);
   comps.swap(destroyComponents_);
   auto finalSteps = [&](Component& c) {
     if (c.enabledCalled_) {
@@ -289,8 +321,13 @@ void Scene::flushDestroyed() {
     auto& siblings = parent->children_;
     std::erase_if(siblings, [&](const auto& p) { return p.get() == n; });
   }
+  nodes.clear();
+  comps.clear();
+  const bool more = !destroyNodes_.empty() || !destroyComponents_.empty();
+  flushingNodes_.swap(nodes);
+  flushingComponents_.swap(comps);
   // Destruction steps may have destroyed more.
-  if (!destroyNodes_.empty() || !destroyComponents_.empty()) flushDestroyed();
+  if (more) flushDestroyed();
 }
 
 }  // namespace engine

@@ -28,8 +28,24 @@ class Scene {
   // Tree. Nodes made before `start()` wait for it to run their creation steps.
   [[nodiscard]] Node& root() { return *root_; }
   Node* createNode(std::string name, Node* parent = nullptr);
+  // A copy made ahead of need: built and wired, but not yet part of the scene (none of its
+  // components is registered or has run a step). Placing it later does only the part of a copy
+  // that belongs to that moment, so the result is the same as copying then.
+  class PreparedCopy {
+   public:
+    PreparedCopy() = default;
+    [[nodiscard]] bool empty() const { return root_ == nullptr; }
+
+   private:
+    friend class Scene;
+    std::unique_ptr<Node> root_;
+    std::vector<Component*> components_;
+  };
   // Copies `original` and its subtree with every component under `parent` (null: the root).
   Node* instantiate(const Node& original, Node* parent = nullptr);
+  // instantiate() in two halves: the copying, then the placing (registration and creation steps).
+  [[nodiscard]] PreparedCopy prepareCopy(const Node& original);
+  Node* place(PreparedCopy copy, Node* parent = nullptr);
   // Removes the node and its subtree at the end of the frame; it stops receiving steps at once.
   void destroy(Node* node);
   void destroy(Component* component);
@@ -123,9 +139,13 @@ class Scene {
   struct DelayedCall {
     Handle<Component> target;
     const Component* targetRaw;
-    std::string method;
+    // The target's method table holds the name; only a name it does not know is copied here.
+    std::string_view tableName;
+    std::string unknownName;
     float due;
     long scheduledFrame;
+    long sequence;  // keeps calls due at the same time in the order they were made
+    [[nodiscard]] std::string_view method() const { return unknownName.empty() ? tableName : unknownName; }
   };
   struct ServiceEntry {
     std::type_index type;
@@ -141,14 +161,23 @@ class Scene {
   std::vector<ServiceEntry> services_;
   std::vector<System*> systems_;
   std::vector<Component*> all_;      // creation order
-  std::vector<Component*> stepped_;  // execution order, then creation order
+  // The components whose enable step stands, in execution order, then creation order.
+  std::vector<Component*> stepped_;
+  static bool stepsBefore(const Component* a, const Component* b);
   std::vector<Component*> walk_;     // reused snapshot of stepped_ for one pass
   bool steppedDirty_ = false;
   std::vector<DelayedCall> delayed_;
   std::vector<DelayedCall> dueNow_;
   std::vector<Node*> destroyNodes_;
   std::vector<Component*> destroyComponents_;
+  // The lists being flushed; kept between frames so destroying does not allocate.
+  std::vector<Node*> flushingNodes_;
+  std::vector<Component*> flushingComponents_;
+  // Node::propagateActivation's snapshots, stacked.
+  std::vector<Component*> activationComponents_;
+  std::vector<Node*> activationNodes_;
   long nextSequence_ = 0;
+  long nextDelayedCall_ = 0;
   bool started_ = false;
   StepObserver stepObserver_;
 };

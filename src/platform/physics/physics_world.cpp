@@ -109,6 +109,9 @@ class WorldImpl {
     // Pairs are never wanted, so skip looking for them when a collider moves.
     worldBroadphase.m_deferedcollide = true;
     probe.setCollisionShape(&probeShape);
+    // Room for a full tunnel's colliders: blocks coming and going then never grow these lists.
+    slots.reserve(1024);
+    freeSlots.reserve(1024);
   }
 
   ~WorldImpl() {

@@ -13,6 +13,12 @@ namespace engine::physics::detail {
 
 class ZSortedBroadphase final : public btBroadphaseInterface {
  public:
+  // Room for a full tunnel's colliders, so blocks coming and going do not grow the lists.
+  ZSortedBroadphase() {
+    pool_.reserve(kExpectedProxies);
+    free_.reserve(kExpectedProxies);
+    sorted_.reserve(kExpectedProxies);
+  }
   btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                  void* userPtr, int collisionFilterGroup, int collisionFilterMask,
                                  btDispatcher* dispatcher) override;
@@ -48,6 +54,7 @@ class ZSortedBroadphase final : public btBroadphaseInterface {
   void recomputeMaxDepth();
   void query(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& callback);
 
+  static constexpr std::size_t kExpectedProxies = 1024;
   std::vector<std::unique_ptr<btBroadphaseProxy>> pool_;
   std::vector<btBroadphaseProxy*> free_;
   std::vector<btBroadphaseProxy*> sorted_;  // by m_aabbMin.z

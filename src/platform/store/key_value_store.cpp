@@ -4,6 +4,7 @@
 
 #include <unistd.h>  // link and unlink: a move that never replaces an earlier copy
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -17,12 +18,20 @@ namespace {
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID";
+constexpr const char* kUpsert =
+    "INSERT INTO kv (key, type, value) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
 // Checkpoint after this many commits, or at the latest every interval while writes arrive.
 constexpr int kCommitsPerCheckpoint = 1000;
 constexpr auto kCheckpointInterval = std::chrono::milliseconds(1000);
 // Quiet time after the last commit before a checkpoint starts, and the longest wait for it.
 constexpr auto kQuietBeforeCheckpoint = std::chrono::milliseconds(4);
 constexpr auto kLongestCheckpointWait = std::chrono::seconds(10);
+// A log longer than this after a checkpoint (about 4 MB of 4 KB pages) means the writer never
+// pauses long enough for the log to restart on its own.
+constexpr int kLogFramesBound = 1024;
+// How long a read, or the write at close, waits for the background thread's catch-up.
+constexpr int kBusyWaitMs = 50;
 
 // Milliseconds in the name keep copies apart in time; the counter in moveAside() makes them unique.
 std::string timestamp() {
@@ -182,6 +191,12 @@ KeyValueStore::~KeyValueStore() {
   }
   wake_.notify_all();
   if (checkpointer_.joinable()) checkpointer_.join();
+  // Writes still held (their commit failed) may wait for the lock now: the game is closing.
+  if (!heldBack_.empty() && db_) {
+    sqlite3_busy_timeout(db_, 2000);
+    if (!commitHeld(db_, upsert_))
+      log::error("store: {} write(s) could not be saved at close", heldBack_.size());
+  }
   closeConnection();
 }
 
@@ -214,9 +229,9 @@ KeyValueStore::OpenResult KeyValueStore::openConnection() {
   if (problems) return OpenResult::Corrupt;
   if (rc != SQLITE_ROW) return resultOf(rc);
   // NORMAL in WAL mode: a commit survives a killed process (only power loss can lose the last ones).
+  // No journal_size_limit: the commit after a log restart would trim the file on the main thread
+  // (milliseconds for a long log); the log is kept short instead (checkpointLoop).
   for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
-                          // Once a checkpoint has caught up the log restarts; this trims the file back to a few MB.
-                          "PRAGMA journal_size_limit=4194304",
                           // The write lock is taken here, so a file another program is writing counts as busy
                           // now rather than failing the first save of a run.
                           "BEGIN IMMEDIATE", kSchema, "COMMIT"})
@@ -229,10 +244,7 @@ KeyValueStore::OpenResult KeyValueStore::openConnection() {
 bool KeyValueStore::prepare() {
   return sqlite3_prepare_v3(db_, "SELECT type, value FROM kv WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT,
                             &select_, nullptr) == SQLITE_OK &&
-         sqlite3_prepare_v3(db_,
-                            "INSERT INTO kv (key, type, value) VALUES (?1, ?2, ?3) "
-                            "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
-                            -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) == SQLITE_OK;
+         sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) == SQLITE_OK;
 }
 
 void KeyValueStore::closeConnection() {
@@ -250,19 +262,38 @@ bool KeyValueStore::lookup(std::string_view key, Type type) {
   return sqlite3_step(select_) == SQLITE_ROW && sqlite3_column_int(select_, 0) == static_cast<int>(type);
 }
 
+std::optional<KeyValueStore::Value> KeyValueStore::heldValue(std::string_view key, Type type, bool& held) {
+  held = false;
+  if (!holding_.load(std::memory_order_acquire)) return std::nullopt;
+  std::lock_guard lock(heldMutex_);
+  for (const HeldBack& h : heldBack_)
+    if (h.key == key) {
+      held = true;
+      if (h.type == type) return h.value;
+      return std::nullopt;
+    }
+  return std::nullopt;
+}
+
 std::int32_t KeyValueStore::getInt(std::string_view key, std::int32_t fallback) {
+  bool held = false;
+  if (auto v = heldValue(key, Type::Int, held); held) return v ? std::get<std::int32_t>(*v) : fallback;
   const std::int32_t v = lookup(key, Type::Int) ? static_cast<std::int32_t>(sqlite3_column_int(select_, 1)) : fallback;
   if (select_) sqlite3_reset(select_);
   return v;
 }
 
 float KeyValueStore::getFloat(std::string_view key, float fallback) {
+  bool held = false;
+  if (auto v = heldValue(key, Type::Float, held); held) return v ? std::get<float>(*v) : fallback;
   const float v = lookup(key, Type::Float) ? static_cast<float>(sqlite3_column_double(select_, 1)) : fallback;
   if (select_) sqlite3_reset(select_);
   return v;
 }
 
 std::string KeyValueStore::getString(std::string_view key, std::string_view fallback) {
+  bool held = false;
+  if (auto v = heldValue(key, Type::String, held); held) return v ? std::get<std::string>(*v) : std::string(fallback);
   std::string v;
   if (lookup(key, Type::String)) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select_, 1));
@@ -282,29 +313,93 @@ void KeyValueStore::setString(std::string_view key, std::string_view value) {
 
 void KeyValueStore::write(std::string_view key, Type type, const Value& value) {
   if (!upsert_) return;
-  sqlite3_reset(upsert_);
-  sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int(upsert_, 2, static_cast<int>(type));
-  switch (type) {
-    case Type::Int: sqlite3_bind_int(upsert_, 3, std::get<std::int32_t>(value)); break;
-    case Type::Float: sqlite3_bind_double(upsert_, 3, static_cast<double>(std::get<float>(value))); break;
-    case Type::String: {
-      const auto& s = std::get<std::string>(value);
-      sqlite3_bind_text(upsert_, 3, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
-      break;
+  if (catchingUp_.load(std::memory_order_acquire) || holding_.load(std::memory_order_acquire)) {
+    std::lock_guard lock(heldMutex_);
+    // The background thread commits what it held back before it lets go of the lock.
+    if (catchingUp_.load(std::memory_order_acquire)) {
+      holdBack(key, type, value);
+      return;
+    }
+    // Only a failed commit leaves writes held: this one goes with them, in order.
+    if (!heldBack_.empty()) {
+      holdBack(key, type, value);
+      sqlite3_busy_timeout(db_, 0);
+      commitHeld(db_, upsert_);
+      sqlite3_busy_timeout(db_, kBusyWaitMs);
+      return;
     }
   }
-  const int rc = sqlite3_step(upsert_);
-  sqlite3_reset(upsert_);
+  // The main thread never waits on the lock: a write that meets the background catch-up is held.
+  sqlite3_busy_timeout(db_, 0);
+  const int rc = upsert(upsert_, key, type, value);
+  sqlite3_busy_timeout(db_, kBusyWaitMs);
+  if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+    std::lock_guard lock(heldMutex_);
+    holdBack(key, type, value);
+    return;
+  }
   if (rc != SQLITE_DONE) {
     if (!broken_) log::error("store: writing '{}' failed: {}", key, sqlite3_errmsg(db_));
     broken_ = true;
     return;
   }
   broken_ = false;
+  noteCommit();
+}
+
+void KeyValueStore::holdBack(std::string_view key, Type type, const Value& value) {
+  for (HeldBack& h : heldBack_)
+    if (h.key == key) {
+      h.type = type;
+      h.value = value;
+      return;
+    }
+  heldBack_.push_back({std::string(key), type, value});
+  holding_.store(true, std::memory_order_release);
+}
+
+bool KeyValueStore::commitHeld(sqlite3* db, sqlite3_stmt* statement) {
+  if (heldBack_.empty()) return true;
+  if (execQuiet(db, "BEGIN IMMEDIATE") != SQLITE_OK) return false;  // still locked: tried again later
+  for (const HeldBack& h : heldBack_) {
+    if (upsert(statement, h.key, h.type, h.value) != SQLITE_DONE) {
+      log::error("store: writing '{}' failed: {}", h.key, sqlite3_errmsg(db));
+      execQuiet(db, "ROLLBACK");
+      return false;
+    }
+  }
+  if (execQuiet(db, "COMMIT") != SQLITE_OK) {
+    execQuiet(db, "ROLLBACK");
+    return false;
+  }
+  heldBack_.clear();
+  holding_.store(false, std::memory_order_release);
+  noteCommit();
+  return true;
+}
+
+void KeyValueStore::noteCommit() {
   lastCommit_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
   if (commitsSinceCheckpoint_.fetch_add(1, std::memory_order_relaxed) + 1 >= kCommitsPerCheckpoint)
     wake_.notify_one();
+}
+
+int KeyValueStore::upsert(sqlite3_stmt* statement, std::string_view key, Type type, const Value& value) {
+  sqlite3_reset(statement);
+  sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(statement, 2, static_cast<int>(type));
+  switch (type) {
+    case Type::Int: sqlite3_bind_int(statement, 3, std::get<std::int32_t>(value)); break;
+    case Type::Float: sqlite3_bind_double(statement, 3, static_cast<double>(std::get<float>(value))); break;
+    case Type::String: {
+      const auto& s = std::get<std::string>(value);
+      sqlite3_bind_text(statement, 3, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+      break;
+    }
+  }
+  const int rc = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  return rc;
 }
 
 std::vector<KeyValueStore::Entry> KeyValueStore::all() {
@@ -326,6 +421,12 @@ std::vector<KeyValueStore::Entry> KeyValueStore::all() {
     }
   }
   sqlite3_finalize(st);
+  std::lock_guard lock(heldMutex_);
+  for (const HeldBack& h : heldBack_) {
+    auto it = std::lower_bound(out.begin(), out.end(), h.key, [](const Entry& e, const std::string& k) { return e.key < k; });
+    if (it != out.end() && it->key == h.key) it->value = h.value;
+    else out.insert(it, {h.key, h.value});
+  }
   return out;
 }
 
@@ -337,14 +438,21 @@ sqlite3* KeyValueStore::openCheckpointConnection() {
     return nullptr;
   }
   sqlite3_wal_autocheckpoint(db, 0);
+  // Only the catch-up below waits for the lock (the main thread holds it for one upsert).
+  sqlite3_busy_timeout(db, kBusyWaitMs);
   // Until a connection has read the file it does not know the file is in WAL mode, and its
   // checkpoints silently do nothing.
   if (!exec(db, "PRAGMA journal_mode=WAL"))
     log::warn("store: checkpoint connection cannot read the store; the write-ahead log will grow until exit");
+  // Its commits of held writes are as safe as the main connection's, and as quick: no file sync.
+  exec(db, "PRAGMA synchronous=NORMAL");
   return db;
 }
 
 void KeyValueStore::checkpointLoop(sqlite3* db) {
+  sqlite3_stmt* checkpointUpsert = nullptr;
+  if (sqlite3_prepare_v2(db, kUpsert, -1, &checkpointUpsert, nullptr) != SQLITE_OK)
+    log::warn("store: the background connection cannot write; held writes wait for the next write");
   std::unique_lock lock(mutex_);
   for (;;) {
     // The predicate catches a stop or a burst of commits signalled before this thread waited.
@@ -358,16 +466,36 @@ void KeyValueStore::checkpointLoop(sqlite3* db) {
       // pause between writes (a frame writes at most a few times); a writer that never pauses
       // is checkpointed anyway after a while, so the log cannot grow without bound.
       const auto waitedSince = Clock::now();
+      // A log's bound of commits in the wait means the writer is not going to pause.
       while (!stopping && Clock::now() - waitedSince < kLongestCheckpointWait &&
+             commitsSinceCheckpoint_.load(std::memory_order_relaxed) < kLogFramesBound &&
              Clock::now().time_since_epoch().count() - lastCommit_.load(std::memory_order_relaxed) <
                  std::chrono::duration_cast<Clock::duration>(kQuietBeforeCheckpoint).count())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       // PASSIVE never waits for or blocks the writer's locks.
-      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      int logFrames = 0;
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, nullptr);
+      // A log that never got to restart: catch up under the write lock so that it starts over
+      // (the file keeps its size and is written over, so it stays near the bound). Most of it was
+      // copied just now, so the lock is held for little more than the file syncs, and the main
+      // thread's writes meanwhile are held in memory rather than waiting.
+      if (logFrames > kLogFramesBound) {
+        catchingUp_.store(true, std::memory_order_release);
+        // Lets a write already under way finish before the lock is taken.
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        // What the main thread held back meanwhile is committed here before it writes again, so
+        // a held write reaches the file within the catch-up's time and in order.
+        std::lock_guard held(heldMutex_);
+        if (!commitHeld(db, checkpointUpsert))
+          log::warn("store: {} write(s) held during a log catch-up wait for the next write", heldBack_.size());
+        catchingUp_.store(false, std::memory_order_release);
+      }
       lock.lock();
     }
     if (stopping) break;
   }
+  sqlite3_finalize(checkpointUpsert);
   sqlite3_close_v2(db);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The device's key-value store: 32-bit integers, floats and strings on SQLite in WAL mode.
 // Every write is committed at once (safe from a killed process); checkpoints run on a
-// background thread so the main thread never stalls on one.
+// background thread so the main thread never stalls on one. The log is kept to a few MB even
+// under a writer that never pauses: the background thread then takes the write lock for a short
+// catch-up, and a write meeting it waits in memory for the next write instead of on the lock.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -78,6 +81,20 @@ class KeyValueStore {
   bool prepare();
   bool lookup(std::string_view key, Type type);
   void write(std::string_view key, Type type, const Value& value);
+  // One upsert through `statement`; the SQLite result.
+  static int upsert(sqlite3_stmt* statement, std::string_view key, Type type, const Value& value);
+  // Writes held back keep only each key's newest value; under heldMutex_.
+  void holdBack(std::string_view key, Type type, const Value& value);
+  // Commits the held writes in one transaction on `db`; under heldMutex_.
+  bool commitHeld(sqlite3* db, sqlite3_stmt* statement);
+  void noteCommit();
+  struct HeldBack {
+    std::string key;
+    Type type;
+    Value value;
+  };
+  // The held value of `key` if `held` comes back true (none when it holds another type).
+  std::optional<Value> heldValue(std::string_view key, Type type, bool& held);
   sqlite3* openCheckpointConnection();
   void checkpointLoop(sqlite3* db);
 
@@ -86,6 +103,10 @@ class KeyValueStore {
   sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   bool broken_ = false;  // a failed write is logged once, not every frame
+  // Writes that met the background thread's catch-up; committed with the next write, or at close.
+  std::vector<HeldBack> heldBack_;
+  std::mutex heldMutex_;
+  std::atomic<bool> holding_{false};  // heldBack_ is not empty: read without taking the mutex
   Saving saving_ = Saving::On;
 
   // Background checkpoints over a second connection.
@@ -96,6 +117,9 @@ class KeyValueStore {
   std::atomic<int> commitsSinceCheckpoint_{0};
   using Clock = std::chrono::steady_clock;
   std::atomic<Clock::rep> lastCommit_{0};
+  // While the background thread catches up under the lock, writes are held without asking
+  // SQLite: even starting to read can sleep inside SQLite until the catch-up's syncs are done.
+  std::atomic<bool> catchingUp_{false};
 };
 
 }  // namespace engine

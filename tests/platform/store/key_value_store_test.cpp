@@ -140,6 +140,61 @@ class LockHolder {
   sqlite3* db_ = nullptr;
 };
 
+// What the file holds for `key`, read past the store by another connection.
+std::string savedText(const fs::path& file, const char* key) {
+  sqlite3* db = nullptr;
+  std::string out = "(missing)";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, key, -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(st) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+TEST_F(StoreTest, AWriteMeetingTheLockIsHeldThenSavedInOrder) {
+  auto store = KeyValueStore::open(file_);
+  store->setInt("life", 1);
+  {
+    LockHolder other(file_, "BEGIN IMMEDIATE");
+    store->setInt("life", 2);  // the lock is taken: held, not waited for
+    store->setInt("gold", 7);
+    EXPECT_EQ(store->getInt("life", 0), 2);
+    EXPECT_EQ(store->getFloat("life", -1.0f), -1.0f);  // another type reads as missing, as saved ones do
+    EXPECT_EQ(store->all().size(), 2u);
+    EXPECT_EQ(savedText(file_, "life"), "1");
+  }
+  store->setInt("life", 3);  // the lock is free: this and the held ones are committed together
+  EXPECT_EQ(savedText(file_, "life"), "3");
+  EXPECT_EQ(savedText(file_, "gold"), "7");
+  {
+    LockHolder other(file_, "BEGIN IMMEDIATE");
+    store->setString("market", "oppo");
+  }
+  store.reset();  // held at close: saved then
+  EXPECT_EQ(savedText(file_, "market"), "oppo");
+}
+
+TEST_F(StoreTest, BackToBackWritesKeepTheLogBounded) {
+  auto store = KeyValueStore::open(file_);
+  const fs::path wal = file_.string() + "-wal";
+  std::uintmax_t largest = 0;
+  std::error_code ec;
+  // Well past what used to grow the log to hundreds of MB within seconds.
+  for (int i = 0; i < 40000; ++i) {
+    store->setInt("RecordDistance", i);
+    if (i % 500 == 0) largest = std::max(largest, fs::file_size(wal, ec));
+  }
+  EXPECT_LT(largest, 40u << 20) << "the log must restart even when the writer never pauses";
+  EXPECT_EQ(store->getInt("RecordDistance", -1), 39999);
+  store.reset();
+  EXPECT_EQ(savedText(file_, "RecordDistance"), "39999");
+}
+
 std::string readAll(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   std::ostringstream s;
