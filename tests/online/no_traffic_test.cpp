@@ -76,7 +76,9 @@ TEST(NoTraffic, AUserReportWithTheBuiltInSettingsResolvesAndConnectsNothing) {
     ChildProcess game({strace, "-f", "-qq", "-e", "trace=connect,sendto,sendmsg,sendmmsg", "-o", trace.string(),
                        KESTRUNE_EXE, "--headless", "--console", "--data-dir", (dir / "data").string(), "--config",
                        (dir / "absent.toml").string()},
-                      {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=dummy"}, (dir / "stderr").string());
+                      // The leak checker cannot run under a tracer and would fail the exit.
+                      {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
+                      (dir / "stderr").string());
     const auto first = game.send("step 1");
     if (!first.is_object()) {
       std::ifstream err(dir / "stderr");
