@@ -82,6 +82,16 @@ void bindUiConsole(Console& console, engine::Scene& scene) {
     return {{"ok", true}};
   });
 
+  // Every control below a node, shown or not: what a layout check measures against.
+  console.addCommand("controls", [&scene](std::string_view args) -> Json {
+    engine::Node* root = args.empty() ? nullptr : scene.findNode(args);
+    if (!root) return {{"error", "usage: controls PATH (a node, e.g. MainMenu)"}};
+    std::vector<engine::ui::Selectable*> found;
+    root->getComponentsInChildren(found, true);
+    Json paths = Json::array();
+    for (const engine::ui::Selectable* s : found) paths.push_back(s->node().path());
+    return {{"controls", paths}};
+  });
   console.addSnapshotField("screens", [&scene] {
     Json out = Json::array();
     for (auto* s : scene.findComponents<K::MenuScreen>(true))
