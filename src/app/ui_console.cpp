@@ -138,7 +138,10 @@ void bindUiConsole(Console& console, engine::Scene& scene) {
   console.addNodeFields([](engine::Node& node, Json& out) {
     if (!node.getComponent<engine::ui::RectTransform>()) return;
     if (auto* field = node.getComponent<engine::ui::InputField>()) out["text"] = field->text();
-    else if (auto* t = node.getComponent<engine::ui::Text>()) out["text"] = t->text();
+    else if (auto* t = node.getComponent<engine::ui::Text>()) {
+      out["text"] = t->text();
+      out["fontSize"] = t->fontSize;  // canvas units; `uirect` of the label gives the scale to pixels
+    }
     // How opaque the element is drawn: every group above it multiplied.
     out["alpha"] = engine::ui::groupAlpha(node);
     for (const auto& c : node.components())

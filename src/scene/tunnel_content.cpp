@@ -162,15 +162,15 @@ void buildCrashBurst(engine::Scene& scene, engine::Node& player, const TunnelLoo
     ps->startSpeed = speed;
     ps->startSize = size;
     ps->fadeIn = 0.0f;
-    ps->fadeOut = 0.6f;
+    ps->fadeOut = 0.5f;
     ps->simulationSpace = R::SimulationSpace::World;
     ps->material = look.burst;
     return ps;
   };
-  auto* debris = configure("Debris", 60, {1.0f, 1.8f}, {3.0f, 8.0f}, {0.3f, 0.6f});
+  auto* debris = configure("Debris", 90, {1.2f, 2.0f}, {2.0f, 6.0f}, {0.5f, 1.0f});
   debris->shape.radius = 0.4f;
   debris->drag = 1.6f;
-  debris->endSizeScale = 0.4f;
+  debris->endSizeScale = 0.6f;
   auto* shock = configure("Shock", 64, {0.55f, 0.65f}, {9.0f, 10.0f}, {0.5f, 0.7f});
   shock->shape.kind = R::EmitterShape::Kind::Ring;
   shock->shape.radius = 0.6f;

@@ -21,7 +21,7 @@ class CrashBurst : public engine::ComponentOf<CrashBurst> {
   CrashBurst(const CrashBurst& other) : engine::ComponentOf<CrashBurst>(other) {}
 
   // Scene values: how many particles each burst throws.
-  int debrisCount = 60;
+  int debrisCount = 90;
   int shockCount = 64;
 
   // Throws the burst now, in the ball's present colour.

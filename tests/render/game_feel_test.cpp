@@ -1,0 +1,173 @@
+// The windowed game under Xvfb: what a crash looks like, and where the info banner and the main
+// menu's controls sit against each other and against the ball.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/child_process.h"
+#include "picture.h"
+#include "xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+struct Box {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // window pixels from the top left
+  [[nodiscard]] float height() const { return y1 - y0; }
+  [[nodiscard]] bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+Box box(const Json& answer) {
+  const Json& r = answer.at("rect");
+  return {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()};
+}
+
+std::string str(const Box& b) {
+  std::ostringstream s;
+  s << "[" << b.x0 << ", " << b.y0 << ", " << b.x1 << ", " << b.y1 << "]";
+  return s.str();
+}
+
+class GameFeel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("kestrune-feel-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::unique_ptr<ChildProcess> launch(const std::string& display, const std::string& size = "540x960") {
+    return std::make_unique<ChildProcess>(
+        std::vector<std::string>{KESTRUNE_EXE, "--console", "--data-dir", dir.string(), "--config",
+                                 (dir / "none.toml").string(), "--size", size, "--seed", "3"},
+        std::vector<std::string>{"DISPLAY=" + display, "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
+        (dir / "stderr.txt").string());
+  }
+  std::string errors() const {
+    std::ifstream in(dir / "stderr.txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Every control of the screens below `roots`, with its rectangle.
+  static std::vector<std::pair<std::string, Box>> controls(ChildProcess& game, std::initializer_list<const char*> roots) {
+    std::vector<std::pair<std::string, Box>> out;
+    for (const char* root : roots) {
+      const Json list = game.send(std::string("controls ") + root);
+      EXPECT_TRUE(list.contains("controls")) << list.dump();
+      for (const Json& path : list.value("controls", Json::array())) {
+        const Json r = game.send("uirect " + path.get<std::string>());
+        if (r.contains("rect")) out.emplace_back(path.get<std::string>(), box(r));
+      }
+    }
+    return out;
+  }
+
+  fs::path dir;
+};
+
+// The veil a flash lays over the frame: its colour and how opaque it is at the moment of a shot.
+struct Veil {
+  float r = 0, g = 0, b = 0, a = 0;
+  [[nodiscard]] float over(float value, float veil) const { return (1.0f - a) * value + a * veil; }
+};
+
+// Mean luma around the ball (not on it), where the debris flies, in `p` seen through `veil` (a shot
+// with no flash is put through the same veil to compare it with a shot of the flash).
+double lumaAroundBall(const Picture& p, const Box& ball, const Veil& veil, bool applyVeil) {
+  const float w = ball.x1 - ball.x0;
+  const int x0 = std::max(0, static_cast<int>(ball.x0 - 1.5f * w)), x1 = std::min(p.width, static_cast<int>(ball.x1 + 1.5f * w));
+  const int y0 = std::max(0, static_cast<int>(ball.y0 - 2.0f * w)), y1 = std::min(p.height, static_cast<int>(ball.y1));
+  double sum = 0;
+  long n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      if (x >= ball.x0 && x < ball.x1 && y >= ball.y0 && y < ball.y1) continue;
+      float rgb[3] = {p.at(x, y, 0), p.at(x, y, 1), p.at(x, y, 2)};
+      if (applyVeil) rgb[0] = veil.over(rgb[0], veil.r), rgb[1] = veil.over(rgb[1], veil.g), rgb[2] = veil.over(rgb[2], veil.b);
+      sum += 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+      ++n;
+    }
+  return n ? sum / static_cast<double>(n) : 0.0;
+}
+
+double meanLuma(const Picture& p) {
+  double sum = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) sum += p.luma(x, y);
+  return sum / (static_cast<double>(p.width) * p.height);
+}
+
+TEST_F(GameFeel, ACrashFlashesInColourAndBurstsTheBallWhereItHit) {
+  Xvfb xvfb;
+  if (!xvfb.ok()) GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?); the render test needs it";
+  auto game = launch(xvfb.display());
+  ASSERT_TRUE(game->send("wait 2.5").contains("frame")) << errors();
+  ASSERT_EQ(game->send("click MainMenu/Panel/StartButton")["target"], "MainMenu/Panel/StartButton");
+  game->send("wait 2");
+  const fs::path runShot = dir / "run.png", shot1 = dir / "crash-0.1.png", shot5 = dir / "crash-0.5.png";
+  ASSERT_EQ(game->send("screenshot " + runShot.string()), Json({{"ok", true}}));
+  // Nobody steers: the ball runs into the first obstacle in its way. A shot every few frames keeps
+  // the look of the tunnel just before the crash.
+  bool crashed = false;
+  for (int i = 0; i < 2000 && !crashed; ++i) {
+    if (i % 4 == 0) {
+      ASSERT_EQ(game->send("screenshot " + runShot.string()), Json({{"ok", true}}));
+    }
+    game->send("step 1");
+    crashed = game->send("snapshot")["player"].value("crashed", false);
+  }
+  ASSERT_TRUE(crashed) << "the ball never crashed: " << game->send("snapshot").dump();
+  const Json ballAnswer = game->send("worldrect PlayerRoot/Player");
+  ASSERT_TRUE(ballAnswer["rect"].is_array()) << ballAnswer.dump();
+  const Box ball = box(ballAnswer);
+  const Json flash = game->send("node ScreenFade");
+  std::vector<Veil> veils;
+  for (const auto& [wait, file] : {std::pair{"0.1", shot1}, std::pair{"0.4", shot5}}) {
+    game->send(std::string("wait ") + wait);
+    ASSERT_EQ(game->send("screenshot " + file.string()), Json({{"ok", true}}));
+    const Json fader = game->send("snapshot")["fader"];
+    const auto& c = flash["color"];
+    veils.push_back({c[0].get<float>(), c[1].get<float>(), c[2].get<float>(),
+                     fader.value("active", false) ? fader.value("alpha", 0.0f) * c[3].get<float>() : 0.0f});
+  }
+  const Json snapshot = game->send("snapshot");
+  ASSERT_EQ(game->send("quit"), Json({{"ok", true}}));
+  EXPECT_EQ(game->wait(), 0);
+
+  // The flash is a light in the section's colour, not the black cover.
+  const auto& c = flash["color"];
+  EXPECT_GT(c[0].get<float>() + c[1].get<float>() + c[2].get<float>(), 1.2f) << flash.dump();
+  EXPECT_LT(c[3].get<float>(), 0.9f) << "a flash that hides the crash: " << flash.dump();
+  EXPECT_EQ(snapshot["state"], "Dead");
+
+  const Picture run = Picture::load(runShot.string());
+  ASSERT_FALSE(run.empty());
+  const fs::path shots[2] = {shot1, shot5};
+  for (int i = 0; i < 2; ++i) {
+    const Picture p = Picture::load(shots[i].string());
+    ASSERT_FALSE(p.empty()) << shots[i];
+    SCOPED_TRACE(shots[i].filename().string());
+    EXPECT_GT(meanLuma(p), 0.15) << "a dark frame";
+    EXPECT_GT(p.brightShare(p.whole(), 0.6f), 0.05);
+    EXPECT_GT(p.lumaDeviation(p.whole()), 0.08) << "a uniform frame: the game is hidden";
+    // The ball, still drawn where it crashed, and its debris around it.
+    const Picture::Region onBall{static_cast<int>(ball.x0), static_cast<int>(ball.y0), static_cast<int>(ball.x1),
+                                 static_cast<int>(ball.y1)};
+    EXPECT_GT(p.brightShare(onBall, 0.5f), 0.1) << "no ball at " << str(ball);
+    // Debris adds light (it is drawn additively), so the place around the ball is brighter than
+    // the same place a few frames before the crash, seen through the same flash.
+    const Veil& veil = veils[static_cast<std::size_t>(i)];
+    const double after = lumaAroundBall(p, ball, veil, false), before = lumaAroundBall(run, ball, veil, true);
+    EXPECT_GT(after, before + 0.02) << "around the ball: " << after << " against " << before << " before the crash";
+  }
+}
+
+}  // namespace
