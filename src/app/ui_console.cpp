@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/console.h"
+#include "facade/game_facade.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/ui/canvas.h"
@@ -82,6 +83,12 @@ void bindUiConsole(Console& console, engine::Scene& scene) {
     return {{"ok", true}};
   });
 
+  // A notice through the game's own popup, as the game shows its messages.
+  console.addCommand("info", [](std::string_view args) -> Json {
+    if (args.empty()) return {{"error", "usage: info TEXT"}};
+    K::GameFacade::ShowInfo(std::string(args));
+    return {{"ok", true}};
+  });
   // Every control below a node, shown or not: what a layout check measures against.
   console.addCommand("controls", [&scene](std::string_view args) -> Json {
     engine::Node* root = args.empty() ? nullptr : scene.findNode(args);

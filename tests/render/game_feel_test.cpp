@@ -170,4 +170,94 @@ TEST_F(GameFeel, ACrashFlashesInColourAndBurstsTheBallWhereItHit) {
   }
 }
 
+// The banner against every control on screen, over each screen a notice can show on.
+TEST_F(GameFeel, TheBannerCoversNoControlOnAnyScreen) {
+  Xvfb xvfb;
+  if (!xvfb.ok()) GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?); the render test needs it";
+  auto game = launch(xvfb.display());
+  ASSERT_TRUE(game->send("wait 2.5").contains("frame")) << errors();
+
+  // Each stage: how to get there, then a notice, then the banner against what is on screen.
+  struct Stage {
+    const char* name;
+    std::vector<std::string> steps;
+  };
+  const std::vector<Stage> stages = {
+      {"main menu", {}},
+      {"shop", {"click MainMenu/Panel/ShopButton", "wait 1.8"}},
+      {"gift codes", {"click ShopMenu/Panel/BackButton", "wait 1.8", "click MainMenu/Panel/GiftButton", "wait 1.8"}},
+      {"run", {"click ExchangeMenu/Panel/CloseButton", "wait 1.8", "click MainMenu/Panel/StartButton", "wait 1.5"}},
+      // The notice first: a pause freezes it where it stands.
+      {"pause", {"info 暂停", "wait 0.5", "click HUD/PauseButton", "wait 0.6"}},
+      {"continue", {"click PauseMenu/Panel/ResumeButton", "wait 0.5", "crash", "wait 2.2"}},
+      {"run over", {"click ContinueMenu/Panel/GiveUpButton", "wait 1.2"}},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    for (const std::string& step : stage.steps) {
+      if (step == "crash") {
+        bool crashed = false;
+        for (int i = 0; i < 3000 && !crashed; ++i) {
+          game->send("step 1");
+          crashed = game->send("snapshot")["player"].value("crashed", false);
+        }
+        ASSERT_TRUE(crashed) << "the ball never crashed";
+        continue;
+      }
+      const Json answer = game->send(step);
+      ASSERT_FALSE(answer.contains("error")) << step << ": " << answer.dump();
+    }
+    if (std::string(stage.name) != "pause") {
+      game->send("info 水晶不足，再跑一局吧");
+      game->send("wait 0.5");
+    }
+    const Box banner = box(game->send("uirect InfoPopup"));
+    int checked = 0;
+    for (const auto& [path, control] : controls(*game, {"Canvas"})) {
+      if (!game->send("node " + path).value("activeInHierarchy", false)) continue;
+      ++checked;
+      EXPECT_FALSE(banner.overlaps(control)) << "the banner " << str(banner) << " covers " << path << " " << str(control);
+    }
+    EXPECT_GT(checked, 0) << "no control on screen";
+    // High on the screen, clear of the tunnel ahead (the middle of the picture).
+    EXPECT_LT(banner.y1, 960 * 0.3f) << str(banner);
+  }
+  ASSERT_EQ(game->send("quit"), Json({{"ok", true}}));
+  EXPECT_EQ(game->wait(), 0);
+}
+
+// At the sizes of small and common phones: links big enough to read and hit, and the ball resting
+// below the controls whatever the menu tunnel's bend does to the camera.
+TEST_F(GameFeel, TheMainMenuKeepsItsLinksReadableAndTheBallOffTheControls) {
+  Xvfb xvfb;
+  if (!xvfb.ok()) GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?); the render test needs it";
+  const struct {
+    const char* size;
+    float height;
+  } sizes[] = {{"360x640", 640.0f}, {"540x960", 960.0f}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.size);
+    auto game = launch(xvfb.display(), size.size);
+    ASSERT_TRUE(game->send("wait 2.5").contains("frame")) << errors();
+    const float pxPerUnit = size.height / 1280.0f;
+    const auto menu = controls(*game, {"MainMenu"});
+    ASSERT_GE(menu.size(), 8u);
+    for (const char* link : {"PrivacyButton", "AgreementButton", "AgeNoticeButton", "MoreGamesButton"}) {
+      const std::string path = std::string("MainMenu/Panel/") + link;
+      const Box target = box(game->send("uirect " + path));
+      EXPECT_GE(target.height(), 44.0f) << path << " " << str(target);
+      const Json label = game->send("node " + path + "/Text");
+      EXPECT_GE(label.value("fontSize", 0) * pxPerUnit, 14.0f) << label.dump();
+    }
+    for (int sample = 0; sample < 4; ++sample) {
+      const Box ball = box(game->send("worldrect PlayerRoot/Player"));
+      for (const auto& [path, control] : menu)
+        EXPECT_FALSE(ball.overlaps(control)) << "the ball " << str(ball) << " covers " << path << " " << str(control);
+      game->send("wait 0.8");
+    }
+    ASSERT_EQ(game->send("quit"), Json({{"ok", true}}));
+    EXPECT_EQ(game->wait(), 0);
+  }
+}
+
 }  // namespace
