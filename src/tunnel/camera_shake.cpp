@@ -36,15 +36,17 @@ void CameraShake::keepClearOfObstacles() {
   const glm::vec3 camera = node().position();
   const glm::vec3 towards = camera - ball;
   const float length = glm::length(towards);
-  if (length <= kClearance) return;
+  // The sweep starts a little off the ball, clear of the obstacle the ball touches: that one is in
+  // front of it, and a camera pulled onto the ball would lose it from view.
+  constexpr float kStart = 1.0f;
+  if (length <= kStart + kClearance) return;
   const glm::vec3 dir = towards / length;
   engine::physics::LayerMask mask = engine::physics::LayerMask::defaultQueries();
   if (interactableLayer_ >= 0) mask = mask & ~engine::physics::LayerMask::of(interactableLayer_);
-  // A sphere thinner than the ball: the ball never overlaps an obstacle at its centre, so the cast
-  // does not start inside the one it hit.
-  const auto hit = physics->sphereCast(ball, kClearance, dir, length, mask);
+  const glm::vec3 origin = ball + dir * kStart;
+  const auto hit = physics->sphereCast(origin, kClearance, dir, length - kStart, mask);
   if (!hit || hit->distance <= 0.0f) return;
-  node().setPosition(ball + dir * hit->distance);
+  node().setPosition(origin + dir * hit->distance);
 }
 
 }  // namespace Varnel::Kestrune

@@ -111,7 +111,8 @@ TEST_F(GameFeel, ACrashFlashesInColourAndBurstsTheBallWhereItHit) {
   auto game = launch(xvfb.display());
   ASSERT_TRUE(game->send("wait 2.5").contains("frame")) << errors();
   ASSERT_EQ(game->send("click MainMenu/Panel/StartButton")["target"], "MainMenu/Panel/StartButton");
-  game->send("wait 2");
+  for (int i = 0; i < 100 && game->send("snapshot")["state"] != "Playing"; ++i) game->send("wait 0.1");
+  ASSERT_EQ(game->send("snapshot")["state"], "Playing");
   const fs::path runShot = dir / "run.png", shot1 = dir / "crash-0.1.png", shot5 = dir / "crash-0.5.png";
   ASSERT_EQ(game->send("screenshot " + runShot.string()), Json({{"ok", true}}));
   // Nobody steers: the ball runs into the first obstacle in its way. A shot every few frames keeps
@@ -126,7 +127,9 @@ TEST_F(GameFeel, ACrashFlashesInColourAndBurstsTheBallWhereItHit) {
   }
   ASSERT_TRUE(crashed) << "the ball never crashed: " << game->send("snapshot").dump();
   const Json ballAnswer = game->send("worldrect PlayerRoot/Player");
-  ASSERT_TRUE(ballAnswer["rect"].is_array()) << ballAnswer.dump();
+  ASSERT_TRUE(ballAnswer["rect"].is_array()) << "the ball is out of view: " << ballAnswer.dump() << " "
+                                             << game->send("node PlayerRoot/Player/CameraRig/MainCamera").dump() << " "
+                                             << game->send("snapshot").dump();
   const Box ball = box(ballAnswer);
   const Json flash = game->send("node ScreenFade");
   std::vector<Veil> veils;
@@ -186,15 +189,29 @@ TEST_F(GameFeel, TheBannerCoversNoControlOnAnyScreen) {
       {"main menu", {}},
       {"shop", {"click MainMenu/Panel/ShopButton", "wait 1.8"}},
       {"gift codes", {"click ShopMenu/Panel/BackButton", "wait 1.8", "click MainMenu/Panel/GiftButton", "wait 1.8"}},
-      {"run", {"click ExchangeMenu/Panel/CloseButton", "wait 1.8", "click MainMenu/Panel/StartButton", "wait 1.5"}},
-      // The notice first: a pause freezes it where it stands.
-      {"pause", {"info 暂停", "wait 0.5", "click HUD/PauseButton", "wait 0.6"}},
-      {"continue", {"click PauseMenu/Panel/ResumeButton", "wait 0.5", "crash", "wait 2.2"}},
-      {"run over", {"click ContinueMenu/Panel/GiveUpButton", "wait 1.2"}},
+      {"run", {"click ExchangeMenu/Panel/CloseButton", "wait 1.8", "click MainMenu/Panel/StartButton", "until Playing"}},
+      // The run's notice stays: a pause freezes it where it stands. Soon, before the ball meets
+      // an obstacle (nobody steers).
+      {"pause", {"click HUD/PauseButton", "until Paused", "wait 0.4"}},
+      {"continue", {"click PauseMenu/Panel/ResumeButton", "wait 0.5", "crash", "until ContinueMenu",
+                    "wait 0.6"}},
+      {"run over", {"click ContinueMenu/Panel/GiveUpButton", "until RestartMenu", "wait 0.6"}},
   };
   for (const Stage& stage : stages) {
     SCOPED_TRACE(stage.name);
     for (const std::string& step : stage.steps) {
+      // Real frames under a loaded machine run late: wait for the state or screen itself.
+      if (step.starts_with("until ")) {
+        const std::string what = step.substr(6);
+        bool reached = false;
+        for (int i = 0; i < 100 && !reached; ++i) {
+          const Json s = game->send("snapshot");
+          reached = s["state"] == what || s["currentScreen"] == what;
+          if (!reached) game->send("wait 0.1");
+        }
+        ASSERT_TRUE(reached) << "never reached " << what << ": " << game->send("snapshot").dump();
+        continue;
+      }
       if (step == "crash") {
         bool crashed = false;
         for (int i = 0; i < 3000 && !crashed; ++i) {
@@ -209,7 +226,7 @@ TEST_F(GameFeel, TheBannerCoversNoControlOnAnyScreen) {
     }
     if (std::string(stage.name) != "pause") {
       game->send("info 水晶不足，再跑一局吧");
-      game->send("wait 0.5");
+      game->send("wait 0.4");
     }
     const Box banner = box(game->send("uirect InfoPopup"));
     int checked = 0;
