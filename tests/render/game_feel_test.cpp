@@ -79,20 +79,21 @@ struct Veil {
   [[nodiscard]] float over(float value, float veil) const { return (1.0f - a) * value + a * veil; }
 };
 
-// Mean luma around the ball (not on it), where the debris flies, in `p` seen through `veil` (a shot
-// with no flash is put through the same veil to compare it with a shot of the flash).
-double lumaAroundBall(const Picture& p, const Box& ball, const Veil& veil, bool applyVeil) {
-  const float w = ball.x1 - ball.x0;
-  const int x0 = std::max(0, static_cast<int>(ball.x0 - 1.5f * w)), x1 = std::min(p.width, static_cast<int>(ball.x1 + 1.5f * w));
-  const int y0 = std::max(0, static_cast<int>(ball.y0 - 2.0f * w)), y1 = std::min(p.height, static_cast<int>(ball.y1));
+// The scene's luma under a flash: the veil taken off again.
+float unveiledLuma(const Picture& p, int x, int y, const Veil& v) {
+  const float k = 1.0f / std::max(1.0f - v.a, 0.05f);
+  const float r = (p.at(x, y, 0) - v.a * v.r) * k, g = (p.at(x, y, 1) - v.a * v.g) * k, b = (p.at(x, y, 2) - v.a * v.b) * k;
+  return 0.2126f * r + 0.7152f * g + 0.0722f * b;
+}
+
+// Mean luma of the scene in `r` (the ball's own place left out), the flash taken off.
+double unveiledMean(const Picture& p, const Veil& v, Picture::Region r, const Box& ball) {
   double sum = 0;
   long n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
+  for (int y = std::max(0, r.y0); y < std::min(p.height, r.y1); ++y)
+    for (int x = std::max(0, r.x0); x < std::min(p.width, r.x1); ++x) {
       if (x >= ball.x0 && x < ball.x1 && y >= ball.y0 && y < ball.y1) continue;
-      float rgb[3] = {p.at(x, y, 0), p.at(x, y, 1), p.at(x, y, 2)};
-      if (applyVeil) rgb[0] = veil.over(rgb[0], veil.r), rgb[1] = veil.over(rgb[1], veil.g), rgb[2] = veil.over(rgb[2], veil.b);
-      sum += 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+      sum += unveiledLuma(p, x, y, v);
       ++n;
     }
   return n ? sum / static_cast<double>(n) : 0.0;
@@ -113,15 +114,10 @@ TEST_F(GameFeel, ACrashFlashesInColourAndBurstsTheBallWhereItHit) {
   ASSERT_EQ(game->send("click MainMenu/Panel/StartButton")["target"], "MainMenu/Panel/StartButton");
   for (int i = 0; i < 100 && game->send("snapshot")["state"] != "Playing"; ++i) game->send("wait 0.1");
   ASSERT_EQ(game->send("snapshot")["state"], "Playing");
-  const fs::path runShot = dir / "run.png", shot1 = dir / "crash-0.1.png", shot5 = dir / "crash-0.5.png";
-  ASSERT_EQ(game->send("screenshot " + runShot.string()), Json({{"ok", true}}));
-  // Nobody steers: the ball runs into the first obstacle in its way. A shot every few frames keeps
-  // the look of the tunnel just before the crash.
+  const fs::path shot1 = dir / "crash-0.1.png", shot5 = dir / "crash-0.5.png";
+  // Nobody steers: the ball runs into the first obstacle in its way.
   bool crashed = false;
   for (int i = 0; i < 2000 && !crashed; ++i) {
-    if (i % 4 == 0) {
-      ASSERT_EQ(game->send("screenshot " + runShot.string()), Json({{"ok", true}}));
-    }
     game->send("step 1");
     crashed = game->send("snapshot")["player"].value("crashed", false);
   }
@@ -133,7 +129,8 @@ TEST_F(GameFeel, ACrashFlashesInColourAndBurstsTheBallWhereItHit) {
   const Box ball = box(ballAnswer);
   const Json flash = game->send("node ScreenFade");
   std::vector<Veil> veils;
-  for (const auto& [wait, file] : {std::pair{"0.1", shot1}, std::pair{"0.4", shot5}}) {
+  const fs::path shotLate = dir / "crash-1.4.png";
+  for (const auto& [wait, file] : {std::pair{"0.1", shot1}, std::pair{"0.4", shot5}, std::pair{"0.9", shotLate}}) {
     game->send(std::string("wait ") + wait);
     ASSERT_EQ(game->send("screenshot " + file.string()), Json({{"ok", true}}));
     const Json fader = game->send("snapshot")["fader"];
@@ -151,25 +148,32 @@ TEST_F(GameFeel, ACrashFlashesInColourAndBurstsTheBallWhereItHit) {
   EXPECT_LT(c[3].get<float>(), 0.9f) << "a flash that hides the crash: " << flash.dump();
   EXPECT_EQ(snapshot["state"], "Dead");
 
-  const Picture run = Picture::load(runShot.string());
-  ASSERT_FALSE(run.empty());
-  const fs::path shots[2] = {shot1, shot5};
+  const Picture shots[2] = {Picture::load(shot1.string()), Picture::load(shot5.string())};
   for (int i = 0; i < 2; ++i) {
-    const Picture p = Picture::load(shots[i].string());
-    ASSERT_FALSE(p.empty()) << shots[i];
-    SCOPED_TRACE(shots[i].filename().string());
+    const Picture& p = shots[i];
+    ASSERT_FALSE(p.empty()) << (i ? shot5 : shot1);
+    SCOPED_TRACE(i ? "0.5 s" : "0.1 s");
     EXPECT_GT(meanLuma(p), 0.15) << "a dark frame";
     EXPECT_GT(p.brightShare(p.whole(), 0.6f), 0.05);
     EXPECT_GT(p.lumaDeviation(p.whole()), 0.08) << "a uniform frame: the game is hidden";
-    // The ball, still drawn where it crashed, and its debris around it.
+    // The ball, still drawn where it crashed.
     const Picture::Region onBall{static_cast<int>(ball.x0), static_cast<int>(ball.y0), static_cast<int>(ball.x1),
                                  static_cast<int>(ball.y1)};
     EXPECT_GT(p.brightShare(onBall, 0.5f), 0.1) << "no ball at " << str(ball);
-    // Debris adds light (it is drawn additively), so the place around the ball is brighter than
-    // the same place a few frames before the crash, seen through the same flash.
-    const Veil& veil = veils[static_cast<std::size_t>(i)];
-    const double after = lumaAroundBall(p, ball, veil, false), before = lumaAroundBall(run, ball, veil, true);
-    EXPECT_GT(after, before + 0.02) << "around the ball: " << after << " against " << before << " before the crash";
+  }
+  // The tunnel stands still after a crash, and the debris is drawn additively: around the ball the
+  // scene is brighter while the debris flies than at 1.4 s, when it has spread and faded (a mean
+  // over the place, so the camera's shake hardly counts).
+  const Picture late = Picture::load(shotLate.string());
+  ASSERT_FALSE(late.empty());
+  const float w = ball.x1 - ball.x0;
+  const Picture::Region around{static_cast<int>(ball.x0 - 1.5f * w), static_cast<int>(ball.y0 - 2.0f * w),
+                               static_cast<int>(ball.x1 + 1.5f * w), static_cast<int>(ball.y1)};
+  const double after = unveiledMean(late, veils[2], around, ball);
+  for (int i = 0; i < 2; ++i) {
+    const double flying = unveiledMean(shots[i], veils[static_cast<std::size_t>(i)], around, ball);
+    EXPECT_GT(flying, after + 0.08) << (i ? "0.5 s" : "0.1 s") << ": no debris about the ball (" << flying
+                                    << " there against " << after << " once it has gone)";
   }
 }
 
