@@ -71,6 +71,7 @@ Application::Application(Options options) : options_(std::move(options)) {
   bindOnlineConsole(*console_, *scene_, *online_);
   bindAppEventCommands(*console_, appEvents_);
   bindUiRectCommand(*console_, *scene_);
+  bindWorldRectCommand(*console_, *scene_);
   gameHost_ = std::make_unique<GameHost>(*scene_, settings_, options_.headless, [this] { console_->requestQuit(); });
   bindGameConsole(*console_, *scene_, *gameHost_);
 

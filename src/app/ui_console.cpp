@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/console.h"
+#include "facade/game_facade.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/ui/canvas.h"
@@ -85,6 +86,22 @@ void bindUiConsole(Console& console, engine::Scene& scene) {
     return {{"ok", true}};
   });
 
+  // A notice through the game's own popup, as the game shows its messages.
+  console.addCommand("info", [](std::string_view args) -> Json {
+    if (args.empty()) return {{"error", "usage: info TEXT"}};
+    K::GameFacade::ShowInfo(std::string(args));
+    return {{"ok", true}};
+  });
+  // Every control below a node, shown or not: what a layout check measures against.
+  console.addCommand("controls", [&scene](std::string_view args) -> Json {
+    engine::Node* root = args.empty() ? nullptr : scene.findNode(args);
+    if (!root) return {{"error", "usage: controls PATH (a node, e.g. MainMenu)"}};
+    std::vector<engine::ui::Selectable*> found;
+    root->getComponentsInChildren(found, true);
+    Json paths = Json::array();
+    for (const engine::ui::Selectable* s : found) paths.push_back(s->node().path());
+    return {{"controls", paths}};
+  });
   console.addSnapshotField("screens", [&scene] {
     Json out = Json::array();
     for (auto* s : scene.findComponents<K::MenuScreen>(true))
@@ -137,7 +154,10 @@ void bindUiConsole(Console& console, engine::Scene& scene) {
   console.addNodeFields([](engine::Node& node, Json& out) {
     if (!node.getComponent<engine::ui::RectTransform>()) return;
     if (auto* field = node.getComponent<engine::ui::InputField>()) out["text"] = field->text();
-    else if (auto* t = node.getComponent<engine::ui::Text>()) out["text"] = t->text();
+    else if (auto* t = node.getComponent<engine::ui::Text>()) {
+      out["text"] = t->text();
+      out["fontSize"] = t->fontSize;  // canvas units; `uirect` of the label gives the scale to pixels
+    }
     // How opaque the element is drawn: every group above it multiplied.
     out["alpha"] = engine::ui::groupAlpha(node);
     for (const auto& c : node.components())

@@ -1,7 +1,7 @@
 #pragma once
-// The menus' and HUD's console: `tap X Y`, `click PATH`, `type PATH TEXT`, the snapshot fields
+// The menus' and HUD's console: `tap X Y`, `click PATH`, `type PATH TEXT`, `controls PATH`, `info TEXT`, the snapshot fields
 // `screens`, `currentScreen`, `history`, `fader`, `hud`, `popup`, and the UI node fields `text`,
-// `alpha` and `color`.
+// `alpha`, `color` and `fontSize`.
 namespace engine {
 class Scene;
 }

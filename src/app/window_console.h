@@ -16,4 +16,8 @@ void bindAppEventCommands(Console& console, engine::AppEvents& events);
 // in window pixels from the top left (the bounds of its corners, 3D swings included).
 void bindUiRectCommand(Console& console, engine::Scene& scene);
 
+// `worldrect PATH`: where the node's own meshes are drawn by the main camera, in the same
+// coordinates as `uirect` (the bounds of their boxes' corners); {"rect": null} when behind it.
+void bindWorldRectCommand(Console& console, engine::Scene& scene);
+
 }  // namespace app

@@ -62,7 +62,9 @@ void GameManager::flashScreen(float fadeTime) {
     engine::log::info("screen flash over {} s", fadeTime);  // a scene without the fader
     return;
   }
-  fader_.Flash(scene(), fadeTime);
+  // In the colour of the section the ball is in, where it hit.
+  const glm::vec4 accent = levelManager ? levelManager->SectionColourAt(0.0f) : glm::vec4(1.0f);
+  fader_.Flash(scene(), fadeTime, accent);
 }
 
 // --- Creation and scene start --------------------------------------------------------------

@@ -1,22 +1,36 @@
 #include "game/screen_fader.h"
 
+#include <glm/glm.hpp>
+
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/ui_group.h"
 
 namespace Varnel::Kestrune {
 
 using SimpleTween::SimpleTweener;
 
-void ScreenFader::Attach(engine::ui::UIGroup* cover) { cover_ = cover; }
+void ScreenFader::Attach(engine::ui::UIGroup* cover) {
+  cover_ = cover;
+  engine::ui::Image* image = cover ? cover->node().getComponent<engine::ui::Image>() : nullptr;
+  image_ = image;
+  if (image) coverColour_ = image->color;
+}
+
+void ScreenFader::restoreColour() {
+  if (image_) image_->color = coverColour_;
+}
 
 void ScreenFader::Cover() {
+  restoreColour();
   if (cover_) cover_->alpha = 1.0f;
 }
 
 void ScreenFader::FadeIn(engine::Scene& scene, float time, SimpleTween::Callback onCovered) {
   if (tween_) SimpleTweener::RemoveTween(scene, tween_);
   if (!cover_) return;
+  restoreColour();
   cover_->node().setActive(true);
   cover_->alpha = 0.0f;
   // While it covers the screen for a change of state, no tap reaches what is behind it.
@@ -45,8 +59,17 @@ void ScreenFader::Uncover(engine::Scene& scene) {
   cover_->node().setActive(false);
 }
 
-void ScreenFader::Flash(engine::Scene& scene, float time) {
+glm::vec4 ScreenFader::FlashColour(const glm::vec4& accent) {
+  // Towards white so a dark section colour still reads as a flash; half opaque so the ball and
+  // what it hit show through from the first frame.
+  constexpr float kWhiten = 0.35f, kOpacity = 0.5f;
+  const glm::vec3 rgb = glm::mix(glm::vec3(accent), glm::vec3(1.0f), kWhiten);
+  return {rgb, kOpacity};
+}
+
+void ScreenFader::Flash(engine::Scene& scene, float time, const glm::vec4& accent) {
   if (!cover_) return;
+  if (image_) image_->color = FlashColour(accent);
   cover_->node().setActive(true);
   cover_->alpha = 1.0f;
   FadeOut(scene, time);

@@ -1,6 +1,8 @@
 #pragma once
 // The full-screen cover ("ScreenFade") the game fades in before a change of state and out after it,
 // and flashes when the ball crashes. One tween at a time: a new fade in replaces the one running.
+#include <glm/vec4.hpp>
+
 #include "platform/core/object.h"
 #include "tween/delegates.h"
 #include "tween/simple_tweener.h"
@@ -8,6 +10,7 @@
 namespace engine {
 class Scene;
 namespace ui {
+class Image;
 class UIGroup;
 }
 }  // namespace engine
@@ -27,14 +30,23 @@ class ScreenFader {
   void FadeOut(engine::Scene& scene, float time);
   // Uncovered at once; a fade running is dropped.
   void Uncover(engine::Scene& scene);
-  // Covers the screen at once, then uncovers it over `time` seconds.
-  void Flash(engine::Scene& scene, float time);
+  // Lights the screen at once in a bright tint of `accent`, then uncovers it over `time` seconds.
+  // A flash veils the game rather than hiding it, so the crash stays readable through it; the next
+  // fade in covers in the cover's own colour again.
+  void Flash(engine::Scene& scene, float time, const glm::vec4& accent);
+  // The colour a flash of `accent` starts at.
+  [[nodiscard]] static glm::vec4 FlashColour(const glm::vec4& accent);
 
  private:
   // Tweens the cover's alpha to `target`; returns the tween (null when the tweener refused it).
   SimpleTween::Tween* TweenAlpha(engine::Scene& scene, float target, float time);
 
+  // Back to the colour the cover had when attached, after a flash tinted it.
+  void restoreColour();
+
   engine::Handle<engine::ui::UIGroup> cover_;
+  engine::Handle<engine::ui::Image> image_;
+  glm::vec4 coverColour_{0.0f, 0.0f, 0.0f, 1.0f};
   // The tween most recently started.
   SimpleTween::TweenPtr tween_;
 };

@@ -18,6 +18,7 @@
 #include "scene/tunnel_geometry.h"
 #include "tunnel/camera_look_ahead.h"
 #include "tunnel/camera_shake.h"
+#include "tunnel/crash_burst.h"
 #include "tunnel/interactable.h"
 #include "tunnel/level_block.h"
 #include "tunnel/level_manager.h"
@@ -152,6 +153,42 @@ std::string templateName(const BlockData& block, SectionMode mode) {
 
 }  // namespace
 
+namespace {
+
+// The ball's burst at a crash: debris thrown every way and slowing down, and a thin ring rushing
+// out across the tunnel. Both in world space, so they stay where the ball hit.
+void buildCrashBurst(engine::Scene& scene, engine::Node& player, const TunnelLook& look) {
+  engine::Node* holder = scene.createNode("CrashBurst", &player);
+  auto configure = [&](const char* name, int count, glm::vec2 lifetime, glm::vec2 speed, glm::vec2 size) {
+    auto* ps = scene.createNode(name, holder)->addComponent<R::ParticleSystem>();
+    ps->maxParticles = count;
+    ps->emissionRate = 0.0f;
+    ps->playOnAwake = false;
+    ps->looping = false;
+    ps->startLifetime = lifetime;
+    ps->startSpeed = speed;
+    ps->startSize = size;
+    ps->fadeIn = 0.0f;
+    ps->fadeOut = 0.5f;
+    ps->simulationSpace = R::SimulationSpace::World;
+    ps->material = look.burst;
+    return ps;
+  };
+  auto* debris = configure("Debris", 90, {1.2f, 2.0f}, {2.0f, 6.0f}, {0.5f, 1.0f});
+  debris->shape.radius = 0.4f;
+  debris->drag = 1.6f;
+  debris->endSizeScale = 0.6f;
+  auto* shock = configure("Shock", 64, {0.55f, 0.65f}, {9.0f, 10.0f}, {0.5f, 0.7f});
+  shock->shape.kind = R::EmitterShape::Kind::Ring;
+  shock->shape.radius = 0.6f;
+  shock->shape.outward = true;
+  shock->drag = 2.5f;
+  shock->endSizeScale = 1.6f;
+  holder->addComponent<K::CrashBurst>();
+}
+
+}  // namespace
+
 TemplateLibrary::TemplateLibrary() : library_(std::make_shared<engine::Scene>()) {}
 
 TunnelLook makeTunnelLook(const LevelData& level) {
@@ -173,6 +210,9 @@ TunnelLook makeTunnelLook(const LevelData& level) {
                       R::BlendMode::Additive);
   look.ball = material(R::ShaderKind::Ball, "Ball", level.player.colour, {0.1f, 0.12f, 0.15f}, false);
   look.dust = material(R::ShaderKind::Particle, "Dust", {0.7f, 0.85f, 1.0f, 0.7f}, glm::vec3(0.0f), false);
+  // Particles take their colours from the ball at the moment of the crash.
+  look.burst = material(R::ShaderKind::Particle, "Burst", glm::vec4(1.0f), glm::vec3(0.0f), false,
+                        R::BlendMode::Additive);
   return look;
 }
 
@@ -311,6 +351,9 @@ TunnelNodes buildTunnel(engine::Scene& scene, const LevelData& level) {
     section->randomiseRotation = s.randomiseRotation;
     if (!s.texture.empty() && s.texture != kGridTextureName)
       if (auto it = look.textures.find(s.texture); it != look.textures.end()) section->overrrideTunnelTexture = it->second;
+    const std::string& grid = s.texture.empty() ? std::string(kGridTextureName) : s.texture;
+    for (const TextureSettings& t : level.textures)
+      if (t.name == grid) section->accentColour = t.style.glow;
     auto templateOf = [&](const std::string& name, SectionMode mode) -> K::LevelBlock* {
       const BlockData* block = level.findBlock(name);
       if (!block) return nullptr;
@@ -335,6 +378,8 @@ TunnelNodes buildTunnel(engine::Scene& scene, const LevelData& level) {
   player->collisionRadius = level.player.collisionRadius;
   nodes.player->addComponent<R::MeshRenderer>(R::makeSphere(level.player.collisionRadius, 20, 14), look.ball);
   dressPlayerBall(*nodes.player, level.player.collisionRadius);
+
+  buildCrashBurst(scene, *nodes.player, look);
 
   engine::Node* rig = scene.createNode("CameraRig", nodes.player);
   rig->setLocalPosition(level.camera.offset);

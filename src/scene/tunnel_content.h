@@ -36,7 +36,7 @@ struct TunnelNodes {
 // Materials and textures the blocks share.
 struct TunnelLook {
   std::map<std::string, std::shared_ptr<engine::render::Texture>, std::less<>> textures;
-  std::shared_ptr<engine::render::Material> tunnel, obstacle, windmill, hoop, gate, orb, ball, dust;
+  std::shared_ptr<engine::render::Material> tunnel, obstacle, windmill, hoop, gate, orb, ball, dust, burst;
 };
 
 [[nodiscard]] TunnelLook makeTunnelLook(const LevelData& level);

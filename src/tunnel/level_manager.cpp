@@ -68,6 +68,21 @@ void LevelManager::StartGame() {
   if (ready_) sections[1]->StartSection();
 }
 
+glm::vec4 LevelManager::SectionColourAt(float zPos) const {
+  for (const LevelBlock* block : activeBlocks) {
+    if (!block) continue;
+    const float start = block->node().position().z;
+    if (zPos < start || zPos >= start + block->length) continue;
+    // Generated blocks live under their section's "ActiveBlocks".
+    const engine::Node* holder = block->node().parent();
+    if (const LevelSection* section = holder && holder->parent() ? holder->parent()->getComponent<LevelSection>() : nullptr)
+      return section->accentColour;
+  }
+  const bool known = currentSectionIdx >= 0 && currentSectionIdx < static_cast<int>(sections.size()) &&
+                     sections[static_cast<std::size_t>(currentSectionIdx)];
+  return known ? sections[static_cast<std::size_t>(currentSectionIdx)]->accentColour : LevelSection().accentColour;
+}
+
 glm::vec3 LevelManager::CalcOffset(float zPos) const {
   return engine::render::tunnelBend(bendAmp, bendFreq, zOffset, zPos);
 }

@@ -62,6 +62,9 @@ class LevelManager : public engine::ComponentOf<LevelManager> {
   void Reset();
   // Reset, then the run's first section.
   void StartGame();
+  // The colour of the section whose block lies at `zPos` in the player's frame (the generating
+  // section's when no live block covers it).
+  [[nodiscard]] glm::vec4 SectionColourAt(float zPos) const;
   // The bend offset at `zPos` for the current distance; single precision throughout.
   [[nodiscard]] glm::vec3 CalcOffset(float zPos) const;
 

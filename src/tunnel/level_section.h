@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/vec4.hpp>
+
 #include "platform/core/component.h"
 #include "platform/core/scene.h"
 
@@ -32,6 +34,8 @@ class LevelSection : public engine::ComponentOf<LevelSection> {
   LevelBlock* firstBlock = nullptr;  // templates, outside the live scene
   LevelBlock* lastBlock = nullptr;
   std::vector<LevelBlock*> blocks;
+  // The glow of the section's grid: what a crash in the section flashes in.
+  glm::vec4 accentColour{0.2f, 0.55f, 1.0f, 1.0f};
 
   // Made by Initialise.
   engine::Node* activeBlocks = nullptr;  // "ActiveBlocks": where generated blocks live

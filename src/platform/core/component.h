@@ -54,6 +54,7 @@ inline constexpr Entry kTable[] = {
     {"Autoplay", kGame + 10},
     // kDefault: the game.
     {"ContinueMenu", kDefault},
+    {"CrashBurst", kDefault},
     {"Crystal", kDefault},
     {"CrystalReadout", kDefault},
     {"CrystalSpawner", kDefault},

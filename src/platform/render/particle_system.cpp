@@ -99,6 +99,7 @@ void ParticleSystem::spawnOne() {
       const float a = random01() * glm::two_pi<float>();
       const float r = shape.radius + (random01() - 0.5f) * shape.ringThickness;
       local = {std::cos(a) * r, std::sin(a) * r, (random01() - 0.5f) * shape.ringThickness};
+      if (shape.outward) dir = {std::cos(a), std::sin(a), 0.0f};
       break;
     }
   }

@@ -33,6 +33,7 @@ struct EmitterShape {
   glm::vec3 boxSize{1.0f};       // Box
   float ringThickness = 0.0f;    // Ring (about local z): spread around the radius
   bool emitFromSurface = false;  // Sphere: on the surface rather than inside
+  bool outward = false;          // Ring: move straight out in its plane (a shock wave)
 };
 
 class ParticleSystem : public ComponentOf<ParticleSystem> {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace engine::render::gl {
@@ -142,6 +143,33 @@ void downsample(const std::vector<std::uint8_t>& from, int w, int h, std::vector
       }
 }
 
+namespace {
+
+// A software renderer (llvmpipe and the like) pays for every extra sample on the CPU: there even
+// two-fold anisotropy makes the tunnel three times dearer to draw, so it keeps plain trilinear.
+bool softwareRenderer() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!renderer) return false;
+  const std::string_view name(renderer);
+  for (const std::string_view soft : {"llvmpipe", "softpipe", "SwiftShader", "Software"})
+    if (name.find(soft) != std::string_view::npos) return true;
+  return false;
+}
+
+// Four samples along the slope are enough for the grid; 0 where the GL cannot filter
+// anisotropically or would do it in software.
+float maxAnisotropy() {
+  static const float value = [] {
+    if (!epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || softwareRenderer()) return 0.0f;
+    GLfloat most = 0.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+    return std::min(4.0f, most);
+  }();
+  return value;
+}
+
+}  // namespace
+
 void GpuCache::upload(GpuTexture& gpu, const Texture& t) {
   glBindTexture(GL_TEXTURE_2D, gpu.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -162,6 +190,10 @@ void GpuCache::upload(GpuTexture& gpu, const Texture& t) {
       uploadMipmaps(t);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      // The tunnel's grid is seen at a grazing angle far down the tube: without anisotropy the
+      // mipmaps blur it one way and the lines shimmer into moiré the other.
+      if (const float anisotropy = maxAnisotropy(); anisotropy > 1.0f)
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, anisotropy);
       break;
   }
   gpu.revision = t.revision();

@@ -183,7 +183,13 @@ constexpr std::string_view kLitFragment = KR_FS_HEADER KR_FOG_TARGET KR_VARYINGS
     "  }\n"
     "  float rim = pow(1.0 - max(dot(n, v), 0.0), uSurface.y);\n"
     "  vec2 e = min(vUv, 1.0 - vUv);\n"
-    "  float edge = uEmission.w > 0.0 ? 1.0 - smoothstep(uEmission.w * 0.5, uEmission.w, min(e.x, e.y)) : 0.0;\n"
+    // The glowing edge fades over at least a pixel and a half (fwidth: the UV step to the next
+    // pixel), so a far or slanted face keeps a smooth line instead of a stair of bright pixels,
+    // and an edge thinner than a pixel dims instead of flickering.
+    "  float m = min(e.x, e.y);\n"
+    "  float px = 1.5 * fwidth(m);\n"
+    "  float w = uEmission.w;\n"
+    "  float edge = w > 0.0 ? (1.0 - smoothstep(w * 0.5 - px, w + px, m)) * clamp(w / max(px, 1e-5), 0.25, 1.0) : 0.0;\n"
     "  vec3 colour = c.rgb * light + uLightColour.rgb * spec + uEmission.rgb * (0.35 + rim * 0.6 + edge * 2.0);\n"
     "  float fog = uSurface.z > 0.5 ? fogVisibility(vViewDepth) : 1.0;\n"
     "  vec3 fogColour = uSurface.w > 0.5 ? vec3(0.0) : fogTarget(vWorld);\n"
