@@ -10,7 +10,9 @@
 namespace engine::render {
 
 enum class TextureWrap { Repeat, Clamp };
-enum class TextureFilter { Nearest, Linear, Trilinear };
+// NearestMip: bilinear within the mipmap level nearest the pixel's footprint, about a third cheaper
+// to sample than Trilinear; the switch between levels shows only on sharp, fine detail.
+enum class TextureFilter { Nearest, Linear, Trilinear, NearestMip };
 
 class Texture {
  public:

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "platform/core/log.h"
+#include "platform/render/gl/draw_order.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/render/camera.h"
@@ -35,11 +36,9 @@ struct FrameBlock {
   glm::vec4 pointColour;
 };
 
-std::uint64_t sortKey(const MeshRenderer& r) {
+std::uint64_t sortKey(const MeshRenderer& r, float distance) {
   const Material& m = *r.sharedMaterial();
-  const auto queue = static_cast<std::uint64_t>(std::clamp(m.renderQueue + 128, 0, 255));
-  return queue << 56 | (static_cast<std::uint64_t>(m.shader) & 0xF) << 52 | (m.id() & 0xFFFFFFF) << 24 |
-         (r.sharedMesh()->id() & 0xFFFFFF);
+  return opaqueDrawKey(m.renderQueue, distance, static_cast<int>(m.shader), m.id(), r.sharedMesh()->id());
 }
 
 void applyBlend(BlendMode mode) {
@@ -260,7 +259,8 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
       ++stats_.culled;
       continue;
     }
-    DrawItem item{sortKey(*r), glm::distance(world.center, cameraPos), r, r->node().localToWorld()};
+    const float distance = glm::distance(world.center, cameraPos);
+    DrawItem item{sortKey(*r, distance), distance, r, r->node().localToWorld()};
     const Material& m = *r->sharedMaterial();
     (m.transparent() ? transparent_ : opaque_).push_back(item);
     if (m.shader == ShaderKind::Ball && m.halo > 0.0f) {

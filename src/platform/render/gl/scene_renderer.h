@@ -1,7 +1,7 @@
 #pragma once
 // Draws the scene's 3D content from each camera: mesh renderers culled by their (enlarged) world
-// bounds and sorted into batches by shader, material and mesh, then the particle systems as
-// camera-facing quads. Reuses its buffers, so a steady frame does not allocate.
+// bounds, solids drawn near to far (batched by shader, material and mesh within a band of
+// distance), then the particle systems as camera-facing quads. Reuses its buffers, so a steady frame does not allocate.
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
