@@ -16,6 +16,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/primitives.h"
 #include "platform/render/shader_globals.h"
+#include "platform/render/gl/draw_order.h"
 #include "platform/render/gl/gpu_cache.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/screenshot.h"
@@ -195,7 +196,8 @@ TEST_F(GlRender, CullsByWorldBoundsAndBatchesByMaterial) {
   auto blue = std::make_shared<Material>(ShaderKind::Lit);
   blue->colour = {0, 0, 1, 1};
   auto box = makeBox({1, 1, 1});
-  for (int i = 0; i < 6; ++i) add("Box", box, i % 2 ? red : blue, {-3.0f + 1.2f * i, 0, 20});
+  // About as far as the enlarged box below, so every draw falls in one band of distance.
+  for (int i = 0; i < 6; ++i) add("Box", box, i % 2 ? red : blue, {-3.0f + 1.2f * i, 0, 44});
   add("Aside", box, red, {200, 0, 20});
   // Far to the side, but its bounds were enlarged the way tunnel templates are.
   engine::Node* enlarged = add("Enlarged", std::make_shared<Mesh>(*box), red, {40, 0, 20});
@@ -208,7 +210,7 @@ TEST_F(GlRender, CullsByWorldBoundsAndBatchesByMaterial) {
   EXPECT_EQ(s.culled, 1);
   EXPECT_EQ(s.drawCalls, 7);
   EXPECT_EQ(s.triangles, 7 * 12);
-  EXPECT_EQ(s.materialSwitches, 2) << "draws are grouped by material";
+  EXPECT_EQ(s.materialSwitches, 2) << "draws at one distance are grouped by material";
   EXPECT_EQ(s.programSwitches, 1);
 }
 
@@ -351,6 +353,92 @@ TEST_F(GlRender, UiPanelsHaveRoundedCornersAndTextIsDrawnOnTop) {
   EXPECT_EQ(p.countColour({0, 0, 256, 56}, 0.1f, 0.8f, 0.3f, 0.2f), 0) << "nothing outside the panel";
   EXPECT_GT(p.countColour(p.whole(), 1.0f, 1.0f, 1.0f, 0.03f), 100) << "the text's colour";
   EXPECT_GE(ui.drawCalls(), 2) << "panel and glyphs sample different textures";
+}
+
+TEST(DrawOrder, SolidsSortNearToFarAndGroupByMaterialWithinABand) {
+  struct Draw {
+    const char* name;
+    int queue;
+    float distance;
+    int shader;
+    std::uint64_t material, mesh;
+  };
+  // Listed in the order they must be drawn.
+  const std::vector<Draw> expected = {
+      {"no distance at all", 0, std::nanf(""), 1, 1, 1},
+      {"behind the camera (a negative distance), one band with it", 0, -5.0f, 2, 9, 1},
+      {"the ball, close by", 0, 7.0f, 3, 5, 2},
+      {"near block, shader 1", 0, 40.0f, 1, 3, 3},
+      {"near block, shader 2, same band", 0, 41.0f, 2, 1, 4},
+      {"near block, shader 2, its mesh", 0, 43.0f, 2, 1, 5},
+      {"the next band, material 1", 0, 49.0f, 2, 1, 3},
+      {"the next band, material 2", 0, 48.5f, 2, 2, 3},
+      {"far block", 0, 300.0f, 1, 3, 3},
+      {"beyond 32 km", 0, 1e9f, 1, 3, 3},
+      {"a later queue, however near", 1, 1.0f, 0, 0, 0},
+  };
+  std::vector<std::pair<std::uint64_t, std::string>> keyed;
+  for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+    keyed.emplace_back(gl::opaqueDrawKey(it->queue, it->distance, it->shader, it->material, it->mesh), it->name);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(keyed[i].second, expected[i].name) << "place " << i;
+}
+
+// The UI pass keeps each canvas's vertex stream: a frame whose draw list matches the last one
+// re-submits it without rebuilding, yet still shows what changed inside a texture.
+TEST_F(GlRender, TheUiStreamIsRebuiltOnlyWhenTheDrawListChanges) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  gl::UiRenderer ui(shaders, renderer.cache());
+  engine::Node* canvasNode = scene.createNode("Canvas");
+  engine::ui::addCanvas(*canvasNode);
+  engine::Node* panel = scene.createNode("Panel", canvasNode);
+  panel->addComponent<engine::ui::RectTransform>()->stretch(60, 300, 60, 300);
+  auto* image = panel->addComponent<engine::ui::Image>();
+  image->color = {0.1f, 0.8f, 0.3f, 1.0f};
+  engine::Node* swatchNode = scene.createNode("Swatch", canvasNode);
+  swatchNode->addComponent<engine::ui::RectTransform>()->stretch(0, 1180, 1180, 0);
+  auto swatch = std::make_shared<Texture>("Swatch", 4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) swatch->setPixel(x, y, {1, 0, 0, 1});
+  swatch->markChanged();
+  swatchNode->addComponent<engine::ui::Image>()->texture = swatch;
+  scene.start();
+  auto frame = [&] {
+    scene.frame(1.0f / 60.0f);
+    camera->clearColour = {0, 0, 0, 1};
+    renderer.render(scene, {kSize, kSize});
+    ui.render(scene, {kSize, kSize});
+    gl::Image img = gl::readFramebuffer({kSize, kSize});
+    GlContext::get().window->swap();
+    return Picture{img.width, img.height, std::move(img.rgba)};
+  };
+  const Picture first = frame();
+  EXPECT_EQ(ui.uploads(), 1);
+  const Picture still = frame();
+  EXPECT_EQ(ui.uploads(), 0) << "nothing changed: nothing rebuilt";
+  EXPECT_EQ(still.rgba, first.rgba) << "and the same picture drawn";
+  const long green = first.countColour(first.whole(), 0.1f, 0.8f, 0.3f, 0.03f);
+  EXPECT_GT(green, 1000);
+  EXPECT_GT(first.countColour({0, 0, 20, 20}, 1, 0, 0, 0.03f), 100) << "the red swatch, top left";
+
+  image->color = {0.9f, 0.2f, 0.6f, 1.0f};
+  const Picture recoloured = frame();
+  EXPECT_EQ(ui.uploads(), 1);
+  EXPECT_EQ(recoloured.countColour(recoloured.whole(), 0.9f, 0.2f, 0.6f, 0.03f), green);
+  EXPECT_EQ(recoloured.countColour(recoloured.whole(), 0.1f, 0.8f, 0.3f, 0.03f), 0);
+
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) swatch->setPixel(x, y, {0, 0, 1, 1});
+  swatch->markChanged();
+  const Picture repainted = frame();
+  EXPECT_EQ(ui.uploads(), 0) << "new pixels, the same draw list";
+  EXPECT_GT(repainted.countColour({0, 0, 20, 20}, 0, 0, 1, 0.03f), 100) << "the swatch's new pixels show";
+
+  panel->setActive(false);
+  const Picture hidden = frame();
+  EXPECT_EQ(ui.uploads(), 1);
+  EXPECT_EQ(hidden.countColour(hidden.whole(), 0.9f, 0.2f, 0.6f, 0.03f), 0);
 }
 
 TEST_F(GlRender, WithFogTheSkyFillsWhatNothingCoversAndGlowsDownTheTunnel) {
