@@ -87,8 +87,6 @@ std::shared_ptr<Texture> makeGridTexture(std::string name, const GridStyle& styl
     return rgba;
   });
   auto t = std::make_shared<Texture>(std::move(name), n, n, std::move(pixels));
-  // The grid's soft glow hides where the mipmap level changes; the tunnel fills the screen with it.
-  t->filter = TextureFilter::NearestMip;
   t->markChanged();
   return t;
 }

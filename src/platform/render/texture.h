@@ -10,9 +10,7 @@
 namespace engine::render {
 
 enum class TextureWrap { Repeat, Clamp };
-// NearestMip: bilinear within the mipmap level nearest the pixel's footprint, about a third cheaper
-// to sample than Trilinear; the switch between levels shows only on sharp, fine detail.
-enum class TextureFilter { Nearest, Linear, Trilinear, NearestMip };
+enum class TextureFilter { Nearest, Linear, Trilinear };
 
 class Texture {
  public:

@@ -80,6 +80,8 @@ class SceneRenderer {
   // `sky`: draw the sky after the solids with this view-projection (null: no sky).
   void drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos, const glm::mat4* sky);
   void drawSky(const glm::mat4& viewProjection);
+  void drawStars(const glm::mat4& viewProjection, const glm::vec3& cameraPos);
+  void makeSky();
   void drawItems(std::vector<DrawItem>& items);
   void drawParticles();
   void bindMaterial(const Material& material, const GlProgram& program);
@@ -88,8 +90,17 @@ class SceneRenderer {
   ShaderLibrary& shaders_;
   GpuCache cache_;
   GLuint frameUbo_ = 0;
-  std::unique_ptr<GlProgram> sky_;
-  GLuint skyVao_ = 0, skyVbo_ = 0;
+  struct StarVertex {
+    glm::vec4 star;    // direction; w: angular radius
+    glm::vec3 corner;  // x, y in [-1, 1]; brightness
+  };
+  std::unique_ptr<GlProgram> sky_, stars_;
+  GLuint skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0;
+  GLsizei skyIndexCount_ = 0;
+  GLuint starVao_ = 0, starVbo_ = 0, starIbo_ = 0;
+  std::size_t starQuadCapacity_ = 0;
+  std::vector<glm::vec4> starField_;  // direction; w: brightness
+  std::vector<StarVertex> starVertices_;
   GLuint particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
   std::size_t particleQuadCapacity_ = 0;
   std::size_t particleVboBytes_ = 0;
