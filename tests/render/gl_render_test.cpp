@@ -467,6 +467,34 @@ TEST_F(GlRender, WithFogTheSkyFillsWhatNothingCoversAndGlowsDownTheTunnel) {
   EXPECT_LT(plain.luma(x, 4), 0.01f) << "no sky without it";
 }
 
+// The stars are added after the solids: they show in the open sky and never over a surface.
+TEST_F(GlRender, StarsShowInTheOpenSkyButNotOverSolids) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  fog.enabled = true;
+  fog.start = 10.0f;
+  fog.end = 100.0f;
+  fog.colour = {0.02f, 0.02f, 0.1f, 1.0f};
+  // Looking away from the glow (+z), the sky is dark and even: a star stands out from its row.
+  cameraNode->setLocalEulerAngles({0, 180, 0});
+  auto starsIn = [](const Picture& p) {
+    long bright = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 2; x < p.width - 2; ++x)
+        bright += p.luma(x, y) > 0.5f * (p.luma(x - 2, y) + p.luma(x + 2, y)) + 0.08f;
+    return bright;
+  };
+  const Picture open = draw(renderer);
+  EXPECT_GT(starsIn(open), 10) << "some stars in a 60° view";
+  auto wall = std::make_shared<Material>(ShaderKind::Unlit);
+  wall->colour = {0.05f, 0.05f, 0.05f, 1.0f};
+  wall->fog = false;
+  add("Wall", makeQuad({100.0f, 100.0f}), wall, {0, 0, -20})->setLocalEulerAngles({0, 180, 0});
+  const Picture covered = draw(renderer);
+  EXPECT_EQ(starsIn(covered), 0);
+  EXPECT_GT(covered.countColour(covered.whole(), 0.05f, 0.05f, 0.05f, 0.01f), kSize * kSize * 9 / 10);
+}
+
 TEST_F(GlRender, ScreenshotsAreWrittenAsPngOfTheFrame) {
   gl::ShaderLibrary shaders(desktop);
   gl::SceneRenderer renderer(shaders);

@@ -329,9 +329,11 @@ void SceneRenderer::drawStars(const glm::mat4& viewProjection, const glm::vec3& 
   starQuadCapacity_ = growQuadIndices(starVao_, starIbo_, quads, starQuadCapacity_);
   glBindVertexArray(starVao_);
   glBindBuffer(GL_ARRAY_BUFFER, starVbo_);
-  // The whole field's worth, orphaned each frame, so the buffer never grows mid-run.
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(starField_.size() * 4 * sizeof(StarVertex)), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(starVertices_.size() * sizeof(StarVertex)), starVertices_.data());
+  const std::size_t bytes = starVertices_.size() * sizeof(StarVertex);
+  if (bytes > starVboBytes_) starVboBytes_ = std::max(bytes, starVboBytes_ * 2);
+  // Orphaned each frame so the driver need not wait for last frame's draw.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(starVboBytes_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), starVertices_.data());
   glUseProgram(stars_->id());
   ++stats_.programSwitches;
   glEnable(GL_DEPTH_TEST);

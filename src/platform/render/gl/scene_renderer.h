@@ -99,6 +99,7 @@ class SceneRenderer {
   GLsizei skyIndexCount_ = 0;
   GLuint starVao_ = 0, starVbo_ = 0, starIbo_ = 0;
   std::size_t starQuadCapacity_ = 0;
+  std::size_t starVboBytes_ = 0;
   std::vector<glm::vec4> starField_;  // direction; w: brightness
   std::vector<StarVertex> starVertices_;
   GLuint particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
