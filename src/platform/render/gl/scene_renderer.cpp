@@ -215,12 +215,15 @@ void SceneRenderer::render(Scene& scene, glm::ivec2 viewport) {
   glViewport(0, 0, viewport.x, viewport.y);
   glDepthMask(GL_TRUE);
   glm::vec4 clear{0.0f, 0.0f, 0.0f, 1.0f};
+  bool skyCovers = false;
   if (!cameras_.empty()) {
     const glm::vec4& background = cameras_.front()->clearColour;
     clear = fog && fog->enabled ? glm::vec4(fog->colourOver(background), 1.0f) : background;
+    skyCovers = sky_ && cameras_.front()->sky && fog && fog->enabled;
   }
   glClearColor(clear.r, clear.g, clear.b, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The sky writes every pixel first: clearing the colour as well would only be written over.
+  glClear(skyCovers ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   for (const Camera* cam : cameras_) {
     if (cam != cameras_.front()) glClear(GL_DEPTH_BUFFER_BIT);
     drawCamera(*cam, viewport, fog, globals);
