@@ -1,5 +1,5 @@
 // Frame cost of the windowed game under the real renderer: an empty frame (clear and swap), the
-// bare bent tunnel alone, and a run of the whole game, unpaced (no limiter, no vsync), all at one
+// bare bent tunnel alone from inside and from outside, and a run of the whole game, unpaced (no limiter, no vsync), all at one
 // window size. The three are timed in interleaved rounds so that the machine's load falls on all
 // of them alike. Each CPU case runs in a process of its own (the software renderer sizes its thread
 // pool from the CPUs it may use when the context is made), which also gives each its own peak
@@ -171,11 +171,16 @@ int main(int argc, char** argv) {
 
   engine::render::gl::ShaderLibrary shaders(window.flavour() == engine::window::GlFlavour::DesktopCore);
   engine::render::gl::SceneRenderer renderer(shaders);
-  BareTunnel tunnel(10, 24, 12);
+  BareTunnel tunnel(10, 24, 12), pipe(10, 24, 12, true);
   auto drawTunnel = [&] {
     tunnel.advance(0.5f);
     tunnel.scene.frame(1.0f / 60.0f);
     renderer.render(tunnel.scene, px);
+  };
+  auto drawPipe = [&] {
+    pipe.advance(0.5f);
+    pipe.scene.frame(1.0f / 60.0f);
+    renderer.render(pipe.scene, px);
   };
   if (!look.empty()) {
     for (int i = 0; i < 3; ++i) drawTunnel();
@@ -194,6 +199,10 @@ int main(int argc, char** argv) {
     drawTunnel();
     window.swap();
   };
+  auto pipeFrame = [&] {
+    drawPipe();
+    window.swap();
+  };
 
   // The game: let the bot start a run; a crash would end the run being measured, so the ball
   // passes through everything meanwhile.
@@ -208,15 +217,16 @@ int main(int argc, char** argv) {
   };
   const std::string stateBefore = bareOnly ? "" : state();
 
-  Samples empty, bare, whole, discard;
+  Samples empty, bare, outside, whole, discard;
   double simulate = 0.0, draw = 0.0, drawUi = 0.0;
   long triangles = 0, drawCalls = 0, allocations = 0;
-  for (int i = 0; i < 20; ++i) emptyFrame(), bareFrame();
+  for (int i = 0; i < 20; ++i) emptyFrame(), bareFrame(), pipeFrame();
   rounds = std::max(rounds, 1);
   const int perRound = std::max(frames / rounds, 1);
   for (int r = 0; r < rounds; ++r) {
     timeFrames(perRound, empty, emptyFrame);
     timeFrames(perRound, bare, bareFrame);
+    timeFrames(perRound, outside, pipeFrame);
     if (bareOnly) continue;
     // The game's clock saw the other cases' time go by: its first frame back is not a steady one.
     timeFrames(1, discard, [&] { game->frame(); });
@@ -231,6 +241,8 @@ int main(int argc, char** argv) {
     });
     allocations += allocationCount() - before;
   }
+  const int pipeTriangles = renderer.stats().triangles;
+  drawTunnel();
   const int bareTriangles = renderer.stats().triangles;
 
   rusage usage{};
@@ -239,6 +251,7 @@ int main(int argc, char** argv) {
               window.glDescription().c_str(), px.x, px.y, window.vsyncActive() ? "on" : "off", rounds, perRound);
   print("empty frame", empty);
   print("bare bent tunnel", bare, std::to_string(bareTriangles) + " triangles");
+  print("bare pipe, outside", outside, std::to_string(pipeTriangles) + " triangles (mostly sky)");
   if (!bareOnly) {
     const double n = static_cast<double>(whole.wall.size());
     std::printf("game state while timed: %s to %s\n", stateBefore.c_str(), state().c_str());

@@ -77,7 +77,8 @@ class SceneRenderer {
   void drawCamera(const Camera& camera, glm::ivec2 viewport, const FogSettings* fog, const ShaderGlobals* globals);
   // Returns the camera's view-projection it uploaded, so the frame computes it once.
   glm::mat4 updateFrameBlock(const Camera& camera, float aspect, const FogSettings* fog, const ShaderGlobals* globals);
-  // `sky`: draw the sky after the solids with this view-projection (null: no sky).
+  // `sky`: draw the sky under the solids and its stars after them, with this view-projection
+  // (null: no sky).
   void drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos, const glm::mat4* sky);
   void drawSky(const glm::mat4& viewProjection);
   void drawStars(const glm::mat4& viewProjection, const glm::vec3& cameraPos);
