@@ -7,7 +7,7 @@
 
 using namespace engine::render;
 
-BareTunnel::BareTunnel(int blocks, int sides, int rings) {
+BareTunnel::BareTunnel(int blocks, int sides, int rings, bool outside) {
   scene.provide<ShaderGlobals>(&globals);
   scene.provide<FogSettings>(&fog);
   fog.enabled = true;
@@ -23,7 +23,7 @@ BareTunnel::BareTunnel(int blocks, int sides, int rings) {
   material->textureScale = {4.0f, 2.0f};
   material->colour = {0.6f, 0.7f, 1.0f, 1.0f};
   material->emission = {0.3f, 0.6f, 1.0f};
-  auto mesh = makeTube(10.0f, 50.0f, sides, rings, true, 4.0f, 2.0f);
+  auto mesh = makeTube(10.0f, 50.0f, sides, rings, !outside, 4.0f, 2.0f);
   Bounds b = mesh->bounds();
   b.expand(20.0f);
   mesh->setBounds(b);
@@ -34,7 +34,7 @@ BareTunnel::BareTunnel(int blocks, int sides, int rings) {
     triangles += static_cast<int>(mesh->triangleCount());
   }
   engine::Node* cam = scene.createNode("Main Camera");
-  cam->setPosition({0.0f, -5.0f, -7.0f});
+  cam->setPosition(outside ? glm::vec3(0.0f, 13.5f, -7.0f) : glm::vec3(0.0f, -5.0f, -7.0f));
   cam->setLocalEulerAngles({8.0f, 0.0f, 0.0f});
   auto* c = cam->addComponent<Camera>();
   c->farClip = 600.0f;

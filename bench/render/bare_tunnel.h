@@ -14,8 +14,9 @@ struct BareTunnel {
   engine::render::FogSettings fog;
   int triangles = 0;
 
-  // `blocks` tubes of 50 m with `sides` × `rings` quads each.
-  BareTunnel(int blocks, int sides, int rings);
+  // `blocks` tubes of 50 m with `sides` × `rings` quads each, seen from inside, or `outside` it
+  // from above (where most of the picture is sky).
+  BareTunnel(int blocks, int sides, int rings, bool outside = false);
   // Scrolls the tunnel by `metres` (the bend moves as the game's does).
   void advance(float metres);
 

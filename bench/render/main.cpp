@@ -1,13 +1,21 @@
 // Frame cost of the windowed game under the real renderer: an empty frame (clear and swap), the
-// bare bent tunnel alone, and 600 frames of a run of the whole game, all in one process at one
-// window size. Prints median, p99 and max frame times. Run it under a display (Xvfb works).
+// bare bent tunnel alone from inside and from outside, and a run of the whole game, unpaced (no limiter, no vsync), all at one
+// window size. The three are timed in interleaved rounds so that the machine's load falls on all
+// of them alike. Each CPU case runs in a process of its own (the software renderer sizes its thread
+// pool from the CPUs it may use when the context is made), which also gives each its own peak
+// memory. Run it under a display (Xvfb works).
 #define SDL_MAIN_HANDLED
 #include <CLI/CLI.hpp>
 #include <epoxy/gl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,42 +48,110 @@ Figures summarise(std::vector<double> ms) {
   return {at(0.5), at(0.99), ms.back()};
 }
 
-void print(const char* name, const Figures& f, const std::string& extra = {}) {
-  std::printf("%-22s median %7.2f ms   p99 %7.2f ms   max %7.2f ms   %s\n", name, f.median, f.p99, f.max, extra.c_str());
+// Wall and CPU time (every thread of the process: the software renderer's too) of each frame.
+struct Samples {
+  std::vector<double> wall, cpu;
+};
+
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Wall time of `frame` over `frames` calls, after `warmup` untimed ones. glFinish makes the
-// measured time the GPU's too (the software renderer works at the swap otherwise).
+void print(const char* name, const Samples& s, const std::string& extra = {}) {
+  const Figures f = summarise(s.wall), c = summarise(s.cpu);
+  std::printf("%-18s median %6.2f ms  p99 %6.2f ms  max %6.2f ms  (CPU median %6.2f ms)  %s\n", name, f.median, f.p99,
+              f.max, c.median, extra.c_str());
+}
+
+// Times `frames` calls of `frame` into `into`. glFinish makes the measured time the GPU's too (the
+// software renderer works at the swap otherwise).
 template <typename F>
-std::vector<double> timeFrames(int warmup, int frames, F&& frame) {
-  for (int i = 0; i < warmup; ++i) frame();
-  std::vector<double> ms;
-  ms.reserve(static_cast<std::size_t>(frames));
+void timeFrames(int frames, Samples& into, F&& frame) {
   for (int i = 0; i < frames; ++i) {
     const auto t = Clock::now();
+    const double c = cpuMs();
     frame();
     glFinish();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+    into.wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+    into.cpu.push_back(cpuMs() - c);
   }
-  return ms;
+}
+
+// Keeps the first `count` CPUs this process may run on, as taskset would; returns them.
+std::string pinToCpus(int count) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return "?";
+  cpu_set_t chosen;
+  CPU_ZERO(&chosen);
+  std::string names;
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    CPU_SET(cpu, &chosen);
+    names += (taken++ ? "," : "") + std::to_string(cpu);
+  }
+  if (sched_setaffinity(0, sizeof chosen, &chosen) != 0) return "?";
+  return names;
+}
+
+int threadCount() {
+  std::error_code ec;
+  int n = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) ++n;
+  return n;
+}
+
+// Runs this program again for one CPU case and waits for it.
+int runCase(const char* self, std::vector<std::string> args, int cpus) {
+  args.insert(args.begin(), self);
+  args.push_back("--cpus");
+  args.push_back(std::to_string(cpus));
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid < 0) return 1;
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return 1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App cli{"Rendered frame time of the game against an empty frame and the bare tunnel."};
-  std::string size = "720x1280";
+  std::string size = "540x960";
   int frames = 600;
+  int rounds = 10;
+  int cpus = -1;
   std::filesystem::path look;
   bool bareOnly = false;
   int ball = -1;
-  std::filesystem::path dataDir = std::filesystem::temp_directory_path() / "kestrune-bench-render";
+  std::filesystem::path dataDir = std::filesystem::temp_directory_path() / ("kestrune-bench-render-" + std::to_string(getpid()));
   cli.add_option("--size", size, "window size WxH");
   cli.add_option("--frames", frames, "timed frames per case");
+  cli.add_option("--rounds", rounds, "rounds the timed frames are interleaved in");
+  cli.add_option("--cpus", cpus, "only this case: run on the first N CPUs the process may use (0: all of them)");
   cli.add_option("--look", look, "only write a PNG of the bare tunnel and exit");
   cli.add_flag("--bare-only", bareOnly, "only the empty frame and the bare tunnel");
   cli.add_option("--ball", ball, "ride the shop's ball N (0 to 4; -1, the default, the silver ball)");
   CLI11_PARSE(cli, argc, argv);
+
+  if (cpus < 0 && look.empty()) {
+    // Both cases, each in a fresh process.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    int status = 0;
+    for (int n : {0, 2}) status |= runCase(argv[0], args, n);
+    return status;
+  }
+  const std::string pinned = cpus > 0 ? pinToCpus(cpus) : std::string("all");
   engine::log::init(true);
 
   app::Options o;
@@ -83,6 +159,7 @@ int main(int argc, char** argv) {
   o.autoplay = true;
   o.seedGiven = true;
   o.seed = 7;
+  o.frameLimit = false;
   std::filesystem::remove_all(dataDir);
   o.dataDir = dataDir;
   o.configFile = dataDir / "none.toml";
@@ -103,16 +180,19 @@ int main(int argc, char** argv) {
   game->setUnpaced(true);
   engine::window::Window& window = game->window();
   const glm::ivec2 px = window.drawableSize();
-  std::printf("%s, %dx%d, vsync %s\n", window.glDescription().c_str(), px.x, px.y,
-              window.vsyncActive() ? "on (disable it for meaningful figures: vblank_mode=0)" : "off");
 
   engine::render::gl::ShaderLibrary shaders(window.flavour() == engine::window::GlFlavour::DesktopCore);
   engine::render::gl::SceneRenderer renderer(shaders);
-  BareTunnel tunnel(10, 24, 12);
+  BareTunnel tunnel(10, 24, 12), pipe(10, 24, 12, true);
   auto drawTunnel = [&] {
     tunnel.advance(0.5f);
     tunnel.scene.frame(1.0f / 60.0f);
     renderer.render(tunnel.scene, px);
+  };
+  auto drawPipe = [&] {
+    pipe.advance(0.5f);
+    pipe.scene.frame(1.0f / 60.0f);
+    renderer.render(pipe.scene, px);
   };
   if (!look.empty()) {
     for (int i = 0; i < 3; ++i) drawTunnel();
@@ -121,60 +201,86 @@ int main(int argc, char** argv) {
     std::printf("%s\n", ok ? look.string().c_str() : err.c_str());
     return ok ? 0 : 1;
   }
-
-  const Figures empty = summarise(timeFrames(30, frames, [&] {
+  auto emptyFrame = [&] {
     glViewport(0, 0, px.x, px.y);
     glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     window.swap();
-  }));
-  const Figures bare = summarise(timeFrames(30, frames, [&] {
+  };
+  auto bareFrame = [&] {
     drawTunnel();
     window.swap();
-  }));
-  const int bareTriangles = renderer.stats().triangles;
-  if (bareOnly) {
-    print("empty frame", empty);
-    print("bare bent tunnel", bare, std::to_string(bareTriangles) + " triangles");
-    return 0;
-  }
+  };
+  auto pipeFrame = [&] {
+    drawPipe();
+    window.swap();
+  };
 
-  // The game: let the bot start a run, then time its frames.
-  for (int i = 0; i < 240; ++i) game->frame();
+  // The game: let the bot start a run; a crash would end the run being measured, so the ball
+  // passes through everything meanwhile.
+  if (!bareOnly) {
+    for (int i = 0; i < 240; ++i) game->frame();
+    if (auto* player = game->application().scene().findComponent<Varnel::Kestrune::PlayerControl>())
+      player->isInvincible = true;
+  }
   auto state = [&] {
     const auto snap = nlohmann::json::parse(game->application().console().execute("snapshot"), nullptr, false);
     return snap.is_object() && snap.contains("state") ? snap["state"].dump() : std::string("?");
   };
-  const std::string stateBefore = state();
-  // A crash would end the run being measured: the ball passes through everything meanwhile.
-  if (auto* player = game->application().scene().findComponent<Varnel::Kestrune::PlayerControl>())
-    player->isInvincible = true;
-  double simulate = 0.0, draw = 0.0, drawUi = 0.0;
-  const long allocationsBefore = allocationCount();
-  long triangles = 0, drawCalls = 0;
-  const Figures whole = summarise(timeFrames(0, frames, [&] {
-    game->frame();
-    simulate += game->timings().simulate;
-    draw += game->timings().draw;
-    drawUi += game->timings().drawUi;
-    triangles += game->stats().triangles;
-    drawCalls += game->stats().drawCalls;
-  }));
-  const double n = frames;
-  const long allocations = allocationCount() - allocationsBefore;
-  std::printf("game state while timed: %s to %s\n", stateBefore.c_str(), state().c_str());
+  const std::string stateBefore = bareOnly ? "" : state();
 
+  Samples empty, bare, outside, whole, discard;
+  double simulate = 0.0, draw = 0.0, drawUi = 0.0;
+  long triangles = 0, drawCalls = 0, allocations = 0;
+  for (int i = 0; i < 20; ++i) emptyFrame(), bareFrame(), pipeFrame();
+  rounds = std::max(rounds, 1);
+  const int perRound = std::max(frames / rounds, 1);
+  for (int r = 0; r < rounds; ++r) {
+    timeFrames(perRound, empty, emptyFrame);
+    timeFrames(perRound, bare, bareFrame);
+    timeFrames(perRound, outside, pipeFrame);
+    if (bareOnly) continue;
+    // The game's clock saw the other cases' time go by: its first frame back is not a steady one.
+    timeFrames(1, discard, [&] { game->frame(); });
+    const long before = allocationCount();
+    timeFrames(perRound, whole, [&] {
+      game->frame();
+      simulate += game->timings().simulate;
+      draw += game->timings().draw;
+      drawUi += game->timings().drawUi;
+      triangles += game->stats().triangles;
+      drawCalls += game->stats().drawCalls;
+    });
+    allocations += allocationCount() - before;
+  }
+  const int pipeTriangles = renderer.stats().triangles;
+  drawTunnel();
+  const int bareTriangles = renderer.stats().triangles;
+
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("\n== CPUs: %s (%d threads), %s, %dx%d, vsync %s, %d rounds of %d frames\n", pinned.c_str(), threadCount(),
+              window.glDescription().c_str(), px.x, px.y, window.vsyncActive() ? "on" : "off", rounds, perRound);
   print("empty frame", empty);
   print("bare bent tunnel", bare, std::to_string(bareTriangles) + " triangles");
-  char extra[200];
-  std::snprintf(extra, sizeof extra, "%ld triangles, %ld draw calls; CPU: steps %.2f ms, drawing %.2f ms (UI %.2f ms)",
-                static_cast<long>(triangles / frames), static_cast<long>(drawCalls / frames), simulate / n * 1000.0,
+  print("bare pipe, outside", outside, std::to_string(pipeTriangles) + " triangles (mostly sky)");
+  if (!bareOnly) {
+    const double n = static_cast<double>(whole.wall.size());
+    std::printf("game state while timed: %s to %s\n", stateBefore.c_str(), state().c_str());
+    char extra[200];
+    std::snprintf(extra, sizeof extra, "%ld triangles, %ld draw calls", static_cast<long>(static_cast<double>(triangles) / n),
+                  static_cast<long>(static_cast<double>(drawCalls) / n));
+    print("game (run)", whole, extra);
+    std::printf("CPU issuing a game frame: steps %.2f ms, drawing %.2f ms (UI %.2f ms)\n", simulate / n * 1000.0,
                 draw / n * 1000.0, drawUi / n * 1000.0);
-  print("game (run)", whole, extra);
-  std::printf("allocations per game frame: %.2f (the whole game's, rendering included; %ld since start-up)\n",
-              static_cast<double>(allocations) / n, allocationCount());
-  std::printf("game / empty frame: %.2f (goal <= 4)   game p99 / median: %.2f (goal < 1.5)\n",
-              whole.median / std::max(empty.median, 1e-6), whole.p99 / std::max(whole.median, 1e-6));
+    std::printf("allocations per game frame: %.2f (the whole game's, rendering included; %ld since start-up)\n",
+                static_cast<double>(allocations) / n, allocationCount());
+    const Figures g = summarise(whole.wall), e = summarise(empty.wall);
+    const Figures gc = summarise(whole.cpu), ec = summarise(empty.cpu);
+    std::printf("game / empty frame: %.2f wall, %.2f CPU (goal <= 3.5)   game p99 / median: %.2f (goal <= 1.5)\n",
+                g.median / std::max(e.median, 1e-6), gc.median / std::max(ec.median, 1e-6), g.p99 / std::max(g.median, 1e-6));
+  }
+  std::printf("peak memory: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   std::filesystem::remove_all(dataDir);
   return 0;
 }

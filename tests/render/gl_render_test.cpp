@@ -17,6 +17,7 @@
 #include "platform/render/primitives.h"
 #include "platform/render/shader_globals.h"
 #include "platform/render/trail_renderer.h"
+#include "platform/render/gl/draw_order.h"
 #include "platform/render/gl/gpu_cache.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/screenshot.h"
@@ -196,7 +197,8 @@ TEST_F(GlRender, CullsByWorldBoundsAndBatchesByMaterial) {
   auto blue = std::make_shared<Material>(ShaderKind::Lit);
   blue->colour = {0, 0, 1, 1};
   auto box = makeBox({1, 1, 1});
-  for (int i = 0; i < 6; ++i) add("Box", box, i % 2 ? red : blue, {-3.0f + 1.2f * i, 0, 20});
+  // About as far as the enlarged box below, so every draw falls in one band of distance.
+  for (int i = 0; i < 6; ++i) add("Box", box, i % 2 ? red : blue, {-3.0f + 1.2f * i, 0, 44});
   add("Aside", box, red, {200, 0, 20});
   // Far to the side, but its bounds were enlarged the way tunnel templates are.
   engine::Node* enlarged = add("Enlarged", std::make_shared<Mesh>(*box), red, {40, 0, 20});
@@ -209,7 +211,7 @@ TEST_F(GlRender, CullsByWorldBoundsAndBatchesByMaterial) {
   EXPECT_EQ(s.culled, 1);
   EXPECT_EQ(s.drawCalls, 7);
   EXPECT_EQ(s.triangles, 7 * 12);
-  EXPECT_EQ(s.materialSwitches, 2) << "draws are grouped by material";
+  EXPECT_EQ(s.materialSwitches, 2) << "draws at one distance are grouped by material";
   EXPECT_EQ(s.programSwitches, 1);
 }
 
@@ -394,6 +396,92 @@ TEST_F(GlRender, UiPanelsHaveRoundedCornersAndTextIsDrawnOnTop) {
   EXPECT_GE(ui.drawCalls(), 2) << "panel and glyphs sample different textures";
 }
 
+TEST(DrawOrder, SolidsSortNearToFarAndGroupByMaterialWithinABand) {
+  struct Draw {
+    const char* name;
+    int queue;
+    float distance;
+    int shader;
+    std::uint64_t material, mesh;
+  };
+  // Listed in the order they must be drawn.
+  const std::vector<Draw> expected = {
+      {"no distance at all", 0, std::nanf(""), 1, 1, 1},
+      {"behind the camera (a negative distance), one band with it", 0, -5.0f, 2, 9, 1},
+      {"the ball, close by", 0, 7.0f, 3, 5, 2},
+      {"near block, shader 1", 0, 40.0f, 1, 3, 3},
+      {"near block, shader 2, same band", 0, 41.0f, 2, 1, 4},
+      {"near block, shader 2, its mesh", 0, 43.0f, 2, 1, 5},
+      {"the next band, material 1", 0, 49.0f, 2, 1, 3},
+      {"the next band, material 2", 0, 48.5f, 2, 2, 3},
+      {"far block", 0, 300.0f, 1, 3, 3},
+      {"beyond 32 km", 0, 1e9f, 1, 3, 3},
+      {"a later queue, however near", 1, 1.0f, 0, 0, 0},
+  };
+  std::vector<std::pair<std::uint64_t, std::string>> keyed;
+  for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+    keyed.emplace_back(gl::opaqueDrawKey(it->queue, it->distance, it->shader, it->material, it->mesh), it->name);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(keyed[i].second, expected[i].name) << "place " << i;
+}
+
+// The UI pass keeps each canvas's vertex stream: a frame whose draw list matches the last one
+// re-submits it without rebuilding, yet still shows what changed inside a texture.
+TEST_F(GlRender, TheUiStreamIsRebuiltOnlyWhenTheDrawListChanges) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  gl::UiRenderer ui(shaders, renderer.cache());
+  engine::Node* canvasNode = scene.createNode("Canvas");
+  engine::ui::addCanvas(*canvasNode);
+  engine::Node* panel = scene.createNode("Panel", canvasNode);
+  panel->addComponent<engine::ui::RectTransform>()->stretch(60, 300, 60, 300);
+  auto* image = panel->addComponent<engine::ui::Image>();
+  image->color = {0.1f, 0.8f, 0.3f, 1.0f};
+  engine::Node* swatchNode = scene.createNode("Swatch", canvasNode);
+  swatchNode->addComponent<engine::ui::RectTransform>()->stretch(0, 1180, 1180, 0);
+  auto swatch = std::make_shared<Texture>("Swatch", 4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) swatch->setPixel(x, y, {1, 0, 0, 1});
+  swatch->markChanged();
+  swatchNode->addComponent<engine::ui::Image>()->texture = swatch;
+  scene.start();
+  auto frame = [&] {
+    scene.frame(1.0f / 60.0f);
+    camera->clearColour = {0, 0, 0, 1};
+    renderer.render(scene, {kSize, kSize});
+    ui.render(scene, {kSize, kSize});
+    gl::Image img = gl::readFramebuffer({kSize, kSize});
+    GlContext::get().window->swap();
+    return Picture{img.width, img.height, std::move(img.rgba)};
+  };
+  const Picture first = frame();
+  EXPECT_EQ(ui.uploads(), 1);
+  const Picture still = frame();
+  EXPECT_EQ(ui.uploads(), 0) << "nothing changed: nothing rebuilt";
+  EXPECT_EQ(still.rgba, first.rgba) << "and the same picture drawn";
+  const long green = first.countColour(first.whole(), 0.1f, 0.8f, 0.3f, 0.03f);
+  EXPECT_GT(green, 1000);
+  EXPECT_GT(first.countColour({0, 0, 20, 20}, 1, 0, 0, 0.03f), 100) << "the red swatch, top left";
+
+  image->color = {0.9f, 0.2f, 0.6f, 1.0f};
+  const Picture recoloured = frame();
+  EXPECT_EQ(ui.uploads(), 1);
+  EXPECT_EQ(recoloured.countColour(recoloured.whole(), 0.9f, 0.2f, 0.6f, 0.03f), green);
+  EXPECT_EQ(recoloured.countColour(recoloured.whole(), 0.1f, 0.8f, 0.3f, 0.03f), 0);
+
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) swatch->setPixel(x, y, {0, 0, 1, 1});
+  swatch->markChanged();
+  const Picture repainted = frame();
+  EXPECT_EQ(ui.uploads(), 0) << "new pixels, the same draw list";
+  EXPECT_GT(repainted.countColour({0, 0, 20, 20}, 0, 0, 1, 0.03f), 100) << "the swatch's new pixels show";
+
+  panel->setActive(false);
+  const Picture hidden = frame();
+  EXPECT_EQ(ui.uploads(), 1);
+  EXPECT_EQ(hidden.countColour(hidden.whole(), 0.9f, 0.2f, 0.6f, 0.03f), 0);
+}
+
 TEST_F(GlRender, WithFogTheSkyFillsWhatNothingCoversAndGlowsDownTheTunnel) {
   gl::ShaderLibrary shaders(desktop);
   gl::SceneRenderer renderer(shaders);
@@ -418,6 +506,34 @@ TEST_F(GlRender, WithFogTheSkyFillsWhatNothingCoversAndGlowsDownTheTunnel) {
   fog.enabled = false;
   const Picture plain = draw(renderer);
   EXPECT_LT(plain.luma(x, 4), 0.01f) << "no sky without it";
+}
+
+// The stars are added after the solids: they show in the open sky and never over a surface.
+TEST_F(GlRender, StarsShowInTheOpenSkyButNotOverSolids) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  fog.enabled = true;
+  fog.start = 10.0f;
+  fog.end = 100.0f;
+  fog.colour = {0.02f, 0.02f, 0.1f, 1.0f};
+  // Looking away from the glow (+z), the sky is dark and even: a star stands out from its row.
+  cameraNode->setLocalEulerAngles({0, 180, 0});
+  auto starsIn = [](const Picture& p) {
+    long bright = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 2; x < p.width - 2; ++x)
+        bright += p.luma(x, y) > 0.5f * (p.luma(x - 2, y) + p.luma(x + 2, y)) + 0.08f;
+    return bright;
+  };
+  const Picture open = draw(renderer);
+  EXPECT_GT(starsIn(open), 10) << "some stars in a 60° view";
+  auto wall = std::make_shared<Material>(ShaderKind::Unlit);
+  wall->colour = {0.05f, 0.05f, 0.05f, 1.0f};
+  wall->fog = false;
+  add("Wall", makeQuad({100.0f, 100.0f}), wall, {0, 0, -20})->setLocalEulerAngles({0, 180, 0});
+  const Picture covered = draw(renderer);
+  EXPECT_EQ(starsIn(covered), 0);
+  EXPECT_GT(covered.countColour(covered.whole(), 0.05f, 0.05f, 0.05f, 0.01f), kSize * kSize * 9 / 10);
 }
 
 TEST_F(GlRender, ScreenshotsAreWrittenAsPngOfTheFrame) {

@@ -3,11 +3,14 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <typeinfo>
 
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
+#include "platform/render/gl/draw_order.h"
 #include "platform/render/camera.h"
 #include "platform/render/fog_settings.h"
 #include "platform/render/light.h"
@@ -36,12 +39,16 @@ struct FrameBlock {
   glm::vec4 pointColour;
 };
 
-std::uint64_t sortKey(const MeshRenderer& r) {
+std::uint64_t sortKey(const MeshRenderer& r, float distance) {
   const Material& m = *r.sharedMaterial();
-  const auto queue = static_cast<std::uint64_t>(std::clamp(m.renderQueue + 128, 0, 255));
-  return queue << 56 | (static_cast<std::uint64_t>(m.shader) & 0xF) << 52 | (m.id() & 0xFFFFFFF) << 24 |
-         (r.sharedMesh()->id() & 0xFFFFFF);
+  return opaqueDrawKey(m.renderQueue, distance, static_cast<int>(m.shader), m.id(), r.sharedMesh()->id());
 }
+
+// The sky's grid over the screen, and the star field (as sparse as one star in about 170 cells of
+// 1/180 radian: about a hundred in view at a time).
+constexpr int kSkyColumns = 8, kSkyRows = 12;
+constexpr int kStars = 2000;
+constexpr float kStarCells = 180.0f;
 
 void applyBlend(BlendMode mode) {
   switch (mode) {
@@ -60,18 +67,7 @@ void applyBlend(BlendMode mode) {
 }  // namespace
 
 SceneRenderer::SceneRenderer(ShaderLibrary& shaders) : shaders_(shaders) {
-  std::string error;
-  sky_ = GlProgram::build(skyShaderSource(), shaders_.desktop(), error);
-  if (!sky_) log::error("shader 'sky' failed, showing the clear colour instead: {}", error);
-  const float triangle[6] = {-1.0f, -1.0f, 3.0f, -1.0f, -1.0f, 3.0f};
-  glGenVertexArrays(1, &skyVao_);
-  glGenBuffers(1, &skyVbo_);
-  glBindVertexArray(skyVao_);
-  glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
-  glBufferData(GL_ARRAY_BUFFER, sizeof triangle, triangle, GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  glBindVertexArray(0);
+  makeSky();
 
   glGenBuffers(1, &frameUbo_);
   glBindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
@@ -105,9 +101,75 @@ SceneRenderer::SceneRenderer(ShaderLibrary& shaders) : shaders_(shaders) {
   particleBatches_.reserve(16);
 }
 
+void SceneRenderer::makeSky() {
+  std::string error;
+  sky_ = GlProgram::build(skyShaderSource(), shaders_.desktop(), error);
+  if (!sky_) log::error("shader 'sky' failed, showing the clear colour instead: {}", error);
+  stars_ = GlProgram::build(starShaderSource(), shaders_.desktop(), error);
+  if (!stars_) log::error("shader 'stars' failed, the sky shows none: {}", error);
+
+  // A coarse grid over the screen: the sky's colour changes slowly enough to be worked out at its
+  // corners, and a few hundred triangles cost the vertex stage next to nothing.
+  std::vector<glm::vec2> grid;
+  std::vector<std::uint32_t> indices;
+  for (int y = 0; y <= kSkyRows; ++y)
+    for (int x = 0; x <= kSkyColumns; ++x)
+      grid.emplace_back(-1.0f + 2.0f * static_cast<float>(x) / kSkyColumns, -1.0f + 2.0f * static_cast<float>(y) / kSkyRows);
+  for (int y = 0; y < kSkyRows; ++y)
+    for (int x = 0; x < kSkyColumns; ++x) {
+      const auto a = static_cast<std::uint32_t>(y * (kSkyColumns + 1) + x), b = a + 1;
+      const auto c = a + kSkyColumns + 1, d = c + 1;
+      for (std::uint32_t i : {a, b, d, a, d, c}) indices.push_back(i);
+    }
+  skyIndexCount_ = static_cast<GLsizei>(indices.size());
+  glGenVertexArrays(1, &skyVao_);
+  glGenBuffers(1, &skyVbo_);
+  glGenBuffers(1, &skyIbo_);
+  glBindVertexArray(skyVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(glm::vec2)), grid.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
+  glBindVertexArray(0);
+
+  // The stars: fixed directions, as bright and as large as the thin shell of cells a sparse
+  // lattice of stars leaves on the unit sphere; a fixed seed keeps them in place between runs.
+  std::mt19937 random(0x5ca1ab1e);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  starField_.reserve(kStars);
+  for (int i = 0; i < kStars; ++i) {
+    const float z = 2.0f * unit(random) - 1.0f, a = 6.2831853f * unit(random);
+    const float r = std::sqrt(std::max(1.0f - z * z, 0.0f));
+    const float off = (unit(random) - 0.5f) * 0.816f;  // from the cell's centre, in cells
+    const float peak = 1.0f - 6.0f * off * off;
+    starField_.emplace_back(r * std::cos(a), r * std::sin(a), z, peak * (0.5f + 0.5f * unit(random)));
+  }
+  starVertices_.reserve(kStars * 4 / 8);
+  glGenVertexArrays(1, &starVao_);
+  glGenBuffers(1, &starVbo_);
+  glGenBuffers(1, &starIbo_);
+  glBindVertexArray(starVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, starVbo_);
+  const auto stride = static_cast<GLsizei>(sizeof(StarVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(StarVertex, star)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(StarVertex, corner)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, starIbo_);
+  glBindVertexArray(0);
+  starQuadCapacity_ = growQuadIndices(starVao_, starIbo_, 512, starQuadCapacity_);
+}
+
 SceneRenderer::~SceneRenderer() {
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteBuffers(1, &skyVbo_);
+  glDeleteBuffers(1, &skyIbo_);
+  glDeleteVertexArrays(1, &starVao_);
+  glDeleteBuffers(1, &starVbo_);
+  glDeleteBuffers(1, &starIbo_);
   glDeleteBuffers(1, &frameUbo_);
   glDeleteVertexArrays(1, &particleVao_);
   glDeleteBuffers(1, &particleVbo_);
@@ -157,12 +219,15 @@ void SceneRenderer::render(Scene& scene, glm::ivec2 viewport) {
   glViewport(0, 0, viewport.x, viewport.y);
   glDepthMask(GL_TRUE);
   glm::vec4 clear{0.0f, 0.0f, 0.0f, 1.0f};
+  bool skyCovers = false;
   if (!cameras_.empty()) {
     const glm::vec4& background = cameras_.front()->clearColour;
     clear = fog && fog->enabled ? glm::vec4(fog->colourOver(background), 1.0f) : background;
+    skyCovers = sky_ && cameras_.front()->sky && fog && fog->enabled;
   }
   glClearColor(clear.r, clear.g, clear.b, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The sky writes every pixel first: clearing the colour as well would only be written over.
+  glClear(skyCovers ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   for (const Camera* cam : cameras_) {
     if (cam != cameras_.front()) glClear(GL_DEPTH_BUFFER_BIT);
     drawCamera(*cam, viewport, fog, globals);
@@ -240,12 +305,53 @@ void SceneRenderer::drawSky(const glm::mat4& viewProjection) {
   ++stats_.programSwitches;
   const glm::mat4 inverse = glm::inverse(viewProjection);
   glUniformMatrix4fv(sky_->location(Uniform::Transform), 1, GL_FALSE, glm::value_ptr(inverse));
+  // Everything drawn later covers it: no depth to test or write.
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
-  glDepthMask(GL_FALSE);
   glBindVertexArray(skyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawElements(GL_TRIANGLES, skyIndexCount_, GL_UNSIGNED_INT, nullptr);
   ++stats_.drawCalls;
+  stats_.triangles += skyIndexCount_ / 3;
+}
+
+void SceneRenderer::drawStars(const glm::mat4& viewProjection, const glm::vec3& cameraPos) {
+  if (!stars_) return;
+  // Only the stars in view go to the vertex stage; a star one metre out is where the shader puts it.
+  const Frustum frustum(viewProjection);
+  starVertices_.clear();
+  for (const glm::vec4& s : starField_) {
+    const glm::vec3 dir(s);
+    const float radius = std::sqrt(s.w / 6.0f) / kStarCells;
+    if (!frustum.intersects(Bounds{cameraPos + dir, glm::vec3(radius)})) continue;
+    const glm::vec4 star(dir, radius);
+    starVertices_.push_back({star, {-1.0f, -1.0f, s.w}});
+    starVertices_.push_back({star, {1.0f, -1.0f, s.w}});
+    starVertices_.push_back({star, {1.0f, 1.0f, s.w}});
+    starVertices_.push_back({star, {-1.0f, 1.0f, s.w}});
+  }
+  if (starVertices_.empty()) return;
+  const std::size_t quads = starVertices_.size() / 4;
+  starQuadCapacity_ = growQuadIndices(starVao_, starIbo_, quads, starQuadCapacity_);
+  glBindVertexArray(starVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, starVbo_);
+  const std::size_t bytes = starVertices_.size() * sizeof(StarVertex);
+  if (bytes > starVboBytes_) starVboBytes_ = std::max(bytes, starVboBytes_ * 2);
+  // Orphaned each frame so the driver need not wait for last frame's draw.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(starVboBytes_), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), starVertices_.data());
+  glUseProgram(stars_->id());
+  ++stats_.programSwitches;
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
+  ++stats_.drawCalls;
+  stats_.triangles += static_cast<int>(quads * 2);
+  glDisable(GL_BLEND);
 }
 
 void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos, const glm::mat4* sky) {
@@ -264,7 +370,8 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
       ++stats_.culled;
       continue;
     }
-    DrawItem item{sortKey(*r), glm::distance(world.center, cameraPos), r, r->node().localToWorld()};
+    const float distance = glm::distance(world.center, cameraPos);
+    DrawItem item{sortKey(*r, distance), distance, r, r->node().localToWorld()};
     const Material& m = *r->sharedMaterial();
     (m.transparent() ? transparent_ : opaque_).push_back(item);
     if (m.shader == ShaderKind::Ball && m.halo > 0.0f) {
@@ -282,12 +389,12 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
     const int qa = a.renderer->sharedMaterial()->renderQueue, qb = b.renderer->sharedMaterial()->renderQueue;
     return qa != qb ? qa < qb : a.depth > b.depth;
   });
+  if (sky) drawSky(*sky);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   drawItems(opaque_);
-  // After the solids, so the depth test leaves the sky only the pixels nothing covers.
-  if (sky) drawSky(*sky);
+  if (sky) drawStars(*sky, cameraPos);
   glDepthMask(GL_FALSE);
   drawItems(transparent_);
   glDepthMask(GL_TRUE);

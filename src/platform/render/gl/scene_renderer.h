@@ -1,7 +1,7 @@
 #pragma once
 // Draws the scene's 3D content from each camera: mesh renderers culled by their (enlarged) world
-// bounds and sorted into batches by shader, material and mesh, then the particle systems as
-// camera-facing quads. Reuses its buffers, so a steady frame does not allocate.
+// bounds, solids drawn near to far (batched by shader, material and mesh within a band of
+// distance), then the particle systems as camera-facing quads. Reuses its buffers, so a steady frame does not allocate.
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
@@ -78,9 +78,12 @@ class SceneRenderer {
   void drawCamera(const Camera& camera, glm::ivec2 viewport, const FogSettings* fog, const ShaderGlobals* globals);
   // Returns the camera's view-projection it uploaded, so the frame computes it once.
   glm::mat4 updateFrameBlock(const Camera& camera, float aspect, const FogSettings* fog, const ShaderGlobals* globals);
-  // `sky`: draw the sky after the solids with this view-projection (null: no sky).
+  // `sky`: draw the sky under the solids and its stars after them, with this view-projection
+  // (null: no sky).
   void drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos, const glm::mat4* sky);
   void drawSky(const glm::mat4& viewProjection);
+  void drawStars(const glm::mat4& viewProjection, const glm::vec3& cameraPos);
+  void makeSky();
   void drawItems(std::vector<DrawItem>& items);
   // Particles, the balls' glow rings and the trails, all as quads of the particle shader.
   void drawParticles(const glm::vec3& cameraPos);
@@ -92,8 +95,18 @@ class SceneRenderer {
   ShaderLibrary& shaders_;
   GpuCache cache_;
   GLuint frameUbo_ = 0;
-  std::unique_ptr<GlProgram> sky_;
-  GLuint skyVao_ = 0, skyVbo_ = 0;
+  struct StarVertex {
+    glm::vec4 star;    // direction; w: angular radius
+    glm::vec3 corner;  // x, y in [-1, 1]; brightness
+  };
+  std::unique_ptr<GlProgram> sky_, stars_;
+  GLuint skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0;
+  GLsizei skyIndexCount_ = 0;
+  GLuint starVao_ = 0, starVbo_ = 0, starIbo_ = 0;
+  std::size_t starQuadCapacity_ = 0;
+  std::size_t starVboBytes_ = 0;
+  std::vector<glm::vec4> starField_;  // direction; w: brightness
+  std::vector<StarVertex> starVertices_;
   GLuint particleVao_ = 0, particleVbo_ = 0, particleIbo_ = 0;
   std::size_t particleQuadCapacity_ = 0;
   std::size_t particleVboBytes_ = 0;

@@ -342,36 +342,57 @@ constexpr std::string_view kUiFragment =
     "  fragColour = c;\n"
     "}\n";
 
-// The sky: what no surface covers, drawn at the far plane after the solids so only uncovered
-// pixels pay for it. The fog's colour, its glow down the tunnel, and a sparse field of stars.
+// The sky: the fog's colour with its glow down the tunnel, drawn first on a coarse grid over the
+// screen with the colour worked out per vertex (it changes slowly), so a pixel only writes what
+// it is handed and needs no depth test; the solids then cover it.
 constexpr std::string_view kSkyVertex =
     "#version 300 es\n"
-    "precision highp float;\n"
+    "precision highp float;\n" KR_FRAME_BLOCK
     "layout(location = 0) in vec2 aPosition;\n"
     "uniform mat4 uTransform;\n"  // clip space back to world directions
-    "out vec3 vRay;\n"
+    "out vec3 vColour;\n"
     "void main() {\n"
     "  vec4 far = uTransform * vec4(aPosition, 1.0, 1.0);\n"
     "  vec4 near = uTransform * vec4(aPosition, -1.0, 1.0);\n"
-    "  vRay = far.xyz / far.w - near.xyz / near.w;\n"
+    "  vec3 d = normalize(far.xyz / far.w - near.xyz / near.w);\n"
+    "  float g = max(d.z, 0.0);\n"
+    "  float g2 = g * g; float g8 = g2 * g2; g8 *= g8;\n"
+    "  vColour = uFogColour.rgb * (0.55 + 0.45 * g2) + uFogGlow.rgb * (g8 + 0.25 * g2 * g2);\n"
     "  gl_Position = vec4(aPosition, 1.0, 1.0);\n"
     "}\n";
 
 constexpr std::string_view kSkyFragment =
     "#version 300 es\n"
+    "precision mediump float;\n"
+    "in vec3 vColour;\n"
+    "out vec4 fragColour;\n"
+    "void main() { fragColour = vec4(vColour, 1.0); }\n";
+
+// Faint stars: small soft sprites at the far plane in fixed directions, added after the solids
+// so the depth test leaves them only where the sky shows.
+constexpr std::string_view kStarVertex =
+    "#version 300 es\n"
     "precision highp float;\n" KR_FRAME_BLOCK
-    "in vec3 vRay;\n"
+    "layout(location = 0) in vec4 aStar;\n"    // direction; w: angular radius (radians)
+    "layout(location = 1) in vec3 aCorner;\n"  // corner xy in [-1, 1]; z: brightness
+    "out vec3 vCorner;\n"
+    "void main() {\n"
+    "  vec3 right = vec3(uView[0][0], uView[1][0], uView[2][0]);\n"
+    "  vec3 up = vec3(uView[0][1], uView[1][1], uView[2][1]);\n"
+    "  vec3 world = uCameraPos.xyz + aStar.xyz + (right * aCorner.x + up * aCorner.y) * aStar.w;\n"
+    "  gl_Position = uViewProj * vec4(world, 1.0);\n"
+    "  gl_Position.z = gl_Position.w * 0.99999;\n"  // just inside the far plane, behind every solid
+    "  vCorner = aCorner;\n"
+    "}\n";
+
+constexpr std::string_view kStarFragment =
+    "#version 300 es\n"
+    "precision mediump float;\n"
+    "in vec3 vCorner;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
-    "  vec3 d = normalize(vRay);\n"
-    "  float g = max(d.z, 0.0);\n"
-    "  float g2 = g * g; float g8 = g2 * g2; g8 *= g8;\n"
-    "  vec3 c = uFogColour.rgb * (0.55 + 0.45 * g2) + uFogGlow.rgb * (g8 + 0.25 * g2 * g2);\n"
-    "  vec3 cell = floor(d * 180.0);\n"
-    "  float h = fract(sin(dot(cell, vec3(12.9898, 78.233, 37.719))) * 43758.5453);\n"
-    "  vec3 f = fract(d * 180.0) - 0.5;\n"
-    "  float star = step(0.994, h) * max(0.0, 1.0 - dot(f, f) * 6.0) * (0.5 + 0.5 * fract(h * 97.0));\n"
-    "  fragColour = vec4(c + vec3(star) * 0.8, 1.0);\n"
+    "  float a = max(0.0, 1.0 - dot(vCorner.xy, vCorner.xy)) * vCorner.z * 0.8;\n"
+    "  fragColour = vec4(vec3(a), 1.0);\n"
     "}\n";
 
 }  // namespace
@@ -392,5 +413,6 @@ ShaderSource fallbackShaderSource() { return {"fallback", kFallbackVertex, kFall
 ShaderSource particleShaderSource() { return {"particle", kParticleVertex, kParticleFragment}; }
 ShaderSource uiShaderSource() { return {"ui", kUiVertex, kUiFragment}; }
 ShaderSource skyShaderSource() { return {"sky", kSkyVertex, kSkyFragment}; }
+ShaderSource starShaderSource() { return {"stars", kStarVertex, kStarFragment}; }
 
 }  // namespace engine::render::gl

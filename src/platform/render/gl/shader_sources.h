@@ -18,5 +18,6 @@ struct ShaderSource {
 [[nodiscard]] ShaderSource particleShaderSource();
 [[nodiscard]] ShaderSource uiShaderSource();
 [[nodiscard]] ShaderSource skyShaderSource();
+[[nodiscard]] ShaderSource starShaderSource();
 
 }  // namespace engine::render::gl

@@ -13,43 +13,75 @@
 namespace engine::render::gl {
 namespace {
 constexpr float kModeColour = 0.0f, kModeImage = 1.0f, kModeGlyph = 2.0f;
+
+bool sameCommand(const ui::DrawCommand& a, const ui::DrawCommand& b) {
+  return a.kind == b.kind && a.world == b.world && a.color == b.color && a.rectMin == b.rectMin &&
+         a.rectMax == b.rectMax && a.colorBottom == b.colorBottom && a.cornerRadius == b.cornerRadius &&
+         a.outlineWidth == b.outlineWidth && a.outlineColor == b.outlineColor && a.texture == b.texture &&
+         a.uv0 == b.uv0 && a.uv1 == b.uv1 && a.firstGlyph == b.firstGlyph && a.glyphCount == b.glyphCount;
 }
 
+bool sameGlyph(const ui::GlyphQuad& a, const ui::GlyphQuad& b) {
+  return a.min == b.min && a.max == b.max && a.uv0 == b.uv0 && a.uv1 == b.uv1;
+}
+
+// Whether two draw lists make the same vertex stream and draws (texture contents aside, which are
+// looked up when drawing).
+bool sameDrawing(const ui::DrawList& a, const ui::DrawList& b) {
+  return a.atlas == b.atlas && a.viewProjection == b.viewProjection &&
+         std::equal(a.commands.begin(), a.commands.end(), b.commands.begin(), b.commands.end(), sameCommand) &&
+         std::equal(a.glyphs.begin(), a.glyphs.end(), b.glyphs.begin(), b.glyphs.end(), sameGlyph);
+}
+
+}  // namespace
+
 UiRenderer::UiRenderer(ShaderLibrary& shaders, GpuCache& cache) : shaders_(shaders), cache_(cache) {
-  glGenVertexArrays(1, &vao_);
-  glGenBuffers(1, &vbo_);
   glGenBuffers(1, &ibo_);
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-  const auto attrib = [stride](GLuint index, GLint size, std::size_t offset) {
-    glEnableVertexAttribArray(index);
-    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
-  };
-  attrib(0, 3, offsetof(Vertex, position));
-  attrib(1, 2, offsetof(Vertex, uv));
-  attrib(2, 4, offsetof(Vertex, colour));
-  attrib(3, 4, offsetof(Vertex, rect));
-  attrib(4, 4, offsetof(Vertex, params));
-  attrib(5, 4, offsetof(Vertex, outline));
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-  glBindVertexArray(0);
+  slots_.reserve(8);
   ensureIndices(1024);
   glGenTextures(1, &atlas_);
   canvases_.reserve(8);
   vertices_.reserve(1024 * 4);
-  batches_.reserve(64);
 }
 
 UiRenderer::~UiRenderer() {
-  glDeleteVertexArrays(1, &vao_);
-  glDeleteBuffers(1, &vbo_);
+  for (const auto& s : slots_) {
+    glDeleteVertexArrays(1, &s->vao);
+    glDeleteBuffers(1, &s->vbo);
+  }
   glDeleteBuffers(1, &ibo_);
   glDeleteTextures(1, &atlas_);
 }
 
+UiRenderer::Slot& UiRenderer::slot(std::size_t index) {
+  while (slots_.size() <= index) {
+    auto s = std::make_unique<Slot>();
+    glGenVertexArrays(1, &s->vao);
+    glGenBuffers(1, &s->vbo);
+    glBindVertexArray(s->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, s->vbo);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    const auto attrib = [stride](GLuint i, GLint size, std::size_t offset) {
+      glEnableVertexAttribArray(i);
+      glVertexAttribPointer(i, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+    };
+    attrib(0, 3, offsetof(Vertex, position));
+    attrib(1, 2, offsetof(Vertex, uv));
+    attrib(2, 4, offsetof(Vertex, colour));
+    attrib(3, 4, offsetof(Vertex, rect));
+    attrib(4, 4, offsetof(Vertex, params));
+    attrib(5, 4, offsetof(Vertex, outline));
+    // Every slot shares the one index buffer; growing it keeps its name, so the slots keep it too.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBindVertexArray(0);
+    s->batches.reserve(64);
+    slots_.push_back(std::move(s));
+  }
+  return *slots_[index];
+}
+
 void UiRenderer::ensureIndices(std::size_t quads) {
-  indexQuads_ = growQuadIndices(vao_, ibo_, quads, indexQuads_);
+  indexQuads_ = growQuadIndices(slot(0).vao, ibo_, quads, indexQuads_);
 }
 
 void UiRenderer::collectCanvases(Node& node) {
@@ -87,19 +119,18 @@ GLuint UiRenderer::atlasTexture(const ui::GlyphAtlas& atlas) {
 
 void UiRenderer::addQuad(const glm::mat4& world, const glm::vec2 corners[4], const glm::vec2 uvs[4],
                          const glm::vec4 colours[4], const glm::vec4& rect, const glm::vec4& params,
-                         const glm::vec4& outline, GLuint texture) {
+                         const glm::vec4& outline, Source source) {
   const glm::vec2 centre(rect.x, rect.y);
   for (int i = 0; i < 4; ++i) {
     const glm::vec3 p = glm::vec3(world * glm::vec4(corners[i], 0.0f, 1.0f));
     vertices_.push_back({p, uvs[i], colours[i], glm::vec4(corners[i] - centre, rect.z, rect.w), params, outline});
   }
   const auto quad = static_cast<GLsizei>(vertices_.size() / 4 - 1);
-  if (batches_.empty() || batches_.back().texture != texture) {
+  if (batches_->empty() || !(batches_->back().source == source)) {
     // A colour-only quad samples nothing, so it joins whatever batch is open.
-    if (!batches_.empty() && params.z == kModeColour) texture = batches_.back().texture;
-    else batches_.push_back({texture, quad * 6, 0});
+    if (batches_->empty() || params.z != kModeColour) batches_->push_back({source, quad * 6, 0});
   }
-  batches_.back().indexCount += 6;
+  batches_->back().indexCount += 6;
 }
 
 void UiRenderer::appendRect(const ui::DrawCommand& c) {
@@ -110,49 +141,67 @@ void UiRenderer::appendRect(const ui::DrawCommand& c) {
   const glm::vec4 colours[4] = {c.colorBottom, c.colorBottom, c.color, c.color};
   const glm::vec2 centre = (lo + hi) * 0.5f, half = (hi - lo) * 0.5f;
   const float mode = c.texture ? kModeImage : kModeColour;
-  const GLuint tex = c.texture ? cache_.texture(c.texture) : cache_.white();
   const float square = c.cornerRadius <= 0.0f && c.outlineWidth <= 0.0f ? 1.0f : 0.0f;
   addQuad(c.world, corners, uvs, colours, {centre, half}, {c.cornerRadius, c.outlineWidth, mode, square},
-          c.outlineColor, tex);
+          c.outlineColor, Source{c.texture, false});
 }
 
 void UiRenderer::appendGlyphs(const ui::DrawCommand& c, const ui::DrawList& list) {
   if (!list.atlas) return;
-  const GLuint tex = atlasTexture(*list.atlas);
   const glm::vec4 colours[4] = {c.color, c.color, c.color, c.color};
   const auto end = std::min<std::size_t>(c.firstGlyph + c.glyphCount, list.glyphs.size());
   for (std::size_t i = c.firstGlyph; i < end; ++i) {
     const ui::GlyphQuad& g = list.glyphs[i];
     const glm::vec2 corners[4] = {{g.min.x, g.min.y}, {g.max.x, g.min.y}, {g.max.x, g.max.y}, {g.min.x, g.max.y}};
     const glm::vec2 uvs[4] = {{g.uv0.x, g.uv0.y}, {g.uv1.x, g.uv0.y}, {g.uv1.x, g.uv1.y}, {g.uv0.x, g.uv1.y}};
-    addQuad(c.world, corners, uvs, colours, glm::vec4(0.0f), {0.0f, 0.0f, kModeGlyph, 0.0f}, glm::vec4(0.0f), tex);
+    addQuad(c.world, corners, uvs, colours, glm::vec4(0.0f), {0.0f, 0.0f, kModeGlyph, 0.0f}, glm::vec4(0.0f),
+            Source{nullptr, true});
   }
 }
 
-void UiRenderer::drawCanvas(ui::Canvas& canvas) {
-  ui::buildDrawList(canvas, list_);
+GLuint UiRenderer::textureOf(const Source& source, const ui::DrawList& list) {
+  if (source.glyphs) return list.atlas ? atlasTexture(*list.atlas) : cache_.white();
+  return source.texture ? cache_.texture(source.texture) : cache_.white();
+}
+
+void UiRenderer::build(Slot& slot) {
   vertices_.clear();
-  batches_.clear();
-  for (const ui::DrawCommand& c : list_.commands) {
+  slot.batches.clear();
+  batches_ = &slot.batches;
+  for (const ui::DrawCommand& c : slot.list.commands) {
     if (c.kind == ui::DrawKind::Rect) appendRect(c);
-    else appendGlyphs(c, list_);
+    else appendGlyphs(c, slot.list);
   }
-  if (batches_.empty()) return;
-  const std::size_t quads = vertices_.size() / 4;
-  quads_ += static_cast<int>(quads);
-  ensureIndices(quads);
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  batches_ = nullptr;
+  slot.quads = static_cast<int>(vertices_.size() / 4);
+  slot.built = true;
+  if (slot.batches.empty()) return;
+  ensureIndices(static_cast<std::size_t>(slot.quads));
+  glBindBuffer(GL_ARRAY_BUFFER, slot.vbo);
   const std::size_t bytes = vertices_.size() * sizeof(Vertex);
-  if (bytes > vboBytes_) vboBytes_ = std::max(bytes, vboBytes_ * 2);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vboBytes_), nullptr, GL_STREAM_DRAW);
+  if (bytes > slot.vboBytes) slot.vboBytes = std::max(bytes, slot.vboBytes * 2);
+  // Orphaned first, so the driver need not wait for a draw still reading the old stream.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(slot.vboBytes), nullptr, GL_DYNAMIC_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+  ++uploads_;
+}
+
+void UiRenderer::drawCanvas(ui::Canvas& canvas, Slot& slot) {
+  ui::buildDrawList(canvas, list_);
+  if (!slot.built || !sameDrawing(list_, slot.list)) {
+    // Swapped, not copied: the slot keeps this frame's list, the scratch list gets the old storage.
+    std::swap(list_, slot.list);
+    build(slot);
+  }
+  if (slot.batches.empty()) return;
+  quads_ += slot.quads;
+  glBindVertexArray(slot.vao);
   const GlProgram& p = shaders_.program(ShaderKind::UI);
   glUseProgram(p.id());
-  glUniformMatrix4fv(p.location(Uniform::Transform), 1, GL_FALSE, glm::value_ptr(list_.viewProjection));
+  glUniformMatrix4fv(p.location(Uniform::Transform), 1, GL_FALSE, glm::value_ptr(slot.list.viewProjection));
   glActiveTexture(GL_TEXTURE0);
-  for (const Batch& b : batches_) {
-    glBindTexture(GL_TEXTURE_2D, b.texture);
+  for (const Batch& b : slot.batches) {
+    glBindTexture(GL_TEXTURE_2D, textureOf(b.source, slot.list));
     glDrawElements(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(b.firstIndex) * sizeof(std::uint32_t)));
     ++drawCalls_;
@@ -162,6 +211,7 @@ void UiRenderer::drawCanvas(ui::Canvas& canvas) {
 void UiRenderer::render(Scene& scene, glm::ivec2 viewport) {
   drawCalls_ = 0;
   quads_ = 0;
+  uploads_ = 0;
   canvases_.clear();
   collectCanvases(scene.root());
   if (canvases_.empty()) return;
@@ -175,9 +225,10 @@ void UiRenderer::render(Scene& scene, glm::ivec2 viewport) {
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  for (ui::Canvas* canvas : canvases_) {
-    if (canvas->screenSize() != viewport) canvas->setScreenSize(viewport);
-    drawCanvas(*canvas);
+  for (std::size_t i = 0; i < canvases_.size(); ++i) {
+    ui::Canvas& canvas = *canvases_[i];
+    if (canvas.screenSize() != viewport) canvas.setScreenSize(viewport);
+    drawCanvas(canvas, slot(i));
   }
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
