@@ -23,6 +23,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/window/event_pump.h"
 #include "platform/window/frame_pacer.h"
+#include "platform/window/main_loop.h"
 #include "platform/window/window.h"
 
 namespace app {
@@ -300,7 +301,11 @@ int WindowedGame::run() {
     return 0;
   }
   double spent = 0.0;
-  while (!quitRequested() && (o.seconds < 0.0 || spent < o.seconds)) spent += frame();
+  engine::window::runMainLoop([&] {
+    if (quitRequested() || (o.seconds >= 0.0 && spent >= o.seconds)) return false;
+    spent += frame();
+    return true;
+  });
   if (!o.screenshot.empty() && !impl_->quit) {
     std::string error;
     if (!screenshot(o.screenshot, error)) {

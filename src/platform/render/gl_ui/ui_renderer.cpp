@@ -21,8 +21,8 @@ UiRenderer::UiRenderer(ShaderLibrary& shaders, GpuCache& cache) : shaders_(shade
   glGenBuffers(1, &ibo_);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-  const auto attrib = [stride](GLuint index, GLint size, std::size_t offset) {
+  constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
+  const auto attrib = [](GLuint index, GLint size, std::size_t offset) {
     glEnableVertexAttribArray(index);
     glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
   };
@@ -55,7 +55,8 @@ void UiRenderer::ensureIndices(std::size_t quads) {
 void UiRenderer::collectCanvases(Node& node) {
   if (!node.activeSelf()) return;
   for (const auto& c : node.components()) {
-    if (c->alive() && c->enabled() && typeid(*c) == typeid(ui::Canvas)) {
+    const Component& component = *c;
+    if (c->alive() && c->enabled() && typeid(component) == typeid(ui::Canvas)) {
       canvases_.push_back(static_cast<ui::Canvas*>(c.get()));
       return;  // the canvas draws its whole subtree
     }
