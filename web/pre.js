@@ -61,17 +61,17 @@
   });
   window.addEventListener('pagehide', persist);
 
-  // Browsers start audio only after the player's first gesture.
-  function resumeAudio() {
-    const audio = Module.SDL2 && Module.SDL2.audioContext;
-    if (audio && audio.state === 'suspended') audio.resume();
-  }
-  for (const type of ['pointerdown', 'keydown', 'touchend']) window.addEventListener(type, resumeAudio, true);
-
   const frames = [];
+  const intervals = [];
+  let lastFrame = -1;
   // Called by the game after each frame with the milliseconds the frame took.
   Module.kestruneAfterFrame = function (ms) {
-    if (frames.length < 100000) frames.push(ms);
+    const now = performance.now();
+    if (frames.length < 100000) {
+      frames.push(ms);
+      if (lastFrame >= 0) intervals.push(now - lastFrame);
+    }
+    lastFrame = now;
     const seen = newestChange();
     if (seen !== lastSeen) {
       lastSeen = seen;
@@ -84,8 +84,13 @@
     Module.kestruneFirstFrameMs = ms;
     console.log('kestrune: ready, first frame after ' + ms + ' ms');
     const status = document.getElementById('status');
-    if (status) status.hidden = true;
+    if (status) status.style.display = "none";
   };
-  Module.kestruneFrameTimes = function () { return frames.slice(); };
+  // The game's console, as `--console` has it on the desktop: one command, one answer.
+  Module.kestruneCommand = function (line) {
+    return JSON.parse(Module.ccall('kestrune_command', 'string', ['string'], [line]));
+  };
+  // Milliseconds spent in each frame, and between the starts of successive frames.
+  Module.kestruneFrameTimes = function () { return { cost: frames.slice(), interval: intervals.slice() }; };
   Module.kestruneSaving = function () { return syncing; };
 })();

@@ -39,7 +39,13 @@ add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-corou
 add_link_options(-fexceptions)
 
 _web_target(Threads::Threads)
-_web_target(SDL2::SDL2 INCLUDE ${web_include} ${web_include}/SDL2 LIBS ${web_lib}/libSDL2.a)
+# SDL's audio calls two of the compiler's JavaScript helpers (it resumes audio at the player's first
+# gesture, as browsers require); its own build cannot ask for them, so the link does.
+# (Their names start with a dollar, which no shell passes on unharmed: a response file carries them.)
+set(web_sdl_helpers ${PROJECT_BINARY_DIR}/sdl-js-helpers.json)
+file(WRITE ${web_sdl_helpers} [=[["$autoResumeAudioContext", "$dynCall"]]=])
+_web_target(SDL2::SDL2 INCLUDE ${web_include} ${web_include}/SDL2 LIBS ${web_lib}/libSDL2.a
+            LINK "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${web_sdl_helpers}")
 _web_target(glm::glm DEFS GLM_FORCE_SILENT_WARNINGS)
 _web_target(nlohmann_json::nlohmann_json)
 _web_target(fmt::fmt DEFS FMT_HEADER_ONLY)

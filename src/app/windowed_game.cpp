@@ -300,9 +300,10 @@ int WindowedGame::run() {
     }
     return 0;
   }
-  double spent = 0.0;
-  engine::window::runMainLoop([&] {
-    if (quitRequested() || (o.seconds >= 0.0 && spent >= o.seconds)) return false;
+  engine::window::setCommandHandler([c = &console](std::string_view line) { return c->execute(line); });
+  // By value: in the browser the loop outlives this call's stack.
+  engine::window::runMainLoop([this, seconds = o.seconds, spent = 0.0]() mutable {
+    if (quitRequested() || (seconds >= 0.0 && spent >= seconds)) return false;
     spent += frame();
     return true;
   });

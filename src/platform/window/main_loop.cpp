@@ -2,9 +2,11 @@
 
 namespace engine::window {
 
-void runMainLoop(const std::function<bool()>& frame) {
+void runMainLoop(std::function<bool()> frame) {
   while (frame()) {
   }
 }
+
+void setCommandHandler(CommandHandler) {}
 
 }  // namespace engine::window
