@@ -180,6 +180,15 @@ class Page:
             self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
 
 
+# The page's visibility as a browser reports it when the player switches tabs (a headless browser
+# never hides its only tab).
+HIDE_TAB = """
+  Object.defineProperty(document, 'hidden', {value: HIDDEN, configurable: true});
+  Object.defineProperty(document, 'visibilityState', {value: 'STATE', configurable: true});
+  document.dispatchEvent(new Event('visibilitychange'));
+"""
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -308,6 +317,16 @@ def run(websocket, address, devtools_port, shots, dist):
     bad = [f"{what}: {value:.3f} (wanted more than {least})" for what, value, least in checks if value <= least]
     if bad:
         fail("; ".join(bad) + f" (screenshots in {shots})")
+
+    # A hidden tab pauses the run, as a phone sent to the background does; the pause screen resumes it.
+    page.evaluate(HIDE_TAB.replace("HIDDEN", "true").replace("STATE", "hidden"))
+    page.wait_for("Module.kestruneCommand('snapshot').state === 'Paused'", 10, "the pause on a hidden tab")
+    page.evaluate(HIDE_TAB.replace("HIDDEN", "false").replace("STATE", "visible"))
+    time.sleep(1.0)  # the pause screen slides in
+    resumed = page.command("click PauseMenu/Panel/ResumeButton")
+    if resumed.get("target") != "PauseMenu/Panel/ResumeButton":
+        fail(f"the pause screen's resume button did not take the tap: {resumed}")
+    page.wait_for("Module.kestruneCommand('snapshot').state === 'Playing'", 10, "the run resumed")
 
     # Steering straight on, the run ends at an obstacle; its distance becomes the record.
     page.wait_for("Module.kestruneCommand('snapshot').state === 'Dead'", 180, "the run's end")
