@@ -348,6 +348,21 @@ def run(websocket, address, devtools_port, shots, dist):
     if after != record:
         fail(f"the record was {record} before the reload and {after} after it")
 
+    # The page plays the host: the privacy button's host call shows the notice over the game, and
+    # its close button (the last page's) takes it away.
+    time.sleep(2.5)
+    page.command("click MainMenu/Panel/PrivacyButton")
+    page.wait_for("kestruneHost.showing() === 'notice'", 10, "the privacy notice drawn by the page")
+    if not page.evaluate("document.getElementById('host-title').textContent"):
+        fail("the page's notice has no title")
+    calls = [c["method"] for c in page.command("host calls")["calls"]]
+    if "openPrivacy" not in calls:
+        fail(f"the host calls hold no openPrivacy: {calls}")
+    page.evaluate("for (let i = 0; i < 20 && kestruneHost.showing(); ++i)"
+                  " document.getElementById('host-close').click()")
+    if page.evaluate("kestruneHost.showing()"):
+        fail("the notice did not close")
+
     def spread(values):
         steady = sorted(values[60:]) or sorted(values) or [0.0]
         return (f"median {steady[len(steady) // 2]:.2f} ms, p99 {steady[int(len(steady) * 0.99)]:.2f} ms, "
