@@ -48,6 +48,18 @@
     FS.mkdir(saveRoot);
     FS.mount(IDBFS, {}, saveRoot);
     addRunDependency('kestrune-saves');
+    // The site's settings, when it puts a config.toml beside the page (service addresses and the like).
+    addRunDependency('kestrune-settings');
+    fetch('config.toml', { cache: 'no-cache' })
+      .then(function (reply) { return reply.ok ? reply.text() : null; })
+      .catch(function () { return null; })
+      .then(function (text) {
+        if (text !== null) {
+          FS.mkdirTree('/config/kestrune');
+          FS.writeFile('/config/kestrune/config.toml', text);
+        }
+        removeRunDependency('kestrune-settings');
+      });
     FS.syncfs(true, function (err) {
       if (err) console.error('kestrune: the saved data could not be read from the browser database: ' + err);
       lastSeen = newestChange();

@@ -10,7 +10,9 @@ Exits 77 (skipped) when the web build, Chromium or the DevTools client is missin
 Prints the figures it measured (page size, time to the first frame, frame times).
 """
 import base64
+import functools
 import gzip
+import http.server
 import json
 import os
 import shutil
@@ -20,13 +22,45 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.request
 import zlib
 
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
-SERVE = os.path.join(HERE, "..", "..", "web", "serve.py")
+sys.path.insert(0, os.path.join(HERE, "..", "..", "web"))
+import serve  # noqa: E402  the page's own loopback server
+
+
+class Site(serve.Handler):
+    """The page, with the site's settings beside it pointing the online services back at this
+    server, which accepts every gift code as the services would."""
+
+    redeemed = []
+
+    def do_GET(self):
+        if self.path.split("?")[0] != "/config.toml":
+            return super().do_GET()
+        base = f"http://127.0.0.1:{self.server.server_address[1]}"
+        text = "[services]\n" + "".join(f'{r} = "{base}/{r}/"\n' for r in ("east", "north", "west", "south"))
+        text += '[network]\nreachable = "yes"\n[host]\nmarket = "oppo"\n'
+        self.reply(200, "text/plain", text)
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", 0))).decode()
+        if not self.path.endswith("/v1/validatecode/"):
+            return self.reply(404, "application/json", '{"status": "404", "message": "no such service"}')
+        Site.redeemed.append(json.loads(body))
+        self.reply(200, "application/json", json.dumps({"status": "0", "message": "恭喜，兑换成功"}))
+
+    def reply(self, status, kind, text):
+        data = text.encode()
+        self.send_response(status)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
 
 
 def skip(why):
@@ -229,8 +263,9 @@ def main():
 
     os.makedirs(shots, exist_ok=True)
     profile = tempfile.mkdtemp(prefix="kestrune-chromium-")
-    server = subprocess.Popen([sys.executable, SERVE, dist, "0"], stdout=subprocess.PIPE, text=True)
-    address = server.stdout.readline().strip()
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Site, directory=dist))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    address = f"http://127.0.0.1:{server.server_address[1]}/"
     devtools_port = free_port()
     browser = subprocess.Popen(
         [chromium, "--headless=new", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
@@ -244,8 +279,8 @@ def main():
     finally:
         os.killpg(browser.pid, signal.SIGTERM)
         browser.wait(timeout=30)
-        server.terminate()
-        server.wait(timeout=30)
+        server.shutdown()
+        server.server_close()
         shutil.rmtree(profile, ignore_errors=True)
 
 
@@ -362,6 +397,18 @@ def run(websocket, address, devtools_port, shots, dist):
                   " document.getElementById('host-close').click()")
     if page.evaluate("kestruneHost.showing()"):
         fail("the notice did not close")
+
+    # A gift code goes out through the browser's fetch and its answer comes back to the game.
+    lives = page.command("snapshot")["lives"]
+    page.command("click MainMenu/Panel/GiftButton")
+    time.sleep(1.5)
+    page.command("type ExchangeMenu/Panel/Code GIFT01")
+    page.command("click ExchangeMenu/Panel/ConfirmButton")
+    page.wait_for("Module.kestruneCommand('snapshot').popup.text.includes('兑换成功')", 10, "the gift code's answer")
+    if [r.get("code") for r in Site.redeemed] != ["GIFT01"]:
+        fail(f"the service saw {Site.redeemed}")
+    if not page.command("snapshot")["lives"] > lives:
+        fail("the accepted gift code gave no lives")
 
     def spread(values):
         steady = sorted(values[60:]) or sorted(values) or [0.0]
