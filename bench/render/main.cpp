@@ -20,7 +20,9 @@
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/gl/shader_library.h"
+#include "platform/store/key_value_store.h"
 #include "platform/window/window.h"
+#include "rules/saved_keys.h"
 #include "tunnel/player_control.h"
 
 namespace {
@@ -66,11 +68,13 @@ int main(int argc, char** argv) {
   int frames = 600;
   std::filesystem::path look;
   bool bareOnly = false;
+  int ball = -1;
   std::filesystem::path dataDir = std::filesystem::temp_directory_path() / "kestrune-bench-render";
   cli.add_option("--size", size, "window size WxH");
   cli.add_option("--frames", frames, "timed frames per case");
   cli.add_option("--look", look, "only write a PNG of the bare tunnel and exit");
   cli.add_flag("--bare-only", bareOnly, "only the empty frame and the bare tunnel");
+  cli.add_option("--ball", ball, "ride the shop's ball N (0 to 4; -1, the default, the silver ball)");
   CLI11_PARSE(cli, argc, argv);
   engine::log::init(true);
 
@@ -82,6 +86,14 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(dataDir);
   o.dataDir = dataDir;
   o.configFile = dataDir / "none.toml";
+  if (ball > 4) return 2;
+  if (ball >= 0) {
+    // Bought and chosen in an earlier session.
+    std::filesystem::create_directories(dataDir);
+    auto store = engine::KeyValueStore::open(dataDir / "store.sqlite3");
+    store->setInt(Varnel::Kestrune::SavedKeys::BallCounts[ball].name, 1);
+    Varnel::Kestrune::Save(*store, Varnel::Kestrune::SavedKeys::CurrentBall, ball);
+  }
   std::string error;
   auto game = app::WindowedGame::open(o, error);
   if (!game) {

@@ -8,15 +8,19 @@
 #include "app/options/command_line.h"
 #include "platform/core/log.h"
 #include "platform/core/platform_info.h"
+#include "platform/render/painted_cache.h"
 #include "app/window_console.h"
 #include "app/game_console.h"
 #include "app/host_overlay.h"
 #include "app/online_console.h"
+#include "app/replay_session.h"
+#include "ghost/watch_record_run.h"
 #include "app/sound_console.h"
 #include "app/tunnel_console.h"
 #include "app/ui_console.h"
 #include "app/shop_console.h"
 #include "scene/game_scene.h"
+#include "sound/sound_manager.h"
 
 namespace app {
 
@@ -33,11 +37,20 @@ Application::Application(Options options) : options_(std::move(options)) {
   settings_ = engine::Settings::load(configFile);
   const auto dataDir = options_.dataDir.empty() ? engine::defaultDataDir() : options_.dataDir;
   store_ = engine::KeyValueStore::open(dataDir / "store.sqlite3");
+  userSettings_ = std::make_unique<engine::UserSettings>(configFile, engine::PlayerChoices::from(settings_));
+  appEvents_.setQuitHandler([this] { console_->requestQuit(); });
+  // Pictures the game paints in code are kept here, so later starts need not paint them again.
+  engine::render::painted_cache::setFolder(dataDir / "painted");
 
   scene_ = std::make_unique<engine::Scene>();
   if (options_.seedGiven) scene_->random().seed(options_.seed);
   scene_->provide<engine::KeyValueStore>(store_.get());
   scene_->provide<const engine::Settings>(&settings_);
+  scene_->provide<engine::UserSettings>(userSettings_.get());
+  userSettings_->addListener([this](const engine::PlayerChoices&) { applyAudioChoices(); });
+  appEvents_.addListener([this](engine::AppEvent e) {
+    if (e == engine::AppEvent::FocusLost || e == engine::AppEvent::FocusGained) applyAudioChoices();
+  });
   // Headless runs mix without a device, on the simulated clock, so they repeat exactly.
   mixer_ = std::make_unique<engine::Mixer>(
       engine::MixerSettings{.masterVolume = settings_.audio.volume, .useDevice = !options_.headless});
@@ -65,7 +78,20 @@ Application::Application(Options options) : options_(std::move(options)) {
   // Headless runs only report the host's overlays; in the window they cover the game.
   if (!options_.headless) buildHostOverlay(*scene_);
   if (options_.autoplay) startAutoplay(*scene_);
+  if (options_.record) addRecordGhost(*scene_, dataDir);
+  Varnel::Kestrune::addReplayCommands(*scene_);
   scene_->start();
+  if (options_.record) replay_ = std::make_unique<ReplayRecording>(*scene_, options_, dataDir);
+  bindReplayConsole(*console_, replay_.get());
+}
+
+Application::~Application() = default;
+
+void Application::applyAudioChoices() {
+  const engine::PlayerChoices& c = userSettings_->choices();
+  const bool quiet = c.mute || (!appEvents_.focused() && !c.playUnfocused);
+  Varnel::SoundManager::SetLevels(quiet ? 0.0f : static_cast<float>(c.effects) / 100.0f,
+                                  quiet ? 0.0f : static_cast<float>(c.music) / 100.0f);
 }
 
 void Application::frame() {

@@ -12,6 +12,7 @@
 #include "app/online_services.h"
 #include "platform/audio/mixer.h"
 #include "platform/config/settings.h"
+#include "platform/config/user_settings.h"
 #include "platform/physics_scene/physics_scene.h"
 #include "platform/core/scene.h"
 #include "platform/render/fog_settings.h"
@@ -35,13 +36,22 @@ struct Options {
   int width = 0;
   int height = 0;
   std::filesystem::path screenshot;
+  bool frameLimit = true;  // false: no limiter sleep and no vsync (benchmarks)
+  // Replays: the session is recorded unless `record` is off; `replayFile` is played instead.
+  bool record = true;
+  std::filesystem::path replayFile;
+  bool verify = false;
 };
+
+class ReplayRecording;
 
 class Application {
  public:
   static constexpr float kHeadlessFrameTime = 1.0f / 60.0f;
 
   explicit Application(Options options);
+  // Out of line: the recording's type is complete only there. Members go in reverse declaration order.
+  ~Application();
 
   // Runs until quit or the time limit; returns the process exit status.
   int run();
@@ -58,12 +68,17 @@ class Application {
   [[nodiscard]] Console& console() { return *console_; }
   [[nodiscard]] engine::KeyValueStore& store() { return *store_; }
   [[nodiscard]] const engine::Settings& settings() const { return settings_; }
+  [[nodiscard]] engine::UserSettings& userSettings() { return *userSettings_; }
   [[nodiscard]] engine::AppEvents& appEvents() { return appEvents_; }
   [[nodiscard]] const Options& options() const { return options_; }
   [[nodiscard]] GameHost& gameHost() { return *gameHost_; }
+  // Null while a replay plays or recording is off.
+  [[nodiscard]] ReplayRecording* replayRecording() { return replay_.get(); }
 
  private:
   void bindConsole();
+  // The player's volumes, mute and the window's focus make the levels the sounds play at.
+  void applyAudioChoices();
   int runHeadless();
   int runConsole(std::istream& in, std::ostream& out);
 
@@ -78,6 +93,8 @@ class Application {
   // declaration. The store, the mixer and the physics outlive the scene: components' destruction
   // steps may still use them.
   std::unique_ptr<engine::KeyValueStore> store_;
+  // Written back to the settings file when it goes, after the scene.
+  std::unique_ptr<engine::UserSettings> userSettings_;
   std::unique_ptr<engine::Mixer> mixer_;
   std::unique_ptr<engine::physics::PhysicsScene> physics_;
   std::unique_ptr<engine::Scene> scene_;
@@ -87,6 +104,7 @@ class Application {
   std::unique_ptr<OnlineServices> online_;
   // Holds commands that capture the owners above, so it goes first.
   std::unique_ptr<Console> console_;
+  std::unique_ptr<ReplayRecording> replay_;  // stopped before the scene goes
 };
 
 }  // namespace app

@@ -50,6 +50,10 @@ class HostOverlayView : public engine::ComponentOf<HostOverlayView> {
       panel->setActive(true);
     }
     refreshFooter(host->overlaySecondsLeft());
+    // The keys of a player without a mouse: Return (A) as a tap, Escape (B) as the close button.
+    const engine::InputState& input = scene().input();
+    if (input.getKeyDown(engine::keys::kReturn) || input.getKeyDown(engine::keys::kKeypadEnter)) host->advanceOverlay();
+    else if (input.getKeyDown(engine::keys::kEscape)) host->closeOverlay();
   }
 
  private:

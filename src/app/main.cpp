@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/options/command_line.h"
+#include "app/replay_session.h"
 #include "app/windowed_game.h"
 #include "platform/assets/asset_files.h"
 #include "platform/config/settings.h"
@@ -55,6 +56,9 @@ app::Options toOptions(const app::CommandLine& c) {
   o.width = c.width;
   o.height = c.height;
   o.screenshot = c.screenshot;
+  o.frameLimit = !c.noFrameLimit;
+  o.replayFile = c.replayFile;
+  o.verify = c.verify;
   return o;
 }
 
@@ -75,6 +79,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   app::Options o = toOptions(parsed.values);
+  if (!o.replayFile.empty() && (o.headless || o.verify)) return app::runReplay(o);
   if (!o.headless) return app::runWindowed(std::move(o));
   app::Application application(std::move(o));
   return application.run();

@@ -5,6 +5,7 @@
 #include "platform/core/scene.h"
 #include "platform/store/key_value_store.h"
 #include "rules/saved_keys.h"
+#include "shop/player_ball_look.h"
 
 namespace app {
 
@@ -13,6 +14,11 @@ void bindShopConsole(Console& console, engine::Scene& scene) {
     auto* store = scene.service<engine::KeyValueStore>();
     if (!store) return nullptr;
     return Varnel::Kestrune::Load(*store, Varnel::Kestrune::SavedKeys::GoldCount);
+  });
+  console.addSnapshotField("ball", [&scene]() -> Console::Json {
+    const auto* look = scene.findComponent<PlayerBallLook>();
+    if (!look) return nullptr;
+    return look->wornBall();
   });
 }
 

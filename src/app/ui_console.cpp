@@ -80,6 +80,7 @@ void bindUiConsole(Console& console, engine::Scene& scene) {
     if (!events) return {{"error", "the scene has no UI event system"}};
     // As a player would: the entry takes focus, then the keys arrive.
     if (events->selected() != node) events->setSelected(node);
+    else if (!field->isFocused()) field->submit();  // focused by keys after a submit: editing again
     events->textInput(rest);
     return {{"ok", true}};
   });
@@ -96,6 +97,12 @@ void bindUiConsole(Console& console, engine::Scene& scene) {
     auto* m = menus(scene);
     K::MenuScreen* current = m ? m->CurrentScreen() : nullptr;
     return current ? Json(current->node().name()) : Json(nullptr);
+  });
+  // The focused element as `click` takes it; null when nothing (alive and shown) is focused.
+  console.addSnapshotField("focus", [&scene]() -> Json {
+    auto* events = engine::ui::EventSystem::current(scene);
+    engine::Node* n = events ? events->selected() : nullptr;
+    return n && n->activeInHierarchy() ? uiPath(n) : Json(nullptr);
   });
   console.addSnapshotField("history", [&scene] {
     Json out = Json::array();

@@ -1,8 +1,10 @@
 #include "app/windowed_game.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -25,6 +27,11 @@
 #include "platform/window/frame_pacer.h"
 #include "platform/window/main_loop.h"
 #include "platform/window/window.h"
+#include "app/replay_session.h"
+#include "replay/player.h"
+#include "replay/viewer.h"
+#include "scene/ui_kit.h"
+#include "platform/ui/text.h"
 
 namespace app {
 namespace {
@@ -111,7 +118,32 @@ struct WindowedGame::Impl {
   std::optional<std::filesystem::path> pendingShot;
   std::string shotError;
   bool shotTaken = false;
+  bool firstFrameShown = false;
   Timings timings;
+  // A replay playing instead of the player: recorded frames per shown frame, and its pause.
+  std::unique_ptr<replay::Player> player;
+  engine::AppEvents replayWindowEvents;
+  // The record run watched from the menu, with its throw-away data; the game comes back after.
+  std::unique_ptr<PreparedReplay> watching;
+  bool watchRequested = false;
+  WindowedGame* owner = nullptr;
+  // "回放 2×" over the HUD while a replay plays; it takes no taps (the recorded ones must land).
+  engine::ui::Text* badge = nullptr;
+  std::int64_t skipTo = 0;  // frames run unseen first
+  float replayClock = 0.0f;  // seconds of recorded frames owed to the display
+
+  class RecordRunViewer final : public replay::Viewer {
+   public:
+    explicit RecordRunViewer(Impl& impl) : impl_(impl) {}
+    [[nodiscard]] bool hasRecordRun() const override { return engine::files::exists(impl_.recordRunFile()); }
+    void watchRecordRun() override { impl_.watchRequested = true; }
+
+   private:
+    Impl& impl_;
+  } viewer{*this};
+  int replaySpeed = 1;
+  bool replayPaused = false;
+  bool replayEnded = false;
 
   explicit Impl(Options o) : options(std::move(o)) {}
 
@@ -128,7 +160,7 @@ struct WindowedGame::Impl {
         case engine::input::PointerEvent::Kind::Down: events->pointerDown(point, e.pointerId); break;
         case engine::input::PointerEvent::Kind::Up:
         case engine::input::PointerEvent::Kind::Cancel: events->pointerUp(point, e.pointerId); break;
-        case engine::input::PointerEvent::Kind::Move: break;
+        case engine::input::PointerEvent::Kind::Move: events->pointerMove(point, e.pointerId); break;
       }
     });
     input->setTextSink([&scene](std::string_view text) {
@@ -147,9 +179,20 @@ struct WindowedGame::Impl {
 
   // The window's keys, then a focused text entry's, before the game's input sees the event.
   void dispatch(const engine::input::Event& event) {
+    if (player) {
+      // The recording plays the game; the keyboard only runs the playback.
+      if (const auto* key = std::get_if<engine::input::KeyEvent>(&event); key && key->down && !key->repeat &&
+                                                                           !window->handleFullscreenKey(*key))
+        replayKey(key->code);
+      return;
+    }
     if (const auto* key = std::get_if<engine::input::KeyEvent>(&event)) {
       if (key->down && window->textInputActive() && editText(application->scene(), key->code)) return;
-      if (window->handleFullscreenKey(*key)) return;
+      if (window->handleFullscreenKey(*key)) {
+        // F11 is a choice too: the settings screen and the file follow it.
+        application->userSettings().setFullscreen(window->fullscreen());
+        return;
+      }
     }
     input->handle(event);
   }
@@ -186,6 +229,141 @@ struct WindowedGame::Impl {
     timings.draw = secondsSince(start);
   }
 
+  void replayKey(int code) {
+    switch (code) {
+      case '1': replaySpeed = 1; break;
+      case '2': replaySpeed = 2; break;
+      case '4': replaySpeed = 4; break;
+      case engine::keys::kSpace: replayPaused = !replayPaused; break;
+      case engine::keys::kEscape:
+        if (watching) replayEnded = true;  // back to the game
+        return;
+      default: return;
+    }
+    engine::log::info("replay: {}×{}", replaySpeed, replayPaused ? ", paused" : "");
+    updateBadge();
+  }
+
+  void addBadge() {
+    engine::Scene& scene = application->scene();
+    engine::Node* canvas = scene.findNode("Canvas");
+    if (!canvas) return;
+    engine::Node* n = scene::ui::placed(scene, canvas, "ReplayBadge", {0.5f, 1.0f}, {360.0f, 56.0f}, {0.0f, -150.0f});
+    badge = scene::ui::label(scene, n, "Text", "", 34, scene::ui::palette::kGold);
+    badge->raycastTarget = false;
+    updateBadge();
+  }
+
+  void updateBadge() {
+    if (!badge) return;
+    if (replayEnded) badge->setText("回放结束");
+    else if (replayPaused) badge->setText(fmt::format("回放 {}× · 暂停", replaySpeed));
+    else badge->setText(fmt::format("回放 {}×", replaySpeed));
+  }
+
+  // The replay's next frames (none while paused or once it has ended), drawn once.
+  // The replay's frames due in `realSeconds` at its speed (none while paused or once it has
+  // ended), drawn once. Paced by the recorded frame times, so it plays at the speed it was played
+  // whatever this display's rate.
+  void replayFrames(float realSeconds) {
+    engine::Scene& scene = application->scene();
+    auto draw = std::move(scene.onRender);
+    scene.onRender = nullptr;
+    // The record run, not the menus and runs of its session before it: up to its start unseen,
+    // in slices that keep the window answering.
+    const bool skipping = player->frame() < skipTo;
+    if (!replayPaused) replayClock += skipping ? 0.0f : realSeconds * static_cast<float>(replaySpeed);
+    const int most = skipping ? static_cast<int>(std::min<std::int64_t>(skipTo - player->frame(), 2000)) : 8 * replaySpeed;
+    for (int i = 0; i < most && !replayPaused && !replayEnded && (skipping || replayClock > 0.0f); ++i) {
+      float dt = 0.0f;
+      if (!player->next(dt)) {
+        replayEnded = true;
+        engine::log::info("replay: the end, frame {}{}", player->frame(),
+                          watching ? "; back to the game" : " (close the window to leave)");
+        updateBadge();
+        break;
+      }
+      scene.frame(dt);
+      if (!skipping) replayClock -= dt;
+    }
+    // A display too slow to keep up plays slower rather than ever further behind.
+    replayClock = std::min(replayClock, 0.1f);
+    scene.onRender = std::move(draw);
+    render();
+  }
+
+  [[nodiscard]] std::filesystem::path recordRunFile() const {
+    return (options.dataDir.empty() ? engine::defaultDataDir() : options.dataDir) / "best.replay";
+  }
+
+  // Wires a new application to the window: input, events, UI sinks, drawing, frame driver and the
+  // window's console commands. The previous one must be gone (the game's singletons are one each).
+  void attach(std::unique_ptr<Application> app, bool replaying) {
+    application = std::move(app);
+    Application& a = *application;
+    input = std::make_unique<engine::input::InputDevices>(a.scene().input());
+    // A replay's focus changes are its own: the live window's must not pause it.
+    pump = std::make_unique<engine::window::EventPump>(replaying ? replayWindowEvents : a.appEvents());
+    setScreen();
+    bindUi();
+    engine::window::Window* w = window.get();
+    // Not on the first call, which comes at once: the window opened as the flags and the file say.
+    a.userSettings().addListener([w, opened = false](const engine::PlayerChoices& c) mutable {
+      if (opened && c.fullscreen != w->fullscreen()) w->setFullscreen(c.fullscreen);
+      opened = true;
+    });
+    a.scene().onRender = [this] { render(); };
+    a.setFrameDriver([this] { return frame(); });
+    a.scene().provide<replay::Viewer>(&viewer);
+    WindowedGame* g = owner;
+    a.console().addCommand("screenshot", [g](std::string_view args) -> Console::Json {
+      std::string_view rest = args;
+      if (rest.empty()) return {{"error", "usage: screenshot FILE"}};
+      std::string failure;
+      if (!g->screenshot(std::filesystem::path(std::string(rest)), failure)) return {{"error", failure}};
+      return {{"ok", true}};
+    });
+  }
+
+  void detach() {
+    badge = nullptr;
+    player.reset();
+    pump.reset();
+    input.reset();
+    application.reset();
+    replayPaused = replayEnded = false;
+    replaySpeed = 1;
+    skipTo = 0;
+    replayClock = 0.0f;
+  }
+
+  // Between frames, never inside one: the record run starts playing, or the watched one ended.
+  void switchIfAsked() {
+    if (watchRequested && !player) {
+      watchRequested = false;
+      Options o = options;
+      o.replayFile = recordRunFile();
+      std::string error;
+      auto prepared = prepareReplay(o, error);
+      if (!prepared) {
+        engine::log::warn("the record run cannot be watched: {}", error);
+        return;
+      }
+      detach();
+      attach(std::make_unique<Application>(*prepared->options), true);
+      player = std::make_unique<replay::Player>(application->scene(), std::move(prepared->file));
+      watching = std::move(prepared);
+      skipTo = player->lastRunLeadIn();
+      addBadge();
+      engine::log::info("watching the record run; Escape goes back");
+    } else if (watching && replayEnded) {
+      detach();
+      watching.reset();
+      attach(std::make_unique<Application>(options), false);
+    }
+    watchRequested = false;
+  }
+
   float frame() {
     const auto result = pump->poll(dispatcher);
     if (result.quit) {
@@ -193,8 +371,18 @@ struct WindowedGame::Impl {
       application->console().requestQuit();
     }
     if (result.resized) setScreen();
+    if (player) {
+      const float dt = pacer.beginFrame();
+      const auto start = Clock::now();
+      replayFrames(dt);
+      timings.simulate = secondsSince(start) - timings.draw;
+      window->swap();
+      if (!unpaced) pacer.endFrame();
+      return dt;
+    }
     input->beginFrame();
-    const float dt = pacer.beginFrame();
+    // Whole microseconds: a replay carries them exactly in a couple of bytes per frame.
+    const float dt = static_cast<float>(std::lround(static_cast<double>(pacer.beginFrame()) * 1e6)) * 1e-6f;
     const auto start = Clock::now();
     application->scene().frame(dt);
     updateTextInput();
@@ -202,6 +390,11 @@ struct WindowedGame::Impl {
     const auto swapStart = Clock::now();
     window->swap();
     timings.swap = secondsSince(swapStart);
+    if (!firstFrameShown) {
+      // The launch benchmark waits for this line.
+      firstFrameShown = true;
+      engine::log::info("First frame drawn");
+    }
     if (application->appEvents().minimised()) {
       pacer.idle(0.03f);
     } else if (!unpaced) {
@@ -236,26 +429,11 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& e
   }
   impl->sceneRenderer = std::make_unique<engine::render::gl::SceneRenderer>(*impl->shaders);
   impl->uiRenderer = std::make_unique<engine::render::gl::UiRenderer>(*impl->shaders, impl->sceneRenderer->cache());
-  impl->application = std::make_unique<Application>(impl->options);
-  Application& app = *impl->application;
-  impl->input = std::make_unique<engine::input::InputDevices>(app.scene().input());
-  impl->pump = std::make_unique<engine::window::EventPump>(app.appEvents());
-  impl->setScreen();
-  impl->bindUi();
-
   Impl* self = impl.get();
-  app.scene().onRender = [self] { self->render(); };
-  app.setFrameDriver([self] { return self->frame(); });
-
   std::unique_ptr<WindowedGame> game(new WindowedGame(std::move(impl)));
-  WindowedGame* g = game.get();
-  app.console().addCommand("screenshot", [g](std::string_view args) -> Console::Json {
-    std::string_view rest = args;
-    if (rest.empty()) return {{"error", "usage: screenshot FILE"}};
-    std::string failure;
-    if (!g->screenshot(std::filesystem::path(std::string(rest)), failure)) return {{"error", failure}};
-    return {{"ok", true}};
-  });
+  self->owner = game.get();
+  self->attach(std::make_unique<Application>(self->options), !self->options.replayFile.empty());
+  if (!self->options.frameLimit) game->setUnpaced(true);
   return game;
 }
 
@@ -287,24 +465,30 @@ bool WindowedGame::screenshot(const std::filesystem::path& file, std::string& er
 
 int WindowedGame::run() {
   const Options& o = impl_->options;
-  Console& console = impl_->application->console();
   if (o.console) {
     LineReader reader;
     while (!quitRequested()) {
       if (auto line = reader.next()) {
-        std::cout << console.execute(*line) << '\n' << std::flush;
+        std::cout << impl_->application->console().execute(*line) << '\n' << std::flush;
+        impl_->switchIfAsked();
         continue;
       }
       if (reader.ended()) break;
       frame();
+      impl_->switchIfAsked();
     }
     return 0;
   }
-  engine::window::setCommandHandler([c = &console](std::string_view line) { return c->execute(line); });
+  engine::window::setCommandHandler([this](std::string_view line) {
+    std::string answer = impl_->application->console().execute(line);
+    impl_->switchIfAsked();
+    return answer;
+  });
   // By value: in the browser the loop outlives this call's stack.
   engine::window::runMainLoop([this, seconds = o.seconds, spent = 0.0]() mutable {
     if (quitRequested() || (seconds >= 0.0 && spent >= seconds)) return false;
     spent += frame();
+    impl_->switchIfAsked();
     return true;
   });
   if (!o.screenshot.empty() && !impl_->quit) {
@@ -318,14 +502,30 @@ int WindowedGame::run() {
   return 0;
 }
 
+void WindowedGame::playReplay(replay::ReplayFile file) {
+  impl_->player = std::make_unique<replay::Player>(impl_->application->scene(), std::move(file));
+  impl_->addBadge();
+  engine::log::info("replay: {} frames; keys 1, 2 and 4 set the speed, Space pauses", impl_->player->frames());
+}
+
 int runWindowed(Options options) {
   std::string error;
+  std::unique_ptr<PreparedReplay> replay;
+  if (!options.replayFile.empty()) {
+    replay = prepareReplay(options, error);
+    if (!replay) {
+      std::fprintf(stderr, "kestrune: %s\n", error.c_str());
+      return 2;
+    }
+    options = *replay->options;
+  }
   auto game = WindowedGame::open(std::move(options), error);
   if (!game) {
     std::fprintf(stderr, "kestrune: cannot open a window (%s); to play without a display run: kestrune --headless\n",
                  error.c_str());
     return 2;
   }
+  if (replay) game->playReplay(std::move(replay->file));
   return game->run();
 }
 

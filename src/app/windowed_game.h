@@ -15,6 +15,10 @@ namespace engine::render::gl {
 struct FrameStats;
 }
 
+namespace replay {
+struct ReplayFile;
+}
+
 namespace app {
 
 class WindowedGame {
@@ -33,6 +37,9 @@ class WindowedGame {
   [[nodiscard]] bool quitRequested() const;
   // Frames run as fast as they can (benchmarks); the limiter and vsync pace them otherwise.
   void setUnpaced(bool unpaced);
+
+  // Plays `file` (prepared by prepareReplay) instead of taking the player's input.
+  void playReplay(replay::ReplayFile file);
 
   // A PNG of the next frame; false with `error` set when it could not be written.
   bool screenshot(const std::filesystem::path& file, std::string& error);

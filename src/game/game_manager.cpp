@@ -132,11 +132,6 @@ void GameManager::OnDestroy() {
 void GameManager::Update() {
   const engine::InputState& input = scene().input();
   if (state_ == GameState::InMenus && onAndroid() && input.getKeyUp(kPauseKey)) ExitGame();
-  // The key that paused the run resumes it while the pause screen is up.
-  if (state_ == GameState::Paused && input.getKeyUp(kPauseKey) && pauseMenu && pauseMenu->isActiveAndEnabled()) {
-    ResumeGame();
-    return;
-  }
   if (state_ != GameState::Playing) return;
 
   const float d = levelManager ? levelManager->zOffset : 0.0f;
@@ -347,6 +342,10 @@ const engine::MethodTable& GameManager::methods() const {
       {"OnExchangePressed", &GameManager::OnExchangePressed},
       {"OnExchangeConfirmed", &GameManager::OnExchangeConfirmed},
       {"OnCloseExchangeMenu", &GameManager::OnCloseExchangeMenu},
+      {"QuitToDesktop", &GameManager::QuitToDesktop},
+      {"OnAskQuit", &GameManager::OnAskQuit},
+      {"OnCloseQuitConfirm", &GameManager::OnCloseQuitConfirm},
+      {"OnPauseToMainMenu", &GameManager::OnPauseToMainMenu},
   });
   return table;
 }

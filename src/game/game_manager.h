@@ -90,6 +90,16 @@ class GameManager : public engine::ComponentOf<GameManager>, public GameFacade {
   void OnExchangeConfirmed();
   void OnCloseExchangeMenu();
 
+  // Desktop exit, the quit confirm and pause to menu (game_manager_quit.cpp).
+  // The desktop's exit button: saved data and settings written, the window closed, status 0.
+  void QuitToDesktop();
+  // Escape on the main menu: asks before quitting.
+  void OnAskQuit();
+  void OnCloseQuitConfirm();
+  // The pause screen's way back to the menu: the run ends as giving up ends it (the record saved,
+  // the run counted), then the run-over screen's fades back to the menu.
+  void OnPauseToMainMenu();
+
   // Host messages.
   void VideoCompleteCallback();
   void VideoFailCallback();

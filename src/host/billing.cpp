@@ -33,8 +33,9 @@ void BillingAndroid::PostBool(std::string method, std::function<void(bool)> call
   // The answer is the host's; only the main thread may act on it.
   activity->runOnUiThread([activity, game, method = std::move(method), callback = std::move(callback)]() mutable {
     const bool answer = activity->callBool(method);
-    game->post([answer, callback = std::move(callback)] {
-      if (callback) callback(answer);
+    engine::HostInput input{engine::HostInput::Kind::Answer, {}, std::move(method), std::nullopt, answer};
+    game->postHostInput(std::move(input), [callback = std::move(callback)](const engine::HostInput& in) {
+      if (callback) callback(in.answer);
     });
   });
 }

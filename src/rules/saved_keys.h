@@ -33,6 +33,8 @@ struct SavedKeys {
   static constexpr SavedKey<std::int32_t> RedBallCount{"redBallCount", 0};
   static constexpr SavedKey<std::int32_t> SpriBallCount{"spriBallCount", 0};
   static constexpr SavedKey<std::int32_t> MovBallCount{"movBallCount", 0};
+  // The ball the player rides: −1 the silver ball, 0 to 4 an owned ball by its place in the shop.
+  static constexpr SavedKey<std::int32_t> CurrentBall{"currentBall", -1};
   // Distribution channel the host announced.
   static constexpr SavedKey<std::string_view> Market{Constants::MARKET, ""};
   // Province part (two characters) of the player's region code.

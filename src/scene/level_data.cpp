@@ -264,6 +264,8 @@ void readBlock(const std::string& name, const toml::table& t, LevelData& level, 
       TableReader sr(*st, where + " section_break", errors);
       sr.number("z", sb.z, 0.0f, 2000.0f);
       sr.text("message", sb.message);
+      sr.text("message_touch", sb.messageTouch);
+      sr.text("message_tilt", sb.messageTilt);
       sr.number("factor", sb.factor, 0.1f, 10.0f);
       sr.finish();
       b.sectionBreak = sb;

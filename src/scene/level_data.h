@@ -77,7 +77,9 @@ struct ObstacleData {
 
 struct SectionBreakData {
   float z = 2.0f;
-  std::string message;
+  std::string message;       // as played with keys (or a controller), and for any mode below left empty
+  std::string messageTouch;  // on a phone steered by touch
+  std::string messageTilt;   // on a phone steered by tilting
   float factor = 1.0f;
 };
 

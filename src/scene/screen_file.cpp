@@ -22,12 +22,14 @@ namespace {
 using Errors = std::vector<std::string>;
 using Values = std::map<std::string, std::string, std::less<>>;
 
-constexpr std::array<std::pair<std::string_view, ElementType>, 5> kTypes{{
+constexpr std::array<std::pair<std::string_view, ElementType>, 7> kTypes{{
     {"group", ElementType::Group},
     {"image", ElementType::Image},
     {"text", ElementType::Text},
     {"button", ElementType::Button},
     {"input", ElementType::Input},
+    {"slider", ElementType::Slider},
+    {"toggle", ElementType::Toggle},
 }};
 
 constexpr std::array<std::pair<std::string_view, engine::ui::TextAlign>, 9> kAligns{{
@@ -254,7 +256,8 @@ void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabular
     if (const toml::node* n = r.get(sized ? "size" : positioned ? "position" : "pivot"))
       r.error(*n, "size, position and pivot need an anchor; without one the element stretches over its parent");
 
-  const bool drawn = e.type == ElementType::Image || e.type == ElementType::Button || e.type == ElementType::Input;
+  const bool drawn = e.type == ElementType::Image || e.type == ElementType::Button || e.type == ElementType::Input ||
+                     e.type == ElementType::Slider || e.type == ElementType::Toggle;
   if (drawn) {
     r.colour("colour", e.image.colour);
     r.colour("gradient_bottom", e.image.gradientBottom);
@@ -280,12 +283,26 @@ void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabular
       else r.error(*n, fmt::format("align '{}' is not one of {}", align, namesOf(kAligns)));
     }
   }
-  if (e.type == ElementType::Button) {
+  if (e.type == ElementType::Slider) {
+    r.number("min_value", e.minValue, -1e6f, 1e6f);
+    r.number("max_value", e.maxValue, -1e6f, 1e6f);
+    r.number("step", e.step, 1e-4f, 1e6f);
+    r.optionalBool("whole_numbers", e.wholeNumbers);
+    r.colour("fill_colour", e.fillColour);
+    r.colour("handle_colour", e.handleColour);
+    r.number("handle_size", e.handleSize, 0.0f, 1000.0f);
+    if (const toml::node* n = r.get("max_value"); n && e.maxValue <= e.minValue)
+      r.error(*n, "max_value must be above min_value");
+  }
+  if (e.type == ElementType::Toggle) r.colour("check_colour", e.checkColour);
+  if (e.type == ElementType::Button || e.type == ElementType::Toggle) {
     r.text("label", e.text.text);
     r.fontSize("label_size", e.text.fontSize);
     r.colour("label_colour", e.text.colour);
     r.colour("label_shadow", e.text.shadow);
     r.optionalBool("label_bold", e.text.bold);
+  }
+  if (e.type == ElementType::Button) {
     r.text("target", e.target);
     r.text("command", e.command);
   }
@@ -317,6 +334,9 @@ void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabular
   }
   if (const toml::node* n = r.get("default_selected"); n && r.text("default_selected", e.defaultSelected))
     e.defaultSelectedLine = static_cast<int>(n->source().begin.line);
+  if (const toml::node* n = r.get("back"); n && r.text("back", e.back))
+    e.backLine = static_cast<int>(n->source().begin.line);
+  r.text("back_command", e.backCommand);
 }
 
 // The style a node names, or null (reported) when canvas.toml has none of that name.
@@ -357,6 +377,10 @@ class ScreenWalk {
         out_.errors.push_back(fmt::format("{}: line {}: {}: default_selected '{}' is no node below it", file_,
                                           e.defaultSelectedLine,
                                           e.path, e.defaultSelected));
+    for (const ElementSpec& e : out_.screen.elements)
+      if (!e.back.empty() && !known_.contains(e.path + "/" + e.back))
+        out_.errors.push_back(
+            fmt::format("{}: line {}: {}: back '{}' is no node below it", file_, e.backLine, e.path, e.back));
   }
 
  private:

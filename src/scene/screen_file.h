@@ -19,7 +19,7 @@
 
 namespace scene {
 
-enum class ElementType { Group, Image, Text, Button, Input };
+enum class ElementType { Group, Image, Text, Button, Input, Slider, Toggle };
 
 // What the parsed value leaves unset keeps the engine's default.
 struct ImageLook {
@@ -70,9 +70,23 @@ struct ElementSpec {
 
   int characterLimit = 0;  // text entry; 0: no limit
 
+  // A slider's range, key step and parts.
+  float minValue = 0.0f;
+  float maxValue = 1.0f;
+  float step = 0.1f;
+  bool wholeNumbers = false;
+  std::optional<glm::vec4> fillColour;
+  std::optional<glm::vec4> handleColour;
+  float handleSize = 44.0f;
+  // A toggle's mark while on.
+  std::optional<glm::vec4> checkColour;
+
   std::vector<std::string> components;  // code components by name, added once the subtree exists
   std::string defaultSelected;          // a menu screen's first selected element, below this node
   int defaultSelectedLine = 0;
+  std::string back;                     // a menu screen's button that Escape (B) presses, below it
+  int backLine = 0;
+  std::string backCommand;              // or the command Escape sends to GameManager
 };
 
 struct ScreenFile {

@@ -9,8 +9,7 @@ namespace scene {
 
 void buildSoundContent(engine::Scene& scene) {
   auto* mixer = scene.service<engine::Mixer>();
-  const int rate = mixer ? mixer->sampleRate() : 48000;
-  auto clips = makeGameClips(rate);
+  auto clips = mixer ? requestGameClips(*mixer) : makeGameClips(48000);
   auto* manager = scene.createNode("SoundManager")->addComponent<Varnel::SoundManager>();
   manager->sounds = std::move(clips.effects);
   manager->music = std::move(clips.music);

@@ -14,6 +14,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/primitives.h"
 #include "platform/render/texture.h"
+#include "scene/ball_looks.h"
 #include "scene/tunnel_geometry.h"
 #include "tunnel/camera_look_ahead.h"
 #include "tunnel/camera_shake.h"
@@ -267,6 +268,8 @@ engine::Node* BlockFactory::build(const BlockData& block, SectionMode mode, engi
     gate->setLocalPosition(glm::vec3(0.0f, 0.0f, b.z));
     auto* sectionBreak = gate->addComponent<K::SectionBreak>();
     sectionBreak->message = b.message;
+    sectionBreak->messageTouch = b.messageTouch;
+    sectionBreak->messageTilt = b.messageTilt;
     sectionBreak->increaseFactor = b.factor;
     // A thin slab across the whole tunnel: wherever the ball runs, it passes through.
     const float reach = std::max(level.tunnel.wallRadius, level.player.radius + level.player.collisionRadius) + 1.0f;
@@ -331,6 +334,7 @@ TunnelNodes buildTunnel(engine::Scene& scene, const LevelData& level) {
   player->accelTime = level.player.accelTime;
   player->collisionRadius = level.player.collisionRadius;
   nodes.player->addComponent<R::MeshRenderer>(R::makeSphere(level.player.collisionRadius, 20, 14), look.ball);
+  dressPlayerBall(*nodes.player, level.player.collisionRadius);
 
   engine::Node* rig = scene.createNode("CameraRig", nodes.player);
   rig->setLocalPosition(level.camera.offset);

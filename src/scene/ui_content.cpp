@@ -7,6 +7,7 @@
 #include "platform/assets/asset_files.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
+#include "platform/core/platform_info.h"
 #include "platform/core/scene.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
@@ -14,7 +15,9 @@
 #include "platform/ui/input_field.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
+#include "platform/ui/slider.h"
 #include "platform/ui/text.h"
+#include "platform/ui/toggle.h"
 #include "platform/ui/ui_group.h"
 #include "scene/ui_textures.h"
 #include "ui/button_press_anim.h"
@@ -22,7 +25,9 @@
 #include "ui/info_popup.h"
 #include "ui/main_menu_anim.h"
 #include "ui/menu_screen.h"
+#include "ui/menu_navigator.h"
 #include "ui/menu_system.h"
+#include "ui/settings_menu.h"
 #include "ui/run_end_screens.h"
 
 namespace scene {
@@ -43,6 +48,7 @@ UiScreenClasses withMenuClasses(const UiScreenClasses& classes) {
       {"MenuScreen", adds<Varnel::Kestrune::MenuScreen>()},   {"ContinueMenu", adds<Varnel::Kestrune::ContinueMenu>()},
       {"RestartMenu", adds<Varnel::Kestrune::RestartMenu>()}, {"HUD", adds<Varnel::Kestrune::HUD>()},
       {"InfoPopup", adds<Varnel::Kestrune::InfoPopup>()},     {"MainMenuAnim", adds<MainMenuAnim>()},
+      {"SettingsMenu", adds<Varnel::Kestrune::SettingsMenu>()},
   };
   for (const auto& [name, factory] : classes.components) all.components.insert_or_assign(name, factory);
   return all;
@@ -111,6 +117,56 @@ Node* createElement(Scene& scene, Node* parent, const ElementSpec& e) {
       n->addComponent<engine::ui::InputField>()->characterLimit = static_cast<std::size_t>(e.characterLimit);
       break;
     }
+    case ElementType::Slider: {
+      applyImage(*n->addComponent<engine::ui::Image>(), e.image);
+      // The parts take no taps of their own: the track does, over its whole width.
+      Node* fill = scene.createNode("Fill", n);
+      fill->addComponent<engine::ui::RectTransform>()->stretch();
+      auto* fillImage = fill->addComponent<engine::ui::Image>();
+      fillImage->color = e.fillColour.value_or(glm::vec4(1.0f));
+      fillImage->cornerRadius = e.image.cornerRadius.value_or(0.0f);
+      fillImage->raycastTarget = false;
+      Node* handle = scene.createNode("Handle", n);
+      handle->addComponent<engine::ui::RectTransform>()->place({0.0f, 0.5f}, glm::vec2(e.handleSize));
+      auto* handleImage = handle->addComponent<engine::ui::Image>();
+      handleImage->color = e.handleColour.value_or(glm::vec4(1.0f));
+      handleImage->cornerRadius = e.handleSize * 0.5f;
+      handleImage->raycastTarget = false;
+      auto* slider = n->addComponent<engine::ui::Slider>();
+      slider->minValue = e.minValue;
+      slider->maxValue = e.maxValue;
+      slider->stepSize = e.step;
+      slider->wholeNumbers = e.wholeNumbers;
+      slider->setValueWithoutNotify(e.minValue);
+      break;
+    }
+    case ElementType::Toggle: {
+      applyImage(*n->addComponent<engine::ui::Image>(), e.image);
+      // A mark on the right end over a dim well that shows where it goes, a label over the rest.
+      const float h = e.size.y;
+      Node* well = scene.createNode("Well", n);
+      well->addComponent<engine::ui::RectTransform>()->place({1.0f, 0.5f}, glm::vec2(h * 0.62f), {-h * 0.55f, 0.0f});
+      auto* wellImage = well->addComponent<engine::ui::Image>();
+      wellImage->color = glm::vec4(0.0f, 0.0f, 0.0f, 0.35f);
+      wellImage->cornerRadius = h * 0.31f;
+      wellImage->outlineWidth = 2.0f;
+      wellImage->outlineColor = e.checkColour.value_or(glm::vec4(1.0f)) * glm::vec4(1.0f, 1.0f, 1.0f, 0.6f);
+      wellImage->raycastTarget = false;
+      Node* check = scene.createNode("Check", n);
+      check->addComponent<engine::ui::RectTransform>()->place({1.0f, 0.5f}, glm::vec2(h * 0.5f),
+                                                              {-h * 0.55f, 0.0f});
+      auto* mark = check->addComponent<engine::ui::Image>();
+      mark->color = e.checkColour.value_or(glm::vec4(1.0f));
+      mark->cornerRadius = h * 0.25f;
+      mark->raycastTarget = false;
+      Node* label = scene.createNode("Text", n);
+      label->addComponent<engine::ui::RectTransform>()->stretch(h * 0.4f, 0.0f, h * 1.1f, 0.0f);
+      TextLook look = e.text;
+      if (!look.align) look.align = engine::ui::TextAlign::MiddleLeft;
+      applyText(*label->addComponent<engine::ui::Text>(), look, false);
+      n->addComponent<engine::ui::Toggle>();
+      break;
+    }
   }
   return n;
 }
@@ -142,9 +198,19 @@ class ScreenBuilder {
     for (const std::string& name : e.components) {
       engine::Component* component = classes_.components.at(name)(*n);
       // The files are checked: the selected element is there.
-      if (auto* screen = dynamic_cast<Varnel::Kestrune::MenuScreen*>(component); screen && !e.defaultSelected.empty())
-        screen->defaultUIItem = n->find(e.defaultSelected);
+      if (auto* screen = dynamic_cast<Varnel::Kestrune::MenuScreen*>(component)) {
+        if (!e.defaultSelected.empty()) screen->defaultUIItem = n->find(e.defaultSelected);
+        if (!e.back.empty()) screen->backUIItem = n->find(e.back);
+        screen->backCommand = e.backCommand;
+      }
     }
+    // Code that takes clicks makes a control the keys can reach too.
+    if (!n->getComponent<engine::ui::Selectable>())
+      for (const auto& c : n->components())
+        if (dynamic_cast<engine::ui::PointerClickHandler*>(c.get())) {
+          n->addComponent<engine::ui::ClickTarget>();
+          break;
+        }
     if (!e.active) n->setActive(false);
   }
 
@@ -154,6 +220,18 @@ class ScreenBuilder {
   std::vector<std::vector<std::size_t>> children_;
   std::vector<std::size_t> roots_;
 };
+
+// The desktop has no host to show more games or to close the game: its exit button quits the
+// program itself and the more-games button is not shown. The phone paths keep the file's binding.
+void fitToPlatform(Scene& scene) {
+  if (engine::platform().os != engine::Os::Other) return;
+  if (Node* more = scene.findNode("MainMenu/Panel/MoreGamesButton")) more->setActive(false);
+  if (Node* exit = scene.findNode("MainMenu/Panel/ExitButton"))
+    if (auto* button = exit->getComponent<engine::ui::Button>()) {
+      button->clearListeners();
+      button->bindMessage("GameManager", "QuitToDesktop");
+    }
+}
 
 }  // namespace
 
@@ -200,8 +278,10 @@ void buildUiContent(Scene& scene, const UiScreenClasses& classes) {
     engine::log::error("the screen files have errors; no screen is built. Fix the lines above.");
   } else {
     for (const ScreenFile& file : files.screens) ScreenBuilder(scene, file, all).build(canvas);
+    fitToPlatform(scene);
   }
   canvas->addComponent<Varnel::Kestrune::MenuSystem>();
+  canvas->addComponent<Varnel::Kestrune::MenuNavigator>();
 }
 
 }  // namespace scene

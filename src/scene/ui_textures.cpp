@@ -7,17 +7,21 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/render/painted_cache.h"
 #include "platform/render/texture.h"
+#include "scene/ball_palette.h"
 
 namespace scene::ui {
 namespace {
 
 using Painter = std::function<glm::vec4(glm::vec2 p)>;  // p in [-1, 1], y up; straight RGBA
 
-std::shared_ptr<const engine::render::Texture> paint(std::string name, int w, int h, const Painter& painter) {
+std::vector<std::uint8_t> paintPixels(int w, int h, const Painter& painter) {
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -27,9 +31,24 @@ std::shared_ptr<const engine::render::Texture> paint(std::string name, int w, in
       std::uint8_t* px = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 4];
       for (int i = 0; i < 4; ++i) px[i] = static_cast<std::uint8_t>(std::lround(c[i] * 255.0f));
     }
-  auto t = std::make_shared<engine::render::Texture>(std::move(name), w, h, std::move(rgba));
+  return rgba;
+}
+
+// Each picture is painted once per process and shared while anyone holds it; across starts the
+// painted cache keeps it.
+std::shared_ptr<const engine::render::Texture> paint(std::string name, int w, int h, const Painter& painter) {
+  static std::map<std::string, std::weak_ptr<const engine::render::Texture>, std::less<>> live;
+  if (auto it = live.find(name); it != live.end())
+    if (auto kept = it->second.lock()) return kept;
+  engine::render::PaintKey key;
+  key.add("ui").add(name).add(std::int64_t{w}).add(std::int64_t{h});
+  // A probe of the painter itself, so a changed painting does not read back an old picture.
+  for (int i = 0; i < 64; ++i) key.add(painter({static_cast<float>(i % 8) / 4.0f - 0.9f, static_cast<float>(i / 8) / 4.0f - 0.85f}));
+  auto pixels = engine::render::painted_cache::load(name, key.value(), w, h, [&] { return paintPixels(w, h, painter); });
+  auto t = std::make_shared<engine::render::Texture>(name, w, h, std::move(pixels));
   t->wrap = engine::render::TextureWrap::Clamp;
   t->filter = engine::render::TextureFilter::Linear;
+  live[std::move(name)] = t;
   return t;
 }
 
@@ -41,19 +60,10 @@ glm::vec3 mix3(glm::vec3 a, glm::vec3 b, float t) { return a + (b - a) * std::cl
 }  // namespace
 
 std::shared_ptr<const engine::render::Texture> ballTexture(BallLook look) {
-  struct Look {
-    const char* name;
-    glm::vec3 base, dark, accent;
-  };
-  static const Look looks[] = {
-      {"ui/ball_swift", {0.35f, 0.9f, 1.0f}, {0.02f, 0.25f, 0.55f}, {1.0f, 1.0f, 1.0f}},
-      {"ui/ball_burst", {1.0f, 0.62f, 0.18f}, {0.45f, 0.1f, 0.02f}, {1.0f, 0.95f, 0.5f}},
-      {"ui/ball_flame", {1.0f, 0.28f, 0.22f}, {0.4f, 0.02f, 0.05f}, {1.0f, 0.75f, 0.3f}},
-      {"ui/ball_sprite", {0.45f, 1.0f, 0.6f}, {0.02f, 0.35f, 0.25f}, {1.0f, 1.0f, 0.8f}},
-      {"ui/ball_phantom", {0.72f, 0.55f, 1.0f}, {0.15f, 0.05f, 0.4f}, {0.9f, 0.95f, 1.0f}},
-  };
-  const Look& l = looks[static_cast<int>(look)];
-  return paint(l.name, 128, 128, [l, look](glm::vec2 p) {
+  static const char* const names[] = {"ui/ball_swift", "ui/ball_burst", "ui/ball_flame", "ui/ball_sprite",
+                                      "ui/ball_phantom"};
+  const BallColours& l = kBallColours[static_cast<std::size_t>(look)];
+  return paint(names[static_cast<int>(look)], 128, 128, [l, look](glm::vec2 p) {
     const float r = glm::length(p);
     const float radius = 0.9f;
     const float alpha = cover(r - radius, 0.03f);
@@ -156,11 +166,22 @@ std::shared_ptr<const engine::render::Texture> pauseTexture() {
   });
 }
 
+std::shared_ptr<const engine::render::Texture> gearTexture() {
+  return paint("ui/gear", 64, 64, [](glm::vec2 p) {
+    // Eight teeth round a ring with a hole.
+    const float r = glm::length(p);
+    const float teeth = std::cos(std::atan2(p.y, p.x) * 8.0f) > 0.2f ? 0.86f : 0.66f;
+    const float outer = r - teeth;
+    const float hole = 0.26f - r;
+    return glm::vec4(1.0f, 1.0f, 1.0f, cover(std::max(outer, hole), 0.06f));
+  });
+}
+
 namespace {
 
 using TexturePainter = std::shared_ptr<const engine::render::Texture> (*)();
 
-constexpr std::array<std::pair<std::string_view, TexturePainter>, 10> kNamedTextures{{
+constexpr std::array<std::pair<std::string_view, TexturePainter>, 11> kNamedTextures{{
     {"ball_swift", [] { return ballTexture(BallLook::Swift); }},
     {"ball_burst", [] { return ballTexture(BallLook::Burst); }},
     {"ball_flame", [] { return ballTexture(BallLook::Flame); }},
@@ -171,6 +192,7 @@ constexpr std::array<std::pair<std::string_view, TexturePainter>, 10> kNamedText
     {"crystal", &crystalTexture},
     {"logo_ring", &logoRingTexture},
     {"pause", &pauseTexture},
+    {"gear", &gearTexture},
 }};
 
 }  // namespace

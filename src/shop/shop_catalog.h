@@ -30,11 +30,18 @@ inline constexpr std::string_view kBallListPath = "Panel/GetBall/BallList";
 inline constexpr std::string_view kGoldLabelPath = "Panel/GoldBG/Text";
 inline constexpr std::string_view kOwnCountLabel = "GoldBG/ownCount";  // below each item
 inline constexpr std::string_view kDescPanel = "desc";                 // below each item
+// Rides an owned ball; on the ball in use it reads "in use" and a tap goes back to silver.
+inline constexpr std::string_view kUseButton = "desc/UseButton";   // below each item
+inline constexpr std::string_view kUseButtonLabel = "Text";        // below the use control
+inline constexpr std::string_view kInUseBadge = "InUse";           // below each item: on the ball in use
 
 // The shop's texts.
 inline constexpr std::string_view kNotEnoughCrystals = "水晶不足";
 inline constexpr std::string_view kBought = "购买成功";
 inline constexpr std::string_view kOwnedPrefix = "已拥有:";
 inline constexpr std::string_view kOwnedSuffix = "/5";  // fixed: nothing limits how many are bought
+inline constexpr std::string_view kUse = "使用";
+inline constexpr std::string_view kInUse = "使用中";
+inline constexpr std::string_view kBackToSilver = "已换回银球";
 
 }  // namespace shop

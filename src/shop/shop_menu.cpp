@@ -7,6 +7,8 @@
 #include "platform/ui/text.h"
 #include "platform/ui/ui_animator.h"
 #include "rules/saved_keys.h"
+#include "shop/ball_choice.h"
+#include "shop/player_ball_look.h"
 #include "shop/shop_item_view.h"
 #include "shop/shop_rules.h"
 #include "ui/info_popup.h"
@@ -29,6 +31,7 @@ const engine::MethodTable& ShopMenu::methods() const {
       {{"refreshUI", &ShopMenu::refreshUI},
        {"boughtCurrentChoosenItem", &ShopMenu::boughtCurrentChoosenItem},
        {"backCurrentChoosenItem", &ShopMenu::backCurrentChoosenItem},
+       {"useCurrentChoosenItem", &ShopMenu::useCurrentChoosenItem},
        {"backHome", &ShopMenu::backHome}},
       &MenuScreen::methods());
   return table;
@@ -67,9 +70,26 @@ void ShopMenu::refreshUI() {
   }
   goldCount = K::Load(*saved, K::SavedKeys::GoldCount);
   for (std::size_t i = 0; i < shop::kBallCount; ++i) ballCounts[i] = saved->getInt(ballRemStr[i], 0);
+  currentBall = shop::chosenBall(*saved);
   refreshGoldNum(GoldCountText.get(), goldCount);
   for (std::size_t i = 0; i < shop::kBallCount; ++i)
     if (auto* label = ballCountTexts[i].get()) label->setText(shop::ownedLabel(ballCounts[i]));
+  refreshUseControls();
+}
+
+void ShopMenu::refreshUseControls() {
+  for (std::size_t i = 0; i < shop::kBallCount; ++i) {
+    engine::Node* item = node().find(shop::kBalls[i].itemPath);
+    if (!item) continue;
+    const bool inUse = static_cast<std::int32_t>(i) == currentBall;
+    if (engine::Node* badge = item->find(shop::kInUseBadge)) badge->setActive(inUse);
+    engine::Node* use = item->find(shop::kUseButton);
+    if (!use) continue;  // a shop without the control sells, and the silver ball is ridden
+    use->setActive(ballCounts[i] >= 1);
+    engine::Node* labelNode = use->find(shop::kUseButtonLabel);
+    if (auto* label = labelNode ? labelNode->getComponent<engine::ui::Text>() : nullptr)
+      label->setText(std::string(inUse ? shop::kInUse : shop::kUse));
+  }
 }
 
 void ShopMenu::refreshGoldNum(engine::ui::Text* curNum, std::int32_t TargetNum) {
@@ -129,11 +149,41 @@ void ShopMenu::boughtCurrentChoosenItem() {
   refreshUI();
 }
 
+void ShopMenu::useCurrentChoosenItem() {
+  engine::Node* open = currentOpenBallMenu.get();
+  if (!open) return;
+  const std::size_t index = open->siblingIndex();
+  if (index >= shop::kBallCount) {
+    engine::log::warn("shop: the open item '{}' is not one of the five balls", open->name());
+    return;
+  }
+  if (goldCount < 0) refreshUI();
+  engine::KeyValueStore* saved = store();
+  if (!saved) return;
+  // The control shows only on an owned ball, but a tap may come before a redraw hid it.
+  if (ballCounts[index] < 1) return;
+  const auto ball = static_cast<std::int32_t>(index);
+  if (ball == currentBall) {
+    shop::chooseBall(*saved, shop::kSilverBall);
+    showMessage(shop::kBackToSilver);
+  } else {
+    shop::chooseBall(*saved, ball);
+  }
+  if (auto* look = scene().findComponent<PlayerBallLook>()) look->ApplyChosenBall();
+  refreshUI();
+}
+
 void ShopMenu::backCurrentChoosenItem() {
   engine::Node* open = currentOpenBallMenu.get();
   if (!open) return;
   if (auto* view = open->getComponent<shopItemView>()) view->control(false);
   currentOpenBallMenu = nullptr;
+}
+
+bool ShopMenu::OnBack() {
+  if (!currentOpenBallMenu) return false;
+  backCurrentChoosenItem();
+  return true;
 }
 
 void ShopMenu::backHome() {

@@ -31,16 +31,22 @@ class ShopMenu : public engine::ComponentOf<ShopMenu, Varnel::Kestrune::MenuScre
   std::array<std::int32_t, shop::kBallCount> ballCounts{};
   const std::array<std::int32_t, shop::kBallCount> ballCosts = costs();
   std::int32_t goldCount = -1;  // until the first redraw
+  std::int32_t currentBall = -1;  // the ball in use as last loaded; −1 the silver ball
   const std::array<std::string_view, shop::kBallCount> ballRemStr = countKeys();
 
   // Redraws from the saved data (the end of the show transition, a ball bought).
   void refreshUI();
   // Buys one of the open ball, when the last redraw's crystals cover its price.
   void boughtCurrentChoosenItem();
+  // Rides the open ball when one is owned; on the ball already in use, goes back to the silver
+  // ball. The player's ball takes the new look at once.
+  void useCurrentChoosenItem();
   // Closes the open item.
   void backCurrentChoosenItem();
   // Back to the main menu through the game manager's closing fade.
   void backHome();
+  // Escape closes the open ball first.
+  bool OnBack() override;
 
   void Awake() override;
   void OnDestroy() override;
@@ -66,5 +72,7 @@ class ShopMenu : public engine::ComponentOf<ShopMenu, Varnel::Kestrune::MenuScre
   // replaces the schedule of an older one.
   void refreshGoldNum(engine::ui::Text* curNum, std::int32_t TargetNum);
   void showMessage(std::string_view message);
+  // Shows each item's use control only for an owned ball, and marks the ball in use.
+  void refreshUseControls();
   [[nodiscard]] engine::KeyValueStore* store() const;
 };

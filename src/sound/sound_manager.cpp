@@ -7,6 +7,17 @@
 namespace Varnel {
 
 engine::Handle<SoundManager> SoundManager::soundMan;
+float SoundManager::sfxLevel_ = 1.0f;
+float SoundManager::musicLevel_ = 1.0f;
+
+void SoundManager::SetLevels(float effects, float music) {
+  sfxLevel_ = effects;
+  musicLevel_ = music;
+  if (SoundManager* self = soundMan.get()) {
+    self->sfxAudio->setGain(effects);
+    self->musicAudio->setGain(music);
+  }
+}
 
 SoundManager::SoundManager(const SoundManager& other)
     : engine::ComponentOf<SoundManager>(other), sounds(other.sounds), music(other.music) {}
@@ -34,6 +45,8 @@ void SoundManager::Awake() {
   sfxAudio->setPlayOnCreation(false);
   musicAudio->setPlayOnCreation(false);
   musicAudio->setLoop(true);
+  sfxAudio->setGain(sfxLevel_);
+  musicAudio->setGain(musicLevel_);
 }
 
 void SoundManager::PlaySfx(const std::string& sfxName) {

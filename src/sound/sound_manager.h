@@ -38,6 +38,9 @@ class SoundManager : public engine::ComponentOf<SoundManager> {
   // Ends a running fade, restores full volume and plays the music on.
   static void UnpauseMusic();
 
+  // The player's levels for effects and for music (0..1), applied on top of the game's own fades.
+  static void SetLevels(float effects, float music);
+
   // What the control console reports about an output; `clip` is empty without a clip or without
   // a SoundManager.
   struct OutputState {
@@ -67,6 +70,8 @@ class SoundManager : public engine::ComponentOf<SoundManager> {
   static engine::Handle<SoundManager> soundMan;
   std::unique_ptr<engine::AudioOutput> sfxAudio;
   std::unique_ptr<engine::AudioOutput> musicAudio;
+  // Levels set before the manager came to life wait for it here.
+  static float sfxLevel_, musicLevel_;
   // Only when the scene provides no mixer: the manager then keeps its state but stays silent.
   std::unique_ptr<engine::Mixer> ownMixer_;
 };

@@ -1,6 +1,7 @@
 #include "tunnel/interactable.h"
 
 #include "facade/game_facade.h"
+#include "platform/core/platform_info.h"
 #include "platform/core/scene.h"
 #include "sound/sound_manager.h"
 #include "tunnel/level_manager.h"
@@ -24,7 +25,15 @@ void SectionBreak::Apply() {
   SoundManager::PlaySfx("SpeedUp");
   if (PlayerControl* player = GameFacade::Player())
     player->SpeedMultiplier(player->SpeedMultiplier() * increaseFactor);
-  if (!message.empty()) GameFacade::ShowInfo(message);
+  if (const std::string& text = MessageForInput(); !text.empty()) GameFacade::ShowInfo(text);
+}
+
+const std::string& SectionBreak::MessageForInput() const {
+  if (!engine::platform().mobile) return message;
+  const PlayerControl* player = GameFacade::Player();
+  const bool tilt = player ? player->inputMode == MobileInputMode::Accelerometer : true;
+  const std::string& text = tilt ? messageTilt : messageTouch;
+  return text.empty() ? message : text;
 }
 
 }  // namespace Varnel::Kestrune

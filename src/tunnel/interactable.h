@@ -22,6 +22,12 @@ class SectionBreak : public engine::ComponentOf<SectionBreak, Interactable> {
  public:
   float increaseFactor = 1.0f;
   std::string message;  // nothing is shown when empty
+  // The same for a phone's input modes (touch, tilt); empty: `message`.
+  std::string messageTouch;
+  std::string messageTilt;
+
+  // The text for the way the player steers now.
+  [[nodiscard]] const std::string& MessageForInput() const;
 
   void Awake() override;
   [[nodiscard]] std::string_view typeName() const override { return "SectionBreak"; }

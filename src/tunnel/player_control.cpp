@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "facade/game_facade.h"
+#include "platform/config/user_settings.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/platform_info.h"
@@ -12,6 +13,8 @@
 #include "platform/core/scene.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
 #include "sound/sound_manager.h"
 #include "tunnel/camera_shake.h"
 #include "tunnel/interactable.h"
@@ -62,6 +65,7 @@ void PlayerControl::Start() {
   root = node().parent();
   if (!root || root == &scene().root())
     engine::log::error("PlayerControl on '{}' needs a parent node to steer (the root it turns with)", node().name());
+  settings_ = scene().service<engine::UserSettings>();
   physics_ = scene().service<engine::physics::PhysicsWorld>();
   if (!physics_) {
     engine::log::error("PlayerControl: the scene has no physics world; the player cannot collide");
@@ -75,13 +79,35 @@ void PlayerControl::Start() {
   interactLayer = layer.value_or(-1);
 }
 
+float PlayerControl::touchSteering(const engine::Touch& touch) const {
+  const float half = static_cast<float>(scene().input().screenWidth) * 0.5f;
+  return touch.position.x < half ? -1.0f : 1.0f;
+}
+
+bool PlayerControl::overUi(const engine::Touch& touch) const {
+  // A held, unmoved pointer is looked up once.
+  if (touch.fingerId == uiProbe_.fingerId && touch.position == uiProbe_.position) return uiProbe_.overUi;
+  uiProbe_ = {touch.fingerId, touch.position, false};
+  auto* events = engine::ui::EventSystem::current(scene());
+  const auto* canvas = scene().findComponent<engine::ui::Canvas>();
+  if (!events || !canvas) return false;
+  const float height = static_cast<float>(scene().input().screenHeight);
+  uiProbe_.overUi = events->raycast(canvas->screenToCanvas({touch.position.x, height - touch.position.y})) != nullptr;
+  return uiProbe_.overUi;
+}
+
 float PlayerControl::sampleSteering() const {
   const engine::InputState& input = scene().input();
-  if (!engine::platform().mobile) return input.getAxis("Horizontal");
+  if (!engine::platform().mobile) {
+    if (const float keys = input.getAxis("Horizontal"); keys != 0.0f) return keys;
+    // The mouse held (or a finger) steers as a phone's touch does, unless it is on a control.
+    for (const engine::Touch& t : input.touches)
+      if (!overUi(t)) return touchSteering(t);
+    return 0.0f;
+  }
   if (inputMode == MobileInputMode::Accelerometer) return accelerometerSensitivity * input.acceleration.x;
   if (input.touches.empty()) return 0.0f;
-  const float half = static_cast<float>(input.screenWidth) * 0.5f;
-  return input.touches.front().position.x < half ? -1.0f : 1.0f;
+  return touchSteering(input.touches.front());
 }
 
 void PlayerControl::Update() { currentSteer = sampleSteering(); }
@@ -92,7 +118,7 @@ void PlayerControl::FixedUpdate() {
   acceleration = std::min(1.0f, acceleration + dt / accelTime);
   if (invincibleTimer > 0.0f) invincibleTimer -= dt;
 
-  float angle = currentSteer * dt * SteerSpeed();
+  float angle = currentSteer * dt * SteerSpeed() * (settings_ ? settings_->choices().sensitivity : 1.0f);
   if (!insideTunnel) angle = -angle;
   // A positive angle turns the root's +x towards its +y.
   if (root)

@@ -2,6 +2,8 @@
 // The player's ball. It never moves forward: its speed drives the tunnel. Steering turns its parent
 // node (the root) about the tunnel axis; every physics step a sphere cast just ahead collects
 // interactables and crashes into everything else.
+#include <glm/glm.hpp>
+
 #include <cstdint>
 #include <string_view>
 
@@ -12,6 +14,10 @@ class Node;
 }
 namespace engine::physics {
 class PhysicsWorld;
+}
+namespace engine {
+class UserSettings;
+struct Touch;
 }
 
 namespace Varnel::Kestrune {
@@ -66,10 +72,22 @@ class PlayerControl : public engine::ComponentOf<PlayerControl> {
 
  private:
   [[nodiscard]] float sampleSteering() const;
+  // Left or right half of the screen: -1 or 1.
+  [[nodiscard]] float touchSteering(const engine::Touch& touch) const;
+  // Whether a UI element takes taps where the touch is.
+  [[nodiscard]] bool overUi(const engine::Touch& touch) const;
   void probe(float dt);
   void crash();
 
   engine::physics::PhysicsWorld* physics_ = nullptr;
+  // The player's steering sensitivity, when the application keeps one.
+  const engine::UserSettings* settings_ = nullptr;
+  struct UiProbe {
+    int fingerId = -1;
+    glm::vec2 position{0.0f};
+    bool overUi = false;
+  };
+  mutable UiProbe uiProbe_;
 };
 
 }  // namespace Varnel::Kestrune

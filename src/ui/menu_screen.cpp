@@ -2,6 +2,7 @@
 
 #include "platform/core/node.h"
 #include "platform/ui/event_system.h"
+#include "platform/ui/selectable.h"
 #include "platform/ui/ui_group.h"
 #include "tween/handle_tweens.h"
 
@@ -10,10 +11,14 @@ namespace Varnel::Kestrune {
 using SimpleTween::SimpleTweener;
 
 MenuScreen::MenuScreen(const MenuScreen& other)
-    : engine::ComponentOf<MenuScreen>(other), defaultUIItem(other.defaultUIItem) {}
+    : engine::ComponentOf<MenuScreen>(other),
+      defaultUIItem(other.defaultUIItem),
+      backUIItem(other.backUIItem),
+      backCommand(other.backCommand) {}
 
 void MenuScreen::remapReferences(const engine::CloneMap& map) {
   defaultUIItem = engine::Handle<engine::Node>(map.remap(defaultUIItem.get()));
+  backUIItem = engine::Handle<engine::Node>(map.remap(backUIItem.get()));
 }
 
 void MenuScreen::Awake() {
@@ -40,6 +45,7 @@ void MenuScreen::cancelTransitions() {
 }
 
 void MenuScreen::Show(float fade, TransitionDirection, Callback callback) {
+  hiding_ = false;
   node().setActive(true);
   // A hide still running is dropped with its completion: no deactivation, no callback.
   cancelTransitions();
@@ -54,21 +60,34 @@ void MenuScreen::Show(float fade, TransitionDirection, Callback callback) {
     if (panelXfm) panelXfm->setLocalEulerAngles(glm::vec3(0.0f));
     if (callback) callback();
   }
-  if (auto* events = engine::ui::EventSystem::current(scene())) events->setSelected(defaultUIItem.get());
+  if (auto* events = engine::ui::EventSystem::current(scene())) {
+    // A default that cannot take the focus now (a dimmed button) hands it to the first that can.
+    engine::Node* focus = defaultUIItem.get();
+    if (focus && focus->getComponent<engine::ui::Selectable>() && !engine::ui::EventSystem::focusable(*focus)) {
+      const auto candidates = engine::ui::EventSystem::focusables(node());
+      focus = candidates.empty() ? nullptr : candidates.front();
+    }
+    events->setSelected(focus);
+  }
 }
 
 void MenuScreen::Hide(float fade, TransitionDirection, Callback callback) {
   cancelTransitions();
   if (fade == 0.0f) {
+    hiding_ = false;
     setAlpha(0.0f);
     node().setActive(false);
     if (callback) callback();
     return;
   }
   engine::Handle<MenuScreen> self(this);
+  hiding_ = true;
   alphaTween = SimpleTween::TweenFloatField(scene(), canvasGroup, &engine::ui::UIGroup::alpha, 0.0f, fade);
   alphaTween->UseRealTime(true).OnCompleted([self, cb = std::move(callback)] {
-    if (self) self->node().setActive(false);
+    if (self) {
+      self->hiding_ = false;
+      self->node().setActive(false);
+    }
     if (cb) cb();
   });
   swingPanel(0.0f, kEdgeOnDegrees, fade);

@@ -2,6 +2,7 @@
 // A full-screen menu: a UI panel that fades in or out while its inner "Panel" swings about x.
 // Transitions run on real time, so menus animate while the game is paused.
 #include <cstdint>
+#include <string>
 
 #include "platform/core/component.h"
 #include "platform/core/object.h"
@@ -28,8 +29,14 @@ class MenuScreen : public engine::ComponentOf<MenuScreen> {
 
   // The element the event system selects when the screen is shown (may be none).
   engine::Handle<engine::Node> defaultUIItem;
+  // What Escape (a controller's B) does on this screen: press this button, or else send this
+  // command to the GameManager; neither set: nothing.
+  engine::Handle<engine::Node> backUIItem;
+  std::string backCommand;
 
   [[nodiscard]] engine::ui::UIGroup* CanvasGroup() const { return canvasGroup.get(); }
+  // Fading out: still drawn, no longer the screen the player is on.
+  [[nodiscard]] bool IsHiding() const { return hiding_; }
 
   // Creation step; overrides run this first.
   void Awake() override;
@@ -38,6 +45,9 @@ class MenuScreen : public engine::ComponentOf<MenuScreen> {
   virtual void Show(float fade, TransitionDirection direction, Callback callback);
   // `callback` runs after the fade-out has completed and the screen has been deactivated.
   virtual void Hide(float fade, TransitionDirection direction, Callback callback);
+  // Escape (B) on this screen, before its back button or command: true when the screen took it
+  // itself (closing something open on it).
+  virtual bool OnBack() { return false; }
 
   void remapReferences(const engine::CloneMap& map) override;
   [[nodiscard]] std::string_view typeName() const override { return "MenuScreen"; }
@@ -55,6 +65,8 @@ class MenuScreen : public engine::ComponentOf<MenuScreen> {
   // The panel's real-time tilt about x, from one angle to another.
   void swingPanel(float fromDegrees, float toDegrees, float fade);
   void setAlpha(float a);
+
+  bool hiding_ = false;
 };
 
 }  // namespace Varnel::Kestrune

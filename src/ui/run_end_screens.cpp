@@ -9,6 +9,7 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/store/key_value_store.h"
+#include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_group.h"
 #include "rules/constants.h"
@@ -118,6 +119,10 @@ void ContinueMenu::Show(float fade, TransitionDirection direction, Callback call
       countInto(desc1, Constants::ContinueDesc3, n);
       setActive(desc2, false);
     }
+    // With no life to spend the continue button does nothing: it says so by looking dimmed and
+    // the focus passes it by.
+    if (engine::Node* confirm = node().find("Panel/Confirm"))
+      if (auto* button = confirm->getComponent<engine::ui::Button>()) button->interactable = n >= 1;
   }
   MenuScreen::Show(fade, direction, std::move(callback));
 }

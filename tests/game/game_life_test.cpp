@@ -278,7 +278,13 @@ TEST_F(GameLife, SpaceAndThePauseButtonPauseTheRunAndResumeIt) {
   seconds(0.5f);
   app->scene().input().keyPress(engine::keys::kSpace);
   frames(3);
-  EXPECT_EQ(state(), GameState::Playing) << "the key that paused resumes";
+  seconds(0.5f);
+  EXPECT_EQ(state(), GameState::Paused) << "space does nothing while the pause screen is up";
+  EXPECT_TRUE(screenUp("PauseMenu"));
+  EXPECT_EQ(snapshot()["timeScale"], 0.0);
+  app->scene().input().keyPress(engine::keys::kEscape);
+  frames(3);
+  EXPECT_EQ(state(), GameState::Playing) << "Escape resumes";
 }
 
 TEST_F(GameLife, SpaceOnTheDesktopMenusDoesNothing) {
@@ -348,11 +354,12 @@ TEST_F(GameLife, ContinuesAreNotCountedAsFinishedRuns) {
 TEST_F(GameLife, ExitRoutesByPlatform) {
   open();
   seconds(1.2f);
+  EXPECT_FALSE(app->scene().findNode("MainMenu/Panel/MoreGamesButton")->activeInHierarchy())
+      << "the desktop has no more-games page";
   click("MainMenu/Panel/ExitButton");
-  click("MainMenu/Panel/MoreGamesButton");
-  seconds(0.5f);
-  EXPECT_TRUE(host().calls().empty()) << "the desktop has neither";
-  EXPECT_FALSE(app->console().quitRequested());
+  seconds(0.2f);
+  EXPECT_TRUE(host().calls().empty()) << "the desktop quits without a host";
+  EXPECT_TRUE(app->console().quitRequested()) << "the exit button ends the program";
   close();
 
   open("", "ios");

@@ -16,6 +16,8 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/primitives.h"
 #include "platform/render/shader_globals.h"
+#include "platform/render/trail_renderer.h"
+#include "platform/render/gl/gpu_cache.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/gl/shader_library.h"
@@ -261,7 +263,37 @@ TEST_F(GlRender, DrawsLiveParticlesAsCameraFacingQuads) {
   EXPECT_GT(side.brightShare(side.whole(), 0.3f), 0.01);
 }
 
-TEST_F(GlRender, ABallGlowsAroundItsEdgeAndNeverDarkensWhatIsBehind) {
+TEST_F(GlRender, ATrailIsAStripInItsColourFromTheNodeBackAlongItsPathFadingTowardsTheTail) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  engine::Node* n = scene.createNode("Comet");
+  auto* trail = n->addComponent<TrailRenderer>();
+  trail->colour = {1.0f, 0.2f, 0.1f, 1.0f};
+  trail->width = 0.8f;
+  trail->lifetime = 0.6f;
+  trail->maxLength = 0.0f;
+  scene.start();
+  // Across the view from left to right, 10 m ahead.
+  for (int i = 0; i <= 30; ++i) {
+    n->setPosition({-3.0f + 0.2f * static_cast<float>(i), 0.0f, 10.0f});
+    scene.frame(1.0f / 60.0f);
+  }
+  const Picture p = draw(renderer);
+  EXPECT_EQ(renderer.stats().triangles % 2, 0);
+  EXPECT_GE(renderer.stats().triangles, 2 * 20) << "a quad per segment";
+  // Red along the path, nothing above or below it, and fading towards the tail.
+  const glm::vec2 head = project({3.0f, 0.0f, 10.0f}), middle = project({0.0f, 0.0f, 10.0f}),
+                  tail = project({-2.9f, 0.0f, 10.0f});
+  auto red = [&](glm::vec2 at) { return p.at(static_cast<int>(at.x) - 2, static_cast<int>(at.y), 0); };
+  EXPECT_GT(red(head), 0.5f);
+  EXPECT_GT(red(middle), 0.1f);
+  EXPECT_GT(red(head), red(middle));
+  EXPECT_GT(red(middle), red(tail));
+  EXPECT_LT(p.at(static_cast<int>(middle.x), static_cast<int>(middle.y) - 40, 0), 0.05f);
+  EXPECT_LT(p.at(static_cast<int>(middle.x), static_cast<int>(middle.y), 1), 0.5f) << "the trail's own colour";
+}
+
+TEST_F(GlRender, ABallGlowsAroundItsEdgeInItsGlowColourAndNeverDarkensWhatIsBehind) {
   gl::ShaderLibrary shaders(desktop);
   gl::SceneRenderer renderer(shaders);
   auto wall = std::make_shared<Material>(ShaderKind::Unlit);
@@ -283,6 +315,48 @@ TEST_F(GlRender, ABallGlowsAroundItsEdgeAndNeverDarkensWhatIsBehind) {
   const int edge = static_cast<int>(kSize / 2 + r * 1.25f);
   EXPECT_GT(p.luma(edge, kSize / 2), before.luma(edge, kSize / 2) + 0.03f);
   EXPECT_GT(brighter, 0);
+
+  // A glow of its own colour, whatever the ball's.
+  ballMaterial->haloColour = {0.0f, 1.0f, 0.2f, 1.0f};
+  const Picture green = draw(renderer);
+  const float added[3] = {green.at(edge, kSize / 2, 0) - before.at(edge, kSize / 2, 0),
+                          green.at(edge, kSize / 2, 1) - before.at(edge, kSize / 2, 1),
+                          green.at(edge, kSize / 2, 2) - before.at(edge, kSize / 2, 2)};
+  EXPECT_GT(added[1], 0.03f);
+  EXPECT_LT(added[0], 0.25f * added[1]);
+  EXPECT_LT(added[2], 0.5f * added[1]);
+}
+
+// A fine black-and-white checker far away is minified: with every mipmap level there, it reads as
+// even grey; a missing level would sample black, a missing chain would shimmer.
+TEST_F(GlRender, MinifiedTrilinearTexturesSampleTheirMipmaps) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  auto checker = std::make_shared<Texture>("Checker", 64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) checker->setPixel(x, y, ((x + y) % 2) ? glm::vec4(1.0f) : glm::vec4(0, 0, 0, 1));
+  checker->markChanged();
+  checker->filter = TextureFilter::Trilinear;
+  auto material = std::make_shared<Material>(ShaderKind::Unlit);
+  material->mainTexture = checker;
+  add("Far", makeQuad({4.0f, 4.0f}), material, {0, 0, 40});  // about 18 px across: 64 texels minified
+  const Picture p = draw(renderer);
+  const int c = kSize / 2;
+  for (const auto& [dx, dy] : {std::pair{0, 0}, {-4, 3}, {5, -2}}) {
+    // An sRGB-free mean of black and white.
+    EXPECT_NEAR(p.luma(c + dx, c + dy), 0.5f, 0.08f) << dx << "," << dy;
+  }
+}
+
+TEST(Mipmaps, EachLevelAveragesTheTwoByTwoItCoversAndOddSizesRepeatTheirEdge) {
+  // 3 × 1: texels 0 and 1 average; the odd last one pairs with itself.
+  const std::vector<std::uint8_t> row = {0, 10, 20, 255, 100, 110, 120, 255, 7, 7, 7, 7};
+  std::vector<std::uint8_t> half;
+  gl::downsample(row, 3, 1, half, 1, 1);
+  EXPECT_EQ(half, (std::vector<std::uint8_t>{50, 60, 70, 255}));
+  const std::vector<std::uint8_t> square = {0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 255, 255, 255, 255};
+  gl::downsample(square, 2, 2, half, 1, 1);
+  EXPECT_EQ(half, (std::vector<std::uint8_t>{67, 67, 67, 67}));  // (0 + 4 + 8 + 255 + 2) / 4
 }
 
 TEST_F(GlRender, UiPanelsHaveRoundedCornersAndTextIsDrawnOnTop) {

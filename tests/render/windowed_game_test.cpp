@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/store/key_value_store.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "picture.h"
@@ -23,8 +24,9 @@ class WindowedGame : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  std::unique_ptr<ChildProcess> launch(const std::string& display, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {KESTRUNE_EXE, "--console", "--data-dir", dir.string(), "--config",
+  std::unique_ptr<ChildProcess> launch(const std::string& display, std::vector<std::string> extra = {},
+                                      const fs::path& data = {}) {
+    std::vector<std::string> args = {KESTRUNE_EXE, "--console", "--data-dir", (data.empty() ? dir : data).string(), "--config",
                                      (dir / "none.toml").string(), "--size", "540x960", "--seed", "3"};
     args.insert(args.end(), extra.begin(), extra.end());
     return std::make_unique<ChildProcess>(
@@ -97,6 +99,88 @@ TEST_F(WindowedGame, ShowsTheTunnelAndTheMenuThenTheHudDuringARun) {
       << "no pixels of the caption's colour inside the start button";
   // Where the HUD's distance readout sits, the run's picture is not the menu's.
   EXPECT_GT(run.difference(menu, region(hud)), 0.05);
+}
+
+// Share of the pixels in `r` that are plainly red: the flame ball's body.
+double redShare(const Picture& p, Picture::Region r) {
+  long n = 0, red = 0;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x, ++n) red += p.at(x, y, 0) > 0.55f && p.at(x, y, 0) - std::max(p.at(x, y, 1), p.at(x, y, 2)) > 0.3f;
+  return n ? static_cast<double>(red) / static_cast<double>(n) : 0.0;
+}
+
+TEST_F(WindowedGame, TheChosenBallIsWornBehindTheMenuAndInTheRun) {
+  // The same game twice: with nothing chosen, and with the red flame ball (shop index 2) bought and
+  // chosen in an earlier session. Each on a display of its own: a display whose last client has
+  // just left may still be resetting when the next one connects.
+  struct Shots {
+    Picture menu, run;
+  };
+  bool noDisplay = false;
+  auto play = [&](const std::string& name, bool chosen) {
+    Xvfb xvfb;
+    if (!xvfb.ok()) {
+      noDisplay = true;
+      return Shots{};
+    }
+    const fs::path data = dir / name;
+    fs::create_directories(data);
+    if (chosen) {
+      auto store = engine::KeyValueStore::open(data / "store.sqlite3");
+      store->setInt("redBallCount", 1);
+      store->setInt("currentBall", 2);
+    }
+    auto game = launch(xvfb.display(), {}, data);
+    const fs::path menuShot = data / "menu.png", runShot = data / "run.png";
+    EXPECT_TRUE(game->send("wait 2.5").contains("frame")) << errors();
+    EXPECT_EQ(game->send("snapshot")["ball"], chosen ? 2 : -1);
+    EXPECT_EQ(game->send("screenshot " + menuShot.string()), Json({{"ok", true}}));
+    EXPECT_EQ(game->send("click MainMenu/Panel/StartButton")["target"], "MainMenu/Panel/StartButton");
+    // Early in the run, well before the first obstacle.
+    game->send("wait 1.2");
+    const Json s = game->send("snapshot");
+    EXPECT_EQ(s["state"], "Playing");
+    EXPECT_EQ(s["ball"], chosen ? 2 : -1);
+    EXPECT_EQ(game->send("screenshot " + runShot.string()), Json({{"ok", true}}));
+    EXPECT_EQ(game->send("quit"), Json({{"ok", true}}));
+    EXPECT_EQ(game->wait(), 0);
+    return Shots{Picture::load(menuShot.string()), Picture::load(runShot.string())};
+  };
+  const Shots silver = play("silver", false);
+  if (noDisplay) GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?); the render test needs it";
+  const Shots red = play("red", true);
+  ASSERT_FALSE(silver.run.empty());
+  ASSERT_FALSE(red.run.empty());
+  // The ball rides at the bottom of the picture, a little left of the middle.
+  const Picture::Region ball{215, 815, 310, 905};
+  for (const auto& [what, plain, chosen] : {std::tuple{"menu", &silver.menu, &red.menu}, std::tuple{"run", &silver.run, &red.run}}) {
+    EXPECT_LT(redShare(*plain, ball), 0.05) << what << ": the silver ball is not red";
+    EXPECT_GT(redShare(*chosen, ball), 0.3) << what << ": the chosen flame ball is red";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A player with only a keyboard: the host's notice closes on Escape without the main menu
+// answering it, the focus is drawn, and the exit button closes the window with status 0.
+TEST_F(WindowedGame, TheKeysCloseANoticeThenTheExitButtonClosesTheWindow) {
+  Xvfb xvfb;
+  if (!xvfb.ok()) GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?); the render test needs it";
+  auto game = launch(xvfb.display());
+  game->send("wait 1.5");
+  ASSERT_EQ(game->send("click MainMenu/Panel/PrivacyButton")["target"], "MainMenu/Panel/PrivacyButton");
+  game->send("wait 0.5");
+  ASSERT_EQ(game->send("host overlay")["showing"], true);
+  game->send("key press escape");
+  game->send("wait 0.3");
+  EXPECT_EQ(game->send("host overlay")["showing"], false);
+  const Json s = game->send("snapshot");
+  EXPECT_EQ(s["currentScreen"], "MainMenu") << "Escape went to the notice, not to the menu under it";
+  EXPECT_EQ(s["focus"], "MainMenu/Panel/PrivacyButton");
+  EXPECT_EQ(game->send("click MainMenu/Panel/ExitButton")["target"], "MainMenu/Panel/ExitButton");
+  EXPECT_EQ(game->wait(std::chrono::seconds(20)), 0) << errors();
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ struct CommandButton {
 };
 const CommandButton kCommandButtons[] = {
     {"MainMenu/Panel/StartButton", "GameManager", "OnStartGamePressed"},
-    {"MainMenu/Panel/ExitButton", "GameManager", "ExitGame"},
+    // The desktop's exit quits the program itself (the file binds ExitGame for the phones).
+    {"MainMenu/Panel/ExitButton", "GameManager", "QuitToDesktop"},
     {"MainMenu/Panel/MoreGamesButton", "GameManager", "MoreGame"},
     {"MainMenu/Panel/ShopButton", "GameManager", "OnGoShop"},
     {"MainMenu/Panel/GiftButton", "GameManager", "OnExchangePressed"},
@@ -67,7 +68,13 @@ const CommandButton kCommandButtons[] = {
     {"MainMenu/Panel/AgreementButton", "GameManager", "OpenAgreement"},
     {"MainMenu/Panel/AgeNoticeButton", "GameManager", "OpenWarnAge"},
     {"HUD/PauseButton", "GameManager", "PauseGame"},
+    {"MainMenu/Panel/SettingsButton", "SettingsMenu", "Open"},
     {"PauseMenu/Panel/ResumeButton", "GameManager", "ResumeGame"},
+    {"PauseMenu/Panel/MainMenuButton", "GameManager", "OnPauseToMainMenu"},
+    {"PauseMenu/Panel/SettingsButton", "SettingsMenu", "Open"},
+    {"SettingsMenu/Panel/BackButton", "SettingsMenu", "Close"},
+    {"QuitConfirm/Panel/YesButton", "GameManager", "QuitToDesktop"},
+    {"QuitConfirm/Panel/NoButton", "GameManager", "OnCloseQuitConfirm"},
     {"ContinueMenu/Panel/Confirm", "GameManager", "OnContinueGame"},
     {"ContinueMenu/Panel/VideoButton", "GameManager", "ShowRewardVideo"},
     {"ContinueMenu/Panel/GiveUpButton", "GameManager", "OnDontContinueGame"},
@@ -155,6 +162,8 @@ struct Mistake {
   const char* message;  // part of the expected message, after "ui/FILE: line N: "
   const char* lineOf = nullptr;  // the text on the reported line, when not the replaced one
 };
+// Printed by name in test listings instead of as raw bytes.
+[[maybe_unused]] void PrintTo(const Mistake& m, std::ostream* os) { *os << m.name << " in " << m.file; }
 const Mistake kMistakes[] = {
     {"unknown_key", "main_menu.toml", "command = \"OnGoShop\"", "comand = \"OnGoShop\"", "unknown key 'comand'"},
     {"wrong_type", "pause_menu.toml", "size = [400, 112]", "size = \"wide\"", "size must be a list of 2 numbers"},
@@ -183,6 +192,12 @@ const Mistake kMistakes[] = {
     {"bad_toml", "fader.toml", "[[node]]", "[[node]", ""},
     {"template_value_missing", "shop_menu.toml", "picture = \"ball_swift\"", "pictur = \"ball_swift\"",
      "acBall/Icon: '{picture}' has no value", "texture = \"{picture}\""},
+    {"back_missing", "pause_menu.toml", "back = \"Panel/ResumeButton\"", "back = \"Panel/Resume\"",
+     "back 'Panel/Resume' is no node below it"},
+    {"slider_range_upside_down", "settings_menu.toml", "max_value = 2.0", "max_value = 0.2",
+     "max_value must be above min_value"},
+    {"slider_flag_not_a_flag", "settings_menu.toml", "whole_numbers = true", "whole_numbers = 1",
+     "whole_numbers must be true or false"},
     {"missing_file", "canvas.toml", "\"pause_menu.toml\",", "\"pause_menus.toml\",",
      "screens lists 'pause_menus.toml', which is not a file"},
 };

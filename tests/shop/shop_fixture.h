@@ -75,19 +75,26 @@ class ShopFixture : public ::testing::Test {
       item->addComponent<shopItemView>();
       ownLabels[i] = rect("ownCount", rect("GoldBG", item, {120, 30}, {0, -40}), {120, 30}, {0, 0})
                          ->addComponent<engine::ui::Text>();
+      inUseBadges[i] = rect("InUse", item, {100, 20}, {0, 50});
       engine::Node* desc = rect("desc", item, {130, 200}, {0, -200});
       auto* group = desc->addComponent<engine::ui::UIGroup>();
       group->alpha = 0.0f;
       group->blocksRaycasts = false;
-      engine::Node* buy = rect("BuyButton", desc, {120, 60}, {0, 40});
+      engine::Node* buy = rect("BuyButton", desc, {120, 50}, {0, 60});
       buy->addComponent<engine::ui::Image>();
       buy->addComponent<engine::ui::Button>()->bindMessage("ShopMenu", "boughtCurrentChoosenItem");
-      engine::Node* close = rect("CloseButton", desc, {120, 60}, {0, -40});
+      engine::Node* use = rect("UseButton", desc, {120, 50}, {0, 0});
+      use->addComponent<engine::ui::Image>();
+      use->addComponent<engine::ui::Button>()->bindMessage("ShopMenu", "useCurrentChoosenItem");
+      useLabels[i] = rect("Text", use, {120, 50}, {0, 0})->addComponent<engine::ui::Text>();
+      useLabels[i]->setText("使用");
+      engine::Node* close = rect("CloseButton", desc, {120, 50}, {0, -60});
       close->addComponent<engine::ui::Image>();
       close->addComponent<engine::ui::Button>()->bindMessage("ShopMenu", "backCurrentChoosenItem");
       items[i] = item;
       descs[i] = group;
       buyButtons[i] = buy;
+      useButtons[i] = use;
       closeButtons[i] = close;
     }
     shop = shopNode->addComponent<ShopMenu>();
@@ -119,6 +126,12 @@ class ShopFixture : public ::testing::Test {
   void open(std::size_t i) {
     EXPECT_EQ(tap(items[i]), items[i]);
     seconds(0.25f);
+  }
+  // Taps the open item's use control; the node that took the tap.
+  engine::Node* use(std::size_t i) {
+    engine::Node* took = tap(useButtons[i]);
+    frames(1);
+    return took;
   }
   void buy(std::size_t i) {
     EXPECT_EQ(tap(buyButtons[i]), buyButtons[i]) << kItemNames[i] << ": the buy control took no tap";
@@ -152,6 +165,9 @@ class ShopFixture : public ::testing::Test {
   std::array<engine::Node*, 5> items{};
   std::array<engine::ui::UIGroup*, 5> descs{};
   std::array<engine::Node*, 5> buyButtons{};
+  std::array<engine::Node*, 5> inUseBadges{};
+  std::array<engine::Node*, 5> useButtons{};
+  std::array<engine::ui::Text*, 5> useLabels{};
   std::array<engine::Node*, 5> closeButtons{};
   std::array<engine::ui::Text*, 5> ownLabels{};
   Varnel::Kestrune::InfoPopup* popup = nullptr;

@@ -102,6 +102,40 @@ TEST_F(ShopScenario, BuyingWithTheExactPriceIsKeptAcrossARestart) {
   EXPECT_EQ(text(again, "ShopMenu/Panel/GoldBG/Text"), "0");
 }
 
+TEST_F(ShopScenario, ABoughtBallChosenIsKeptAcrossARestartAndRiddenInTheNextRun) {
+  presave("goldCount", 50);
+  {
+    ConsoleProcess game(dir);
+    openShop(game);
+    EXPECT_EQ(game.send("snapshot")["ball"], -1) << "the silver ball until one is chosen";
+    EXPECT_FALSE(game.send("node " + item("redBall") + "/desc/UseButton")["active"].get<bool>())
+        << "nothing to use before the ball is owned";
+    EXPECT_EQ(buy(game, "redBall"), "购买成功");
+    EXPECT_FALSE(game.send("store").contains("currentBall")) << "buying does not ride the ball";
+    game.send("click " + item("redBall"));
+    game.send("wait 0.3");
+    EXPECT_EQ(text(game, item("redBall") + "/desc/UseButton/Text"), "使用");
+    EXPECT_EQ(game.send("click " + item("redBall") + "/desc/UseButton")["target"], item("redBall") + "/desc/UseButton");
+    game.send("step 1");
+    EXPECT_EQ(game.send("store")["currentBall"], 2);
+    EXPECT_EQ(game.send("snapshot")["ball"], 2);
+    EXPECT_EQ(text(game, item("redBall") + "/desc/UseButton/Text"), "使用中");
+    EXPECT_TRUE(game.send("node " + item("redBall") + "/InUse")["active"].get<bool>());
+    EXPECT_EQ(text(game, item("redBall") + "/GoldBG/ownCount"), "已拥有:1/5");
+    game.send("quit");
+    EXPECT_EQ(game.wait(), 0);
+  }
+  ConsoleProcess again(dir);
+  again.send("step 1");
+  EXPECT_EQ(again.send("snapshot")["ball"], 2) << "the main menu's ball";
+  again.send("wait 2");
+  ASSERT_EQ(again.send("click MainMenu/Panel/StartButton")["target"], "MainMenu/Panel/StartButton");
+  again.send("wait 2");
+  const auto s = again.send("snapshot");
+  EXPECT_EQ(s["state"], "Playing");
+  EXPECT_EQ(s["ball"], 2);
+}
+
 TEST_F(ShopScenario, CrystalsPickedUpInRunsAreSavedAndShownOnTheHud) {
   int gold = 0;
   {

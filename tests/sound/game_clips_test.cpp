@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/mixer.h"
+#include "platform/core/log.h"
 #include "scene/sounds/synth.h"
 
 namespace {
@@ -75,6 +77,28 @@ class GameClips : public ::testing::Test {
   static inline scene::GameClips* clips = nullptr;
   static inline std::map<std::string, ClipPtr> byName;
 };
+
+// Where a device plays, the clips are named at once and made on the mixer's worker; what arrives
+// is what the synthesis makes, under the names the game asks for.
+TEST_F(GameClips, RequestedClipsArriveUnderTheirNamesWithTheSameSound) {
+  engine::log::init(true);
+  engine::Mixer mixer({.sampleRate = kRate, .driver = "dummy"});
+  ASSERT_TRUE(mixer.hasDevice());
+  const scene::GameClips later = scene::requestGameClips(mixer);
+  mixer.waitForClips();
+  const std::vector<ClipPtr>* lists[][2] = {{&later.effects, &clips->effects}, {&later.music, &clips->music}};
+  for (const auto& [requested, made] : lists) {
+    ASSERT_EQ(requested->size(), made->size());
+    for (std::size_t i = 0; i < made->size(); ++i) {
+      const auto& a = *(*requested)[i];
+      const auto& b = *(*made)[i];
+      EXPECT_EQ(a.name(), b.name());
+      ASSERT_TRUE(a.ready()) << a.name();
+      EXPECT_EQ(a.sampleRate(), b.sampleRate()) << a.name();
+      EXPECT_TRUE(std::equal(a.pcm().begin(), a.pcm().end(), b.pcm().begin(), b.pcm().end())) << a.name();
+    }
+  }
+}
 
 TEST_F(GameClips, LevelsAreAudibleAndNeverClip) {
   for (const auto& [name, clip] : byName)

@@ -1,6 +1,7 @@
 #include <stdexcept>
 
 #include "menu_fixture.h"
+#include "platform/ui/selectable.h"
 #include "ui/hud.h"
 #include "ui/menu_system.h"
 
@@ -207,6 +208,20 @@ TEST_F(MenuSystemTest, ShowSelectsTheDefaultElementAtItsStart) {
   EXPECT_EQ(events->selected(), item);
   b->Show(0.0f, TransitionDirection::Forward, nullptr);
   EXPECT_EQ(events->selected(), nullptr) << "no default item clears the selection";
+}
+
+TEST_F(MenuSystemTest, ADimmedDefaultHandsTheFocusToTheFirstLiveControl) {
+  engine::Node* dimmed = scene->createNode("Dimmed", a->node().find("Panel"));
+  dimmed->addComponent<engine::ui::RectTransform>();
+  dimmed->addComponent<engine::ui::Image>();
+  dimmed->addComponent<engine::ui::Button>()->interactable = false;
+  engine::Node* live = scene->createNode("Live", a->node().find("Panel"));
+  live->addComponent<engine::ui::RectTransform>();
+  live->addComponent<engine::ui::Image>();
+  live->addComponent<engine::ui::Button>();
+  a->defaultUIItem = dimmed;
+  a->Show(0.0f, TransitionDirection::Forward, nullptr);
+  EXPECT_EQ(events->selected(), live);
 }
 
 TEST(MenuSystemLoad, InactiveScreensAreNotRegisteredAndTheShownOneStays) {

@@ -36,7 +36,7 @@ TEST_F(UiConsoleTest, TheFaderCoversTheMenuUntilItHasFadedThenTapsReachTheButton
   EXPECT_EQ(s["currentScreen"], "MainMenu");
   EXPECT_EQ(s["history"], nlohmann::json::array({"MainMenu"}));
   EXPECT_EQ(s["fader"]["active"], false);
-  ASSERT_EQ(s["screens"].size(), 6u);
+  ASSERT_EQ(s["screens"].size(), 8u);
   for (const auto& screen : s["screens"]) {
     const bool isMain = screen["name"] == "MainMenu";
     EXPECT_EQ(screen["active"], isMain) << screen.dump();

@@ -24,6 +24,9 @@ CLI::Option* add(CLI::App& cli, const OptionInfo& o, CommandLine& v, std::string
     case OptionId::Autoplay: return cli.add_flag(name, v.autoplay, help);
     case OptionId::Fullscreen: return cli.add_flag(name, v.fullscreen, help);
     case OptionId::WriteConfig: return cli.add_flag(name, v.writeConfig, help);
+    case OptionId::NoFrameLimit: return cli.add_flag(name, v.noFrameLimit, help);
+    case OptionId::Replay: return cli.add_option(name, v.replayFile, help);
+    case OptionId::Verify: return cli.add_flag(name, v.verify, help);
     case OptionId::Seconds: return cli.add_option(name, v.seconds, help);
     case OptionId::Seed: return cli.add_option(name, seed, help);
     case OptionId::DataDir: return cli.add_option(name, v.dataDir, help);

@@ -22,6 +22,9 @@ struct CommandLine {
   int height = 0;
   std::filesystem::path screenshot;
   bool writeConfig = false;
+  bool noFrameLimit = false;
+  std::filesystem::path replayFile;
+  bool verify = false;
 };
 
 struct ParsedCommandLine {

@@ -21,6 +21,11 @@ constexpr std::array kOptions = {
     OptionInfo{OptionId::Fullscreen, "--fullscreen", "", "open the window fullscreen"},
     OptionInfo{OptionId::Size, "--size", "WxH", "window size in pixels, for example 540x960"},
     OptionInfo{OptionId::Screenshot, "--screenshot", "FILE", "write a PNG of the last frame of --seconds"},
+    OptionInfo{OptionId::NoFrameLimit, "--no-frame-limit", "", "windowed: no frame limiter and no vsync, for benchmarks"},
+    OptionInfo{OptionId::Replay, "--replay", "FILE",
+               "play a replay file in the window (keys 1, 2, 4: speed; Space: pause), or headless, printing its crashes"},
+    OptionInfo{OptionId::Verify, "--verify", "",
+               "with --replay: re-simulate it headless; exit 0 when it matches, 1 when not, 2 when damaged or foreign"},
     OptionInfo{OptionId::WriteConfig, "--write-config", "",
                "write a settings file with every key, its default and a comment to the settings path "
                "(or --config FILE) unless one is already there, then exit"},

@@ -1,6 +1,8 @@
 #pragma once
-// A named piece of sound: interleaved float PCM, mono or stereo, immutable once made so the
-// audio thread can read it without locks.
+// A named piece of sound: interleaved 16-bit PCM, mono or stereo, immutable once its samples are
+// there, so the audio thread can read it without locks. A clip may be made before its samples
+// (`pending`): it then reads as empty until `deliver` hands them over, from any thread, once.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -9,31 +11,55 @@
 
 namespace engine {
 
+class AudioClip;
+using ClipPtr = std::shared_ptr<const AudioClip>;
+
 class AudioClip {
  public:
-  // Throws std::invalid_argument for a channel count other than 1 or 2, a rate below 1 or a
-  // sample count that is not a whole number of frames.
+  // Float samples are clamped to [-1, 1] and stored as 16-bit. Throws std::invalid_argument for a
+  // channel count other than 1 or 2, a rate below 1 or a sample count that is not a whole number
+  // of frames.
   AudioClip(std::string name, int channels, int sampleRate, std::vector<float> samples);
+  // A clip without samples yet; see `deliver`.
+  explicit AudioClip(std::string name);
+  AudioClip(const AudioClip&) = delete;
+  AudioClip& operator=(const AudioClip&) = delete;
 
-  static std::shared_ptr<const AudioClip> make(std::string name, int channels, int sampleRate,
-                                               std::vector<float> samples) {
+  static ClipPtr make(std::string name, int channels, int sampleRate, std::vector<float> samples) {
     return std::make_shared<const AudioClip>(std::move(name), channels, sampleRate, std::move(samples));
   }
+  static std::shared_ptr<AudioClip> pending(std::string name) { return std::make_shared<AudioClip>(std::move(name)); }
+
+  // Gives a pending clip the samples of `made` (its name is not taken). Only the first delivery
+  // counts; a clip made with samples ignores it.
+  void deliver(ClipPtr made);
+  // False while pending.
+  [[nodiscard]] bool ready() const { return samplesOf() != nullptr; }
 
   [[nodiscard]] const std::string& name() const { return name_; }
-  [[nodiscard]] int channels() const { return channels_; }
-  [[nodiscard]] int sampleRate() const { return sampleRate_; }
-  [[nodiscard]] std::uint64_t frames() const { return samples_.size() / static_cast<std::size_t>(channels_); }
-  [[nodiscard]] float lengthSeconds() const { return static_cast<float>(frames()) / static_cast<float>(sampleRate_); }
-  [[nodiscard]] std::span<const float> samples() const { return samples_; }
+  // Channels, rate and frames read 0 while pending.
+  [[nodiscard]] int channels() const;
+  [[nodiscard]] int sampleRate() const;
+  [[nodiscard]] std::uint64_t frames() const;
+  [[nodiscard]] float lengthSeconds() const;
+  // The stored samples, interleaved; empty while pending.
+  [[nodiscard]] std::span<const std::int16_t> pcm() const;
+  // A float copy of the samples in [-1, 1] (tests and tools; the mixer reads `pcm`).
+  [[nodiscard]] std::vector<float> samples() const;
+
+  static constexpr float kScale = 1.0f / 32767.0f;
 
  private:
-  std::string name_;
-  int channels_;
-  int sampleRate_;
-  std::vector<float> samples_;
-};
+  // The clip whose samples this one plays: itself, the delivered clip, or null while pending.
+  [[nodiscard]] const AudioClip* samplesOf() const { return source_.load(std::memory_order_acquire); }
 
-using ClipPtr = std::shared_ptr<const AudioClip>;
+  std::string name_;
+  int channels_ = 0;
+  int sampleRate_ = 0;
+  std::vector<std::int16_t> pcm_;
+  ClipPtr delivered_;
+  std::atomic<const AudioClip*> source_{nullptr};
+  std::atomic<bool> delivering_{false};
+};
 
 }  // namespace engine

@@ -7,21 +7,20 @@ namespace {
 
 constexpr float kFractionScale = 1.0f / static_cast<float>(kOneFrame);
 
-// One frame of the clip at a whole frame index, as left and right.
-inline void frameAt(const AudioClip& clip, std::uint64_t index, float& left, float& right) {
-  const float* s = clip.samples().data();
-  if (clip.channels() == 1) {
-    left = right = s[index];
+// One frame of the samples at a whole frame index, as left and right.
+inline void frameAt(const std::int16_t* s, int channels, std::uint64_t index, float& left, float& right) {
+  if (channels == 1) {
+    left = right = static_cast<float>(s[index]) * AudioClip::kScale;
   } else {
-    left = s[2 * index];
-    right = s[2 * index + 1];
+    left = static_cast<float>(s[2 * index]) * AudioClip::kScale;
+    right = static_cast<float>(s[2 * index + 1]) * AudioClip::kScale;
   }
 }
 
 }  // namespace
 
 std::uint64_t MixEngine::stepFor(const AudioClip* clip) const {
-  if (!clip) return kOneFrame;
+  if (!clip || clip->sampleRate() < 1) return kOneFrame;
   return (static_cast<std::uint64_t>(clip->sampleRate()) << kFractionBits) / static_cast<std::uint64_t>(sampleRate_);
 }
 
@@ -59,22 +58,26 @@ void MixEngine::apply(Voice& voice, const VoiceRequest& request, std::uint64_t p
 
 bool MixEngine::mix(Source& source, float from, float to, float* out, int frames) {
   const AudioClip& clip = *source.clip;
+  // A clip whose samples are still being made: silence, waiting at its start.
+  if (!clip.ready()) return true;
   const std::uint64_t length = clip.frames();
   if (length == 0) return false;
+  const std::int16_t* samples = clip.pcm().data();
+  const int channels = clip.channels();
   const std::uint64_t end = length << kFractionBits;
   const float slope = (to - from) / static_cast<float>(frames);
   const bool whole = source.step == kOneFrame && (source.position & (kOneFrame - 1)) == 0;
   float left = 0.0f, right = 0.0f, nextLeft = 0.0f, nextRight = 0.0f;
   for (int f = 0; f < frames; ++f) {
     const std::uint64_t index = source.position >> kFractionBits;
-    frameAt(clip, index, left, right);
+    frameAt(samples, channels, index, left, right);
     if (!whole) {
       // Linear interpolation towards the next frame; past the end that is the loop start or silence.
       const float frac = static_cast<float>(source.position & (kOneFrame - 1)) * kFractionScale;
       if (index + 1 < length) {
-        frameAt(clip, index + 1, nextLeft, nextRight);
+        frameAt(samples, channels, index + 1, nextLeft, nextRight);
       } else if (source.loop) {
-        frameAt(clip, 0, nextLeft, nextRight);
+        frameAt(samples, channels, 0, nextLeft, nextRight);
       } else {
         nextLeft = nextRight = 0.0f;
       }
@@ -117,7 +120,9 @@ void MixEngine::render(float* out, int frames) {
       if (tail.remaining > 0) released = std::min(released, tail.seenVersion);
     }
 
-    if (voice.playing && voice.source.clip) {
+    if (voice.playing && voice.source.clip && voice.source.clip->ready()) {
+      // The rate is known once the samples are there, which may be after the clip was set.
+      voice.source.step = stepFor(voice.source.clip);
       const float target = std::clamp(wanted.volume, 0.0f, 1.0f);
       voice.playing = mix(voice.source, voice.gain, target, out, frames);
       voice.gain = target;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/audio/clip_maker.h"
 #include "platform/audio/mix_engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
@@ -205,16 +206,18 @@ void AudioOutput::setClip(ClipPtr clip) {
 }
 
 void AudioOutput::setVolume(float volume) {
-  volume = MixerCore::clampVolume(volume);
-  if (slot_ < 0) {
-    volume_ = volume;
-    return;
-  }
-  core_->request(slot_).volume = volume;
+  volume_ = MixerCore::clampVolume(volume);
+  if (slot_ < 0) return;
+  core_->request(slot_).volume = volume_ * gain_;
   core_->publish();
 }
 
-float AudioOutput::volume() const { return slot_ < 0 ? volume_ : core_->request(slot_).volume; }
+float AudioOutput::volume() const { return volume_; }
+
+void AudioOutput::setGain(float gain) {
+  gain_ = MixerCore::clampVolume(gain);
+  setVolume(volume_);
+}
 
 void AudioOutput::setTime(float seconds) {
   if (!clip_ || slot_ < 0) return;
@@ -229,7 +232,7 @@ void AudioOutput::setTime(float seconds) {
 }
 
 float AudioOutput::time() const {
-  if (!clip_ || slot_ < 0) return 0.0f;
+  if (!clip_ || slot_ < 0 || !clip_->ready()) return 0.0f;
   const auto& r = core_->request(slot_);
   const auto& seen = core_->report(slot_);
   const std::uint64_t position = seen.epoch == r.epoch ? seen.position : r.seekPosition;
@@ -284,11 +287,32 @@ bool AudioOutput::isPlaying() const {
 
 // ---- Mixer -------------------------------------------------------------------------------------
 
-Mixer::Mixer(const MixerSettings& settings) : core_(std::make_shared<MixerCore>(settings)) {
+Mixer::Mixer(const MixerSettings& settings)
+    : core_(std::make_shared<MixerCore>(settings)), makeClipsLater_(settings.useDevice) {
   if (settings.useDevice) core_->openDevice(settings);
 }
 
-Mixer::~Mixer() { core_->closeDevice(); }
+Mixer::~Mixer() {
+  clipMaker_.reset();
+  core_->closeDevice();
+}
+
+ClipPtr Mixer::makeClip(std::string name, std::function<ClipPtr()> make) {
+  if (!makeClipsLater_) {
+    auto clip = AudioClip::pending(std::move(name));
+    clip->deliver(make());
+    return clip;
+  }
+  if (!clipMaker_) {
+    clipMaker_ = std::make_unique<ClipMaker>();
+    if (updates_ >= 2) clipMaker_->start();
+  }
+  return clipMaker_->request(std::move(name), std::move(make));
+}
+
+void Mixer::waitForClips() {
+  if (clipMaker_) clipMaker_->waitUntilIdle();
+}
 
 bool Mixer::hasDevice() const { return core_->hasDevice(); }
 const std::string& Mixer::driverName() const { return core_->driverName(); }
@@ -307,6 +331,7 @@ std::unique_ptr<AudioOutput> Mixer::createOutput(const OutputSettings& settings)
 void Mixer::afterLateUpdate(Scene& scene) { update(scene.time().unscaledDeltaTime); }
 
 void Mixer::update(float realDeltaSeconds) {
+  if (updates_ < 2 && ++updates_ == 2 && clipMaker_) clipMaker_->start();
   core_->advanceMuted(realDeltaSeconds);
   core_->reclaim();
 }

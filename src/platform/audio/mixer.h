@@ -12,6 +12,7 @@
 //
 // Everything here is called on the main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -21,6 +22,7 @@
 
 namespace engine {
 
+class ClipMaker;
 namespace audio_detail {
 class MixerCore;
 }
@@ -61,6 +63,10 @@ class AudioOutput {
 
   void setVolume(float volume);  // clamped to 0..1
   [[nodiscard]] float volume() const;
+  // A second factor on the volume, kept apart from it: the player's level for this kind of sound
+  // (and 0 while muted), which fades of the volume leave alone. Clamped to 0..1.
+  void setGain(float gain);
+  [[nodiscard]] float gain() const { return gain_; }
 
   // Play position in seconds, clamped into the clip; without a clip it stays 0.
   void setTime(float seconds);
@@ -84,8 +90,9 @@ class AudioOutput {
   int slot_;  // -1 when the mixer had no free voice: the output keeps its state but stays silent
   ClipPtr clip_;
   bool playOnCreation_ = true;
-  // Stand-ins for an output without a voice.
   float volume_ = 1.0f;
+  float gain_ = 1.0f;
+  // Stand-ins for an output without a voice.
   bool loop_ = false;
   bool playing_ = false;
 };
@@ -108,6 +115,15 @@ class Mixer final : public System {
   // Outputs may outlive the mixer; they then keep their state and stay silent.
   [[nodiscard]] std::unique_ptr<AudioOutput> createOutput(const OutputSettings& settings = {});
 
+  // A clip made by `make` (which must not touch the scene) off the main thread, in the order asked,
+  // so start-up does not wait for it; the work begins at the second update, so the first frame
+  // (shader compilation, uploads) has the processor and memory to itself. Until its samples are
+  // there the clip sounds as silence, and an output told to play it starts when they arrive. A mixer muted on purpose (headless runs,
+  // tests) makes it at once instead, so that runs repeat exactly.
+  [[nodiscard]] ClipPtr makeClip(std::string name, std::function<ClipPtr()> make);
+  // Blocks until every clip asked of makeClip has its samples.
+  void waitForClips();
+
   // Once per frame with the real (unscaled) frame time: frees clips the audio side let go of, and
   // when muted advances every output by that much time.
   void update(float realDeltaSeconds);
@@ -123,6 +139,9 @@ class Mixer final : public System {
 
  private:
   std::shared_ptr<audio_detail::MixerCore> core_;
+  bool makeClipsLater_;
+  int updates_ = 0;
+  std::unique_ptr<ClipMaker> clipMaker_;  // made on first use; joined before the device closes
 };
 
 }  // namespace engine

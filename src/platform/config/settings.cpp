@@ -21,6 +21,9 @@ struct Range {
 // A window side in pixels: from a thumbnail to beyond any screen.
 constexpr Range kWindowSide{64, 16384};
 constexpr Range kVolume{0.0, 1.0};
+// The settings screen's music and effects levels, and its steering sensitivity.
+constexpr Range kPercent{0, 100};
+constexpr Range kSensitivity{0.5, 2.0};
 // Seconds. A request must end in an answer a player waits for; zero would mean "never" to libcurl.
 constexpr Range kConnectTimeout{0.1, 120.0};
 constexpr Range kTotalTimeout{0.1, 600.0};
@@ -97,6 +100,11 @@ Settings Settings::load(const std::filesystem::path& file) {
   read(t, "window", "height", s.window.height, kWindowSide);
   read(t, "window", "fullscreen", s.window.fullscreen);
   read(t, "audio", "volume", s.audio.volume, kVolume);
+  read(t, "audio", "music", s.audio.music, kPercent);
+  read(t, "audio", "effects", s.audio.effects, kPercent);
+  read(t, "audio", "mute", s.audio.mute);
+  read(t, "audio", "play_unfocused", s.audio.playUnfocused);
+  read(t, "input", "sensitivity", s.input.sensitivity, kSensitivity);
   read(t, "services", "east", s.services.east);
   read(t, "services", "north", s.services.north);
   read(t, "services", "west", s.services.west);
@@ -112,6 +120,7 @@ Settings Settings::load(const std::filesystem::path& file) {
   read(t, "host", "can_play_game", s.host.canPlayGame);
   read(t, "host", "video", s.host.video);
   read(t, "host", "video_seconds", s.host.videoSeconds, kVideoSeconds);
+  read(t, "replay", "ghost", s.replay.ghost);
   return s;
 }
 

@@ -15,7 +15,14 @@ struct Settings {
   } window;
   struct Audio {
     float volume = 1.0f;
+    int music = 100;    // the player's music volume, 0 to 100
+    int effects = 100;  // the player's effects volume, 0 to 100
+    bool mute = false;
+    bool playUnfocused = false;  // keep sounding while the window is not focused
   } audio;
+  struct Input {
+    float sensitivity = 1.0f;  // steering speed factor, 0.5 to 2
+  } input;
   struct Services {
     // Placeholders under .invalid so nothing can reach a real host by accident.
     std::string east = "https://east.invalid/";
@@ -38,6 +45,9 @@ struct Settings {
     std::string video = "complete";  // or "fail"
     float videoSeconds = 3.0f;
   } host;
+  struct Replay {
+    bool ghost = true;  // the record run races the player as a ghost, once there is one
+  } replay;
 
   // Reads `file`; a missing file gives the defaults, a malformed one logs an error and gives
   // the defaults for what could not be read.

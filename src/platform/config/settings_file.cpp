@@ -60,4 +60,34 @@ CreateResult createSettingsFile(const std::filesystem::path& file, std::string_v
   return result;
 }
 
+bool replaceSettingsFile(const std::filesystem::path& file, std::string_view text, std::string& error) {
+  const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    error = ec.message();
+    return false;
+  }
+  std::string temp = (folder / ".config.toml.XXXXXX").string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  const bool written = writeAll(fd, text);
+  const int writeErrno = errno;
+  ::close(fd);
+  if (!written) {
+    error = std::strerror(writeErrno);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (::rename(temp.c_str(), file.c_str()) != 0) {
+    error = std::strerror(errno);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace engine

@@ -13,4 +13,9 @@ enum class CreateResult { Created, AlreadyThere, Failed };
 [[nodiscard]] CreateResult createSettingsFile(const std::filesystem::path& file, std::string_view text,
                                               std::string& error);
 
+// Replaces `file` with `text` atomically (written beside it, then renamed over it), so a reader
+// sees the old file or the new one, never half of either. False with `error` set when it could
+// not be written; the old file is then untouched.
+[[nodiscard]] bool replaceSettingsFile(const std::filesystem::path& file, std::string_view text, std::string& error);
+
 }  // namespace engine

@@ -14,6 +14,7 @@ void InputState::keyPress(int code) {
 void InputState::beginFrame() {
   pressed_.clear();
   released_.clear();
+  applied_.assign(next_.begin(), next_.end());
   for (const Event& e : next_) {
     if (e.down) {
       if (held_.insert(e.code).second) pressed_.insert(e.code);

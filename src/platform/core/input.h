@@ -50,6 +50,15 @@ class InputState {
   [[nodiscard]] bool getKey(int code) const { return held_.contains(code); }
   [[nodiscard]] bool getKeyDown(int code) const { return pressed_.contains(code); }
   [[nodiscard]] bool getKeyUp(int code) const { return released_.contains(code); }
+  // A key change as it reached the game.
+  struct KeyChange {
+    int code;
+    bool down;
+  };
+  // The key changes the last `beginFrame` applied, in order (a recorder's view of this frame).
+  [[nodiscard]] const std::vector<KeyChange>& appliedKeys() const { return applied_; }
+  [[nodiscard]] const std::unordered_map<std::string, float>& axisOverrides() const { return axisOverride_; }
+
   // "Horizontal": an override (console, tests, gamepad) wins, else Left/Right and A/D.
   [[nodiscard]] float getAxis(const std::string& name) const;
 
@@ -61,12 +70,10 @@ class InputState {
   bool hasAccelerometer = false;
 
  private:
-  struct Event {
-    int code;
-    bool down;
-  };
+  using Event = KeyChange;
   std::vector<Event> next_;
   std::vector<Event> afterNext_;
+  std::vector<Event> applied_;
   std::unordered_set<int> held_, pressed_, released_;
   std::unordered_map<std::string, float> axisOverride_;
 };

@@ -9,7 +9,9 @@ namespace engine {
 
 class Random {
  public:
-  explicit Random(std::uint32_t seed = 5489u) : engine_(seed) {}
+  // The seed of a source nobody seeded.
+  static constexpr std::uint32_t kDefaultSeed = 5489u;
+  explicit Random(std::uint32_t seed = kDefaultSeed) : engine_(seed) {}
   void seed(std::uint32_t seed) { engine_.seed(seed); }
   // Uniform integer in [minInclusive, maxExclusive); returns minInclusive for an empty range.
   int range(int minInclusive, int maxExclusive);

@@ -137,6 +137,7 @@ void Scene::frame(float realDeltaSeconds) {
   // Counted at the start, so work scheduled during frame N or between N and N+1 can say "not
   // before frame N+1" the same way.
   ++time_.frameCount;
+  time_.requestedDeltaTime = realDeltaSeconds;
   // 1. Input events queued since the last frame become this frame's state.
   input_.beginFrame();
   for (System* s : systems_) s->beforeFrame(*this);

@@ -9,6 +9,7 @@ struct Time {
   static constexpr float kMaximumDeltaTime = 0.1f;
 
   float deltaTime = 0.0f;          // scaled, clamped
+  float requestedDeltaTime = 0.0f; // the real seconds handed to this frame, before clamping
   float unscaledDeltaTime = 0.0f;  // real, clamped
   float time = 0.0f;               // game clock (scaled)
   float unscaledTime = 0.0f;       // real time the frames have covered: the sum of unscaledDeltaTime,

@@ -248,8 +248,9 @@ void HostEmulator::finishVideo(bool completed) {
 
 void HostEmulator::deliver(std::string object, std::string method, std::optional<std::string> arg) {
   Scene* scene = &scene_;
-  scene_.mainThread().post([scene, object = std::move(object), method = std::move(method), arg = std::move(arg)] {
-    scene->sendMessage(object, method, arg ? &*arg : nullptr);
+  HostInput input{HostInput::Kind::Message, std::move(object), std::move(method), std::move(arg), false};
+  scene_.mainThread().postHostInput(std::move(input), [scene](const HostInput& in) {
+    scene->sendMessage(in.object, in.method, in.arg ? &*in.arg : nullptr);
   });
 }
 

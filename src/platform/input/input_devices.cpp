@@ -80,6 +80,15 @@ void InputDevices::onControllerDevice(const ControllerDeviceEvent& e) {
 }
 
 void InputDevices::onControllerButton(const ControllerButtonEvent& e) {
+  // The d-pad is the arrow keys too, so it moves the menus' focus as they do.
+  const auto key = [&](int code) { e.down ? state_.keyDown(code) : state_.keyUp(code); };
+  switch (e.button) {
+    case ControllerButton::DpadUp: key(keys::kUp); break;
+    case ControllerButton::DpadDown: key(keys::kDown); break;
+    case ControllerButton::DpadLeft: key(keys::kLeft); break;
+    case ControllerButton::DpadRight: key(keys::kRight); break;
+    default: break;
+  }
   switch (e.button) {
     case ControllerButton::DpadLeft: dpad_ = e.down ? -1 : (dpad_ == -1 ? 0 : dpad_); break;
     case ControllerButton::DpadRight: dpad_ = e.down ? 1 : (dpad_ == 1 ? 0 : dpad_); break;

@@ -41,6 +41,7 @@ Material& Material::operator=(const Material& other) {
   edgeWidth = other.edgeWidth;
   rimPower = other.rimPower;
   halo = other.halo;
+  haloColour = other.haloColour;
   doubleSided = other.doubleSided;
   bend = other.bend;
   fog = other.fog;

@@ -48,6 +48,9 @@ class Material {
   // Ball: a soft additive glow around the mesh, as a multiple of its radius (0: none), in the
   // colour plus the emission; balls start with 2.2.
   float halo = 0.0f;
+  // Ball: the glow's own colour, with its alpha as a strength; alpha 0 takes it from the colour
+  // and the emission.
+  glm::vec4 haloColour{0.0f};
   bool doubleSided = false;
   // Displace vertices along the tunnel's bend, like the tunnel itself (always on for Tunnel): set it
   // on everything built into a tunnel block (obstacles, gates) so it stays on the bent wall.

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/render/painted_cache.h"
+
 namespace engine::render {
 namespace {
 std::uint64_t nextTextureId() {
@@ -44,9 +46,10 @@ std::shared_ptr<Texture> makeSolidTexture(std::string name, const glm::vec4& rgb
   return t;
 }
 
-std::shared_ptr<Texture> makeGridTexture(std::string name, const GridStyle& style) {
-  const int n = std::max(style.size, 8);
-  auto t = std::make_shared<Texture>(std::move(name), n, n);
+namespace {
+
+// One pixel of the grid tile; the tile is `n` pixels across.
+glm::vec4 gridPixel(const GridStyle& style, int n, int x, int y) {
   const float cells = static_cast<float>(std::max(style.lines, 1));
   // Distance (in cells) to the nearest grid line along one axis.
   auto lineDistance = [&](int i) {
@@ -54,19 +57,36 @@ std::shared_ptr<Texture> makeGridTexture(std::string name, const GridStyle& styl
     const float f = u - std::floor(u);
     return std::min(f, 1.0f - f);
   };
-  for (int y = 0; y < n; ++y) {
-    for (int x = 0; x < n; ++x) {
-      const float d = std::min(lineDistance(x), lineDistance(y));
-      const float halfLine = style.lineWidth * 0.5f;
-      const float core = std::clamp((halfLine - d) / std::max(halfLine * 0.5f, 1e-4f) + 1.0f, 0.0f, 1.0f);
-      const float g = std::max(d - halfLine, 0.0f) / std::max(style.glowWidth, 1e-4f);
-      const float glow = std::exp(-g * g * 6.0f) * (1.0f - core);
-      glm::vec4 c = style.fill;
-      c = glm::mix(c, style.glow, glow * 0.8f);
-      c = glm::mix(c, style.line, core);
-      t->setPixel(x, y, c);
-    }
-  }
+  const float d = std::min(lineDistance(x), lineDistance(y));
+  const float halfLine = style.lineWidth * 0.5f;
+  const float core = std::clamp((halfLine - d) / std::max(halfLine * 0.5f, 1e-4f) + 1.0f, 0.0f, 1.0f);
+  const float g = std::max(d - halfLine, 0.0f) / std::max(style.glowWidth, 1e-4f);
+  const float glow = std::exp(-g * g * 6.0f) * (1.0f - core);
+  glm::vec4 c = style.fill;
+  c = glm::mix(c, style.glow, glow * 0.8f);
+  return glm::mix(c, style.line, core);
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> makeGridTexture(std::string name, const GridStyle& style) {
+  const int n = std::max(style.size, 8);
+  PaintKey key;
+  key.add("grid").add(name).add(std::int64_t{n}).add(std::int64_t{style.lines}).add(style.lineWidth);
+  key.add(style.glowWidth).add(style.line).add(style.glow).add(style.fill);
+  // A probe of the painter itself, so a changed painting does not read back an old picture.
+  for (int i = 0; i < 16; ++i) key.add(gridPixel(style, n, (i * 37) % n, (i * 11) % n));
+  auto pixels = painted_cache::load(name, key.value(), n, n, [&] {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(n) * static_cast<std::size_t>(n) * 4);
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const glm::vec4 c = gridPixel(style, n, x, y);
+        std::uint8_t* px = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(n) + static_cast<std::size_t>(x)) * 4];
+        for (int i = 0; i < 4; ++i) px[i] = toByte(c[i]);
+      }
+    return rgba;
+  });
+  auto t = std::make_shared<Texture>(std::move(name), n, n, std::move(pixels));
   t->markChanged();
   return t;
 }

@@ -77,9 +77,15 @@ void EventSystem::setSelected(Node* node) {
   if (old == node) return;
   selected_ = Handle<Node>(node);
   if (old)
-    for (auto* s : old->getComponents<Selectable>()) old->scene().guarded(*s, "deselection", [&] { s->onDeselect(); });
+    for (auto* s : old->getComponents<Selectable>()) {
+      s->setFocused(false);
+      old->scene().guarded(*s, "deselection", [&] { s->onDeselect(); });
+    }
   if (node)
-    for (auto* s : node->getComponents<Selectable>()) node->scene().guarded(*s, "selection", [&] { s->onSelect(); });
+    for (auto* s : node->getComponents<Selectable>()) {
+      s->setFocused(true);
+      node->scene().guarded(*s, "selection", [&] { s->onSelect(); });
+    }
 }
 
 Node* EventSystem::raycast(glm::vec2 p) const {
@@ -95,6 +101,7 @@ Node* EventSystem::raycast(glm::vec2 p) const {
 }
 
 void EventSystem::pointerDown(glm::vec2 p, int pointerId) {
+  if (observer_) observer_->pointer(true, p, pointerId);
   std::erase_if(presses_, [&](const Press& pr) { return pr.pointerId == pointerId; });
   Node* hit = raycast(p);
   // A tap beside the selected control (or on nothing) takes the selection away from it.
@@ -108,6 +115,7 @@ void EventSystem::pointerDown(glm::vec2 p, int pointerId) {
 }
 
 TapResult EventSystem::pointerUp(glm::vec2 p, int pointerId) {
+  if (observer_) observer_->pointer(false, p, pointerId);
   TapResult result;
   auto it = std::find_if(presses_.begin(), presses_.end(), [&](const Press& pr) { return pr.pointerId == pointerId; });
   Node* hit = raycast(p);
@@ -130,6 +138,81 @@ TapResult EventSystem::pointerUp(glm::vec2 p, int pointerId) {
     result.clicked = click;
   }
   return result;
+}
+
+void EventSystem::pointerMove(glm::vec2 p, int pointerId) {
+  auto it = std::find_if(presses_.begin(), presses_.end(), [&](const Press& pr) { return pr.pointerId == pointerId; });
+  if (it == presses_.end()) return;
+  it->position = p;
+  Node* target = it->target.get();
+  if (!target) return;
+  PointerEvent e{p, pointerId, target, nullptr};
+  execute<PointerDragHandler>(*target, [&](PointerDragHandler& h) { h.onPointerDrag(e); });
+}
+
+bool EventSystem::reachable(const Node& n) const {
+  glm::vec2 centre;
+  if (!centreOnScreen(n, centre)) return false;
+  for (const Node* hit = raycast(centre); hit; hit = hit->parent())
+    if (hit == &n) return true;
+  return false;
+}
+
+bool EventSystem::focusable(const Node& n) {
+  if (!n.activeInHierarchy() || !groupsBlockRaycasts(n)) return false;
+  for (const auto* s : n.getComponents<Selectable>())
+    if (s->isInteractable()) return true;
+  return false;
+}
+
+namespace {
+void collectFocusables(Node& n, std::vector<Node*>& out) {
+  if (!n.activeSelf()) return;
+  if (EventSystem::focusable(n)) out.push_back(&n);
+  for (const auto& c : n.children()) collectFocusables(*c, out);
+}
+}  // namespace
+
+std::vector<Node*> EventSystem::focusables(Node& scope) {
+  std::vector<Node*> out;
+  collectFocusables(scope, out);
+  return out;
+}
+
+Node* EventSystem::moveFocus(MoveDirection direction, Node& scope) {
+  const std::vector<Node*> candidates = focusables(scope);
+  if (candidates.empty()) return nullptr;
+  Node* from = selected();
+  if (!from || std::find(candidates.begin(), candidates.end(), from) == candidates.end()) {
+    setSelected(candidates.front());
+    return candidates.front();
+  }
+  glm::vec2 origin;
+  if (!centreOnScreen(*from, origin)) return nullptr;
+  glm::vec2 axis{0.0f};
+  switch (direction) {
+    case MoveDirection::Up: axis = {0.0f, 1.0f}; break;
+    case MoveDirection::Down: axis = {0.0f, -1.0f}; break;
+    case MoveDirection::Left: axis = {-1.0f, 0.0f}; break;
+    case MoveDirection::Right: axis = {1.0f, 0.0f}; break;
+  }
+  Node* best = nullptr;
+  float bestScore = 0.0f;
+  for (Node* c : candidates) {
+    glm::vec2 centre;
+    if (c == from || !centreOnScreen(*c, centre)) continue;
+    const glm::vec2 d = centre - origin;
+    const float along = glm::dot(d, axis);
+    if (along <= 1.0f) continue;  // not that way
+    const float sideways = std::abs(d.x * axis.y - d.y * axis.x);
+    const float score = along + 2.0f * sideways;
+    if (!best || score < bestScore) {
+      best = c;
+      bestScore = score;
+    }
+  }
+  if (best) setSelected(best);
+  return best;
 }
 
 TapResult EventSystem::tap(glm::vec2 p) {

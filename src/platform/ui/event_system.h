@@ -28,6 +28,8 @@ namespace engine::ui {
 
 class Canvas;
 
+enum class MoveDirection { Up, Down, Left, Right };
+
 struct TapResult {
   Node* hit = nullptr;       // the element under the pointer
   Node* pressed = nullptr;   // the node that received down and up
@@ -36,8 +38,18 @@ struct TapResult {
   [[nodiscard]] Node* receiver() const { return clicked ? clicked : pressed ? pressed : hit; }
 };
 
+// Sees every pointer press and release the event system is handed (a recorder of a frame's inputs).
+class PointerObserver {
+ public:
+  virtual ~PointerObserver() = default;
+  virtual void pointer(bool down, glm::vec2 canvasPoint, int pointerId) = 0;
+};
+
 class EventSystem : public ComponentOf<EventSystem> {
  public:
+  // Null removes it; the observer must outlive its setting.
+  void setPointerObserver(PointerObserver* observer) { observer_ = observer; }
+
   [[nodiscard]] std::string_view typeName() const override { return "EventSystem"; }
 
   // The scene's event system (the first live one), or null.
@@ -54,8 +66,23 @@ class EventSystem : public ComponentOf<EventSystem> {
   // Pointer input in canvas units (origin bottom left).
   void pointerDown(glm::vec2 canvasPoint, int pointerId = 0);
   TapResult pointerUp(glm::vec2 canvasPoint, int pointerId = 0);
+  // A held pointer moved: the node that received its down is told (sliders follow it).
+  void pointerMove(glm::vec2 canvasPoint, int pointerId = 0);
   // Down and up at the same point.
   TapResult tap(glm::vec2 canvasPoint);
+
+  // Keyboard and controller focus. The candidates are the interactable controls below `scope`
+  // that take pointer events; the focus moves to the nearest one whose centre lies that way
+  // (distance along the direction, with sideways offset weighing double). Without a focused
+  // candidate the first candidate is taken. Returns the new focus, or null when it stayed.
+  Node* moveFocus(MoveDirection direction, Node& scope);
+  // Whether a tap at the centre of `node` would land on it (nothing covers it, as the fader does
+  // during a change of screen); keys act on the focus only then, as taps would.
+  [[nodiscard]] bool reachable(const Node& node) const;
+  // Whether `node` could take the focus.
+  [[nodiscard]] static bool focusable(const Node& node);
+  // Every focusable control below `scope`, in drawing order.
+  [[nodiscard]] static std::vector<Node*> focusables(Node& scope);
   // The canvas point a tap must hit to land on the centre of `node`'s rectangle as drawn (its 3D
   // rotation included); false when the node has no rectangle or canvas.
   [[nodiscard]] static bool centreOnScreen(const Node& node, glm::vec2& canvasPoint);
@@ -83,6 +110,7 @@ class EventSystem : public ComponentOf<EventSystem> {
 
   Handle<Node> selected_;
   std::vector<Press> presses_;
+  PointerObserver* observer_ = nullptr;
 };
 
 }  // namespace engine::ui

@@ -92,8 +92,8 @@ void InputField::edit(EditKey key) {
       break;
     case EditKey::Submit:
     case EditKey::Cancel:
-      if (auto* es = EventSystem::current(scene()); es && es->selected() == &node()) es->setSelected(nullptr);
-      else onDeselect();
+      // Editing ends; the entry keeps the keyboard focus, so the arrows go on from here.
+      onDeselect();
       return;
   }
   blinkStart_ = time().unscaledTime;
@@ -120,6 +120,12 @@ void InputField::onPointerClick(const PointerEvent&) {
   syncFromLabel();
   caret_ = text_.size();
   blinkStart_ = time().unscaledTime;
+}
+
+bool InputField::submit() {
+  if (!isInteractable()) return false;
+  if (!focused_) onSelect();
+  return true;
 }
 
 void InputField::onSelect() {

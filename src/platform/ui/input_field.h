@@ -47,6 +47,8 @@ class InputField : public ComponentOf<InputField, Selectable>, public PointerCli
   [[nodiscard]] Text* label() const;
 
   void onPointerClick(const PointerEvent& event) override;
+  // Return on the focused entry starts editing again after a submit.
+  bool submit() override;
   void onSelect() override;
   void onDeselect() override;
   void Start() override;

@@ -34,4 +34,11 @@ class PointerClickHandler {
   virtual void onPointerClick(const PointerEvent& event) = 0;
 };
 
+// Moves of a pointer that went down on this node, until it goes up.
+class PointerDragHandler {
+ public:
+  virtual ~PointerDragHandler() = default;
+  virtual void onPointerDrag(const PointerEvent& event) = 0;
+};
+
 }  // namespace engine::ui

@@ -39,6 +39,15 @@ class AppEvents {
   [[nodiscard]] bool focused() const { return focused_; }
   [[nodiscard]] bool minimised() const { return minimised_; }
 
+  // The game asks to end (the desktop's exit button): the application closes after this frame.
+  void requestQuit() {
+    quitRequested_ = true;
+    if (quitHandler_) quitHandler_();
+  }
+  [[nodiscard]] bool quitRequested() const { return quitRequested_; }
+  // Set by the application that owns the loop.
+  void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
+
  private:
   struct Entry {
     int id;
@@ -48,6 +57,8 @@ class AppEvents {
   int nextId_ = 1;
   bool focused_ = true;
   bool minimised_ = false;
+  bool quitRequested_ = false;
+  std::function<void()> quitHandler_;
 };
 
 }  // namespace engine

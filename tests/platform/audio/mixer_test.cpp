@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -151,7 +153,7 @@ TEST_F(MutedMixer, CutsFadeOutInsteadOfClicking) {
   auto out = mixer.createOutput({.clip = constantClip("a", 0.5f, 1.0f)});
   auto start = mix(512);
   EXPECT_LT(start[0], 0.01f);  // starts from silence
-  EXPECT_NEAR(start[2 * 511], 0.5f, 1e-5f);
+  EXPECT_NEAR(start[2 * 511], 0.5f, 1e-4f);  // within a 16-bit step
 
   out->pause();
   auto cut = mix(512);
@@ -161,13 +163,14 @@ TEST_F(MutedMixer, CutsFadeOutInsteadOfClicking) {
 }
 
 TEST_F(MutedMixer, PlaysClipsOfOtherRatesAtTheirOwnSpeed) {
+  // A saw rising 0.01 a source frame, steep enough to tell from 16-bit rounding.
   auto ramp = std::vector<float>(24000);
-  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / 24000.0f;
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i % 100) / 100.0f;
   auto out = mixer.createOutput({.clip = AudioClip::make("ramp", 1, 24000, ramp)});
   mixer.update(0.5f);
   EXPECT_NEAR(out->time(), 0.5f, 1e-4f);
   auto frames = mix(4);  // halfway between source frames comes out interpolated
-  EXPECT_NEAR(frames[2] - frames[0], 0.5f / 24000.0f, 1e-6f);
+  EXPECT_NEAR(frames[2] - frames[0], 0.005f, 1e-4f);
 }
 
 TEST_F(MutedMixer, ReplacedClipLivesUntilTheAudioSideLetGo) {
@@ -223,6 +226,132 @@ TEST(MixerLifetime, OutputsMayOutliveTheMixer) {
   out->pause();
   out->setClip(nullptr);
   EXPECT_FALSE(out->isPlaying());
+}
+
+// ---- clips whose samples come later -----------------------------------------------------------
+
+TEST(AudioClipStorage, KeepsSixteenBitsClampedAndRoundTripsWithinAStep) {
+  const auto clip = AudioClip::make("c", 2, kRate, {0.0f, 0.25f, -0.5f, 1.0f, 1.7f, -3.0f});
+  EXPECT_EQ(clip->frames(), 3u);
+  ASSERT_EQ(clip->pcm().size(), 6u);
+  const std::vector<float> expected{0.0f, 0.25f, -0.5f, 1.0f, 1.0f, -1.0f};
+  const auto back = clip->samples();
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(back[i], expected[i], 1.0f / 32767.0f) << i;
+}
+
+TEST_F(MutedMixer, PendingClipWaitsSilentlyThenPlaysFromItsStart) {
+  auto clip = AudioClip::pending("later");
+  EXPECT_FALSE(clip->ready());
+  EXPECT_EQ(clip->frames(), 0u);
+  EXPECT_EQ(clip->lengthSeconds(), 0.0f);
+  auto out = mixer.createOutput({.clip = clip, .loop = true});
+  EXPECT_TRUE(out->isPlaying());
+  mixer.update(0.3f);
+  auto waiting = mix(512);
+  EXPECT_TRUE(out->isPlaying());
+  EXPECT_EQ(out->time(), 0.0f);
+  for (float s : waiting) ASSERT_EQ(s, 0.0f);
+
+  // A 24 kHz clip: the rate only known now must set the playing speed.
+  clip->deliver(constantClip("made", 0.5f, 1.0f, 24000, 2));
+  clip->deliver(constantClip("second", 0.9f, 1.0f));  // only the first delivery counts
+  EXPECT_TRUE(clip->ready());
+  EXPECT_EQ(clip->name(), "later");
+  EXPECT_EQ(clip->channels(), 2);
+  EXPECT_EQ(clip->sampleRate(), 24000);
+  auto sounding = mix(512);
+  EXPECT_LT(sounding[0], 0.01f);  // fades in from silence, not a click
+  EXPECT_NEAR(sounding[2 * 511 + 1], 0.5f, 1e-4f);
+  EXPECT_NEAR(out->time(), 256.0f / 24000.0f, 1e-4f);
+}
+
+TEST_F(MutedMixer, MutedMixerMakesClipsAtOnce) {
+  bool made = false;
+  auto clip = mixer.makeClip("now", [&] {
+    made = true;
+    return constantClip("x", 0.1f, 0.5f);
+  });
+  EXPECT_TRUE(made);
+  EXPECT_TRUE(clip->ready());
+  EXPECT_EQ(clip->name(), "now");
+  EXPECT_NEAR(clip->lengthSeconds(), 0.5f, 1e-4f);
+}
+
+TEST(MixerDevice, ClipsAreMadeOffTheMainThreadInOrder) {
+  log::init(true);
+  Mixer mixer({.driver = "dummy"});
+  ASSERT_TRUE(mixer.hasDevice());
+  const auto caller = std::this_thread::get_id();
+  std::vector<std::string> order;  // written by the worker only, read after waitForClips
+  std::atomic<bool> release{false};
+  auto first = mixer.makeClip("first", [&] {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_NE(std::this_thread::get_id(), caller);
+    order.push_back("first");
+    return constantClip("a", 0.1f, 0.1f);
+  });
+  auto broken = mixer.makeClip("broken", []() -> ClipPtr { throw std::runtime_error("no"); });
+  auto second = mixer.makeClip("second", [&] {
+    order.push_back("second");
+    return constantClip("b", 0.1f, 0.1f);
+  });
+  EXPECT_FALSE(first->ready());  // the caller did not wait for it
+  mixer.update(0.0f);
+  mixer.update(0.0f);  // the second update starts the work
+  release = true;
+  mixer.waitForClips();
+  EXPECT_TRUE(first->ready());
+  EXPECT_TRUE(second->ready());
+  EXPECT_FALSE(broken->ready());  // stays silent; the others still come
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
+
+  // Work asked for after the worker ran dry starts a new one.
+  auto third = mixer.makeClip("third", [] { return constantClip("c", 0.1f, 0.1f); });
+  mixer.waitForClips();
+  EXPECT_TRUE(third->ready());
+}
+
+TEST(MixerDevice, ClipWorkWaitsForTheSecondUpdate) {
+  log::init(true);
+  Mixer mixer({.driver = "dummy"});
+  std::atomic<bool> made{false};
+  auto clip = mixer.makeClip("c", [&] {
+    made = true;
+    return constantClip("c", 0.1f, 0.1f);
+  });
+  mixer.update(0.0f);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(made.load());  // the first frame has the processor to itself
+  mixer.update(0.0f);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!clip->ready() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(clip->ready());
+  // Asked for after that, a clip is made without waiting for another update.
+  auto later = mixer.makeClip("later", [] { return constantClip("l", 0.1f, 0.1f); });
+  while (!later->ready() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(later->ready());
+}
+
+TEST(MixerDevice, MixerGoingAwayDoesNotWaitForClipsNotStarted) {
+  log::init(true);
+  std::atomic<int> made{0};
+  ClipPtr last;
+  {
+    Mixer mixer({.driver = "dummy"});
+    auto slow = mixer.makeClip("slow", [&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ++made;
+      return constantClip("a", 0.1f, 0.1f);
+    });
+    last = mixer.makeClip("never", [&] {
+      ++made;
+      return constantClip("b", 0.1f, 0.1f);
+    });
+  }
+  EXPECT_LE(made.load(), 1);
+  EXPECT_FALSE(last->ready());
 }
 
 // ---- devices -----------------------------------------------------------------------------------

@@ -54,6 +54,11 @@ TEST(ExampleSettings, HoldsEveryKeyWithItsDefault) {
   EXPECT_EQ(example.window.height, defaults.window.height);
   EXPECT_EQ(example.window.fullscreen, defaults.window.fullscreen);
   EXPECT_EQ(example.audio.volume, defaults.audio.volume);
+  EXPECT_EQ(example.audio.music, defaults.audio.music);
+  EXPECT_EQ(example.audio.effects, defaults.audio.effects);
+  EXPECT_EQ(example.audio.mute, defaults.audio.mute);
+  EXPECT_EQ(example.audio.playUnfocused, defaults.audio.playUnfocused);
+  EXPECT_EQ(example.input.sensitivity, defaults.input.sensitivity);
   EXPECT_EQ(example.services.east, defaults.services.east);
   EXPECT_EQ(example.services.north, defaults.services.north);
   EXPECT_EQ(example.services.west, defaults.services.west);

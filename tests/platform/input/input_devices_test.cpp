@@ -134,11 +134,16 @@ TEST_F(InputDevicesTest, TheControllerStickAndDpadDriveTheHorizontalAxisThenHand
 }
 
 TEST_F(InputDevicesTest, ControllerButtonsPressTheKeysTheyStandFor) {
-  // Start pauses like the space bar; A confirms like Return, B goes back like Escape.
+  // Start pauses like the space bar; A confirms like Return, B goes back like Escape; the d-pad
+  // moves the menus' focus like the arrows.
   const std::vector<std::pair<Uint8, int>> cases = {
       {SDL_CONTROLLER_BUTTON_START, engine::keys::kSpace},
       {SDL_CONTROLLER_BUTTON_A, engine::keys::kReturn},
       {SDL_CONTROLLER_BUTTON_B, engine::keys::kEscape},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, engine::keys::kUp},
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, engine::keys::kDown},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, engine::keys::kLeft},
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, engine::keys::kRight},
   };
   for (const auto& [button, code] : cases) {
     SCOPED_TRACE(code);

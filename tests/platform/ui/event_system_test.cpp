@@ -144,6 +144,8 @@ TEST_F(EventSystemTest, ButtonsTintWhilePressedAndSendMessagesByName) {
   events->pointerDown({360, 640});
   EXPECT_EQ(image->tint, b->pressedColor);
   events->pointerUp({360, 640});
+  EXPECT_EQ(image->tint, b->focusedColor) << "the tap moved the focus to it";
+  events->setSelected(nullptr);
   EXPECT_EQ(image->tint, b->normalColor);
   EXPECT_EQ(receiver->calls, 1);
   EXPECT_EQ(clicks, 1);

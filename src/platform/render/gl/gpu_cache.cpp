@@ -111,6 +111,37 @@ GLuint GpuCache::refresh(GpuTexture& gpu, bool added, const Texture& texture) {
   return gpu.id;
 }
 
+void GpuCache::uploadMipmaps(const Texture& t) {
+  // Made here rather than by glGenerateMipmap: a software renderer compiles and runs a blit for
+  // that, which made the first frame several times slower than the rest.
+  int w = t.width(), h = t.height();
+  std::vector<std::uint8_t> level, next;
+  for (int index = 1; w > 1 || h > 1; ++index) {
+    const int nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
+    downsample(index == 1 ? t.pixels() : level, w, h, next, nw, nh);
+    glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+    level.swap(next);
+    w = nw;
+    h = nh;
+  }
+}
+
+void downsample(const std::vector<std::uint8_t>& from, int w, int h, std::vector<std::uint8_t>& to, int nw, int nh) {
+  // Each texel is the mean of the 2 × 2 it covers (the last row or column of an odd size repeats).
+  to.resize(static_cast<std::size_t>(nw) * static_cast<std::size_t>(nh) * 4);
+  auto at = [&](int x, int y, int c) {
+    return static_cast<unsigned>(from[(static_cast<std::size_t>(std::min(y, h - 1)) * static_cast<std::size_t>(w) +
+                                       static_cast<std::size_t>(std::min(x, w - 1))) * 4 + static_cast<std::size_t>(c)]);
+  };
+  for (int y = 0; y < nh; ++y)
+    for (int x = 0; x < nw; ++x)
+      for (int c = 0; c < 4; ++c) {
+        const unsigned sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c);
+        to[(static_cast<std::size_t>(y) * static_cast<std::size_t>(nw) + static_cast<std::size_t>(x)) * 4 +
+           static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((sum + 2) / 4);
+      }
+}
+
 void GpuCache::upload(GpuTexture& gpu, const Texture& t) {
   glBindTexture(GL_TEXTURE_2D, gpu.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -128,7 +159,7 @@ void GpuCache::upload(GpuTexture& gpu, const Texture& t) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       break;
     case TextureFilter::Trilinear:
-      glGenerateMipmap(GL_TEXTURE_2D);
+      uploadMipmaps(t);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       break;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/render/mesh.h"
 #include "platform/render/texture.h"
@@ -15,6 +16,10 @@ namespace engine::render::gl {
 // Index buffer for `vao` drawing quads as two triangles each (vertices 4q..4q+3), grown to hold at
 // least `quads` (at least doubling) when `capacity` quads are too few. Returns the new capacity.
 std::size_t growQuadIndices(GLuint vao, GLuint ibo, std::size_t quads, std::size_t capacity);
+
+// Halves an RGBA8 picture `w` × `h` into `to` (`nw` × `nh`, each at most half, at least 1) by
+// averaging 2 × 2 texels: one mipmap level.
+void downsample(const std::vector<std::uint8_t>& from, int w, int h, std::vector<std::uint8_t>& to, int nw, int nh);
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -53,6 +58,8 @@ class GpuCache {
  private:
   static void upload(GpuMesh& gpu, const Mesh& mesh);
   static void upload(GpuTexture& gpu, const Texture& texture);
+  // Every mipmap level below the first, into the bound texture.
+  static void uploadMipmaps(const Texture& texture);
   // Makes the GL texture on first sight (`added`) and uploads again when the pixels changed.
   static GLuint refresh(GpuTexture& gpu, bool added, const Texture& texture);
 

@@ -14,6 +14,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/shader_globals.h"
+#include "platform/render/trail_renderer.h"
 
 namespace engine::render::gl {
 namespace {
@@ -97,6 +98,7 @@ SceneRenderer::SceneRenderer(ShaderLibrary& shaders) : shaders_(shaders) {
   cameras_.reserve(4);
   renderers_.reserve(1024);
   particleSystems_.reserve(16);
+  trails_.reserve(4);
   opaque_.reserve(1024);
   transparent_.reserve(256);
   particleVertices_.reserve(2048 * 4);
@@ -126,6 +128,7 @@ void SceneRenderer::collect(Node& node) {
     if (type == typeid(MeshRenderer)) renderers_.push_back(static_cast<MeshRenderer*>(c));
     else if (type == typeid(ParticleSystem)) particleSystems_.push_back(static_cast<ParticleSystem*>(c));
     else if (type == typeid(Camera)) cameras_.push_back(static_cast<Camera*>(c));
+    else if (type == typeid(TrailRenderer)) trails_.push_back(static_cast<TrailRenderer*>(c));
     else if (type == typeid(Light)) {
       const auto* l = static_cast<const Light*>(c);
       if (l->kind == Light::Kind::Directional && !keyLight_) keyLight_ = l;
@@ -140,6 +143,7 @@ void SceneRenderer::render(Scene& scene, glm::ivec2 viewport) {
   cameras_.clear();
   renderers_.clear();
   particleSystems_.clear();
+  trails_.clear();
   keyLight_ = nullptr;
   pointLight_ = nullptr;
   time_ = scene.time().time;
@@ -227,7 +231,7 @@ void SceneRenderer::drawCamera(const Camera& cam, glm::ivec2 viewport, const Fog
   const float aspect = static_cast<float>(viewport.x) / static_cast<float>(std::max(viewport.y, 1));
   const glm::mat4 viewProjection = updateFrameBlock(cam, aspect, fog, globals);
   drawMeshes(viewProjection, cam.position(), cam.sky && fog && fog->enabled ? &viewProjection : nullptr);
-  drawParticles();
+  drawParticles(cam.position());
 }
 
 void SceneRenderer::drawSky(const glm::mat4& viewProjection) {
@@ -267,8 +271,10 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
       // From the mesh's own box: a turned node's world box is larger than the ball.
       const glm::vec3 e = r->sharedMesh()->bounds().extents * glm::abs(r->node().lossyScale());
       const float radius = std::max({e.x, e.y, e.z});
-      const glm::vec3 glow = glm::vec3(m.colour) * 0.35f + m.emission;
-      halos_.push_back({world.center, 2.0f * radius * m.halo, glm::vec4(glow, 0.8f * m.colour.a), 1.0f / m.halo});
+      const bool ownColour = m.haloColour.a > 0.0f;
+      const glm::vec3 glow = ownColour ? glm::vec3(m.haloColour) : glm::vec3(m.colour) * 0.35f + m.emission;
+      const float alpha = 0.8f * m.colour.a * (ownColour ? m.haloColour.a : 1.0f);
+      halos_.push_back({world.center, 2.0f * radius * m.halo, glm::vec4(glow, alpha), 1.0f / m.halo});
     }
   }
   std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) { return a.key < b.key; });
@@ -343,7 +349,56 @@ void SceneRenderer::drawItems(std::vector<DrawItem>& items) {
   }
 }
 
-void SceneRenderer::drawParticles() {
+std::size_t SceneRenderer::appendTrail(const TrailRenderer& trail, const glm::vec3& cameraPos) {
+  // The strip runs from the node's place through the kept points; each point's side faces the
+  // camera across the strip's direction there.
+  constexpr int kMax = TrailRenderer::kMaxPoints + 1;
+  glm::vec3 at[kMax];
+  float fade[kMax];
+  int n = 0;
+  at[n] = trail.node().position();
+  fade[n++] = 0.0f;
+  for (int i = 0; i < trail.pointCount() && n < kMax; ++i) {
+    const glm::vec3& p = trail.point(i).position;
+    if (glm::distance(p, at[n - 1]) < 1e-3f) continue;
+    at[n] = p;
+    fade[n++] = trail.fadeAt(i);
+  }
+  if (n < 2) return 0;
+  glm::vec3 lastSide{1.0f, 0.0f, 0.0f};
+  auto edge = [&](int i, glm::vec3& left, glm::vec3& right, glm::vec4& colour) {
+    const glm::vec3 along = at[std::min(i + 1, n - 1)] - at[std::max(i - 1, 0)];
+    const glm::vec3 toCamera = cameraPos - at[i];
+    glm::vec3 side = glm::cross(along, toCamera);
+    // Seen end on, any side across the view will do.
+    if (glm::dot(side, side) <= 1e-6f * glm::dot(along, along) * glm::dot(toCamera, toCamera))
+      side = glm::cross(toCamera, std::abs(toCamera.y) < 0.9f * glm::length(toCamera) ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0));
+    const float len = glm::length(side);
+    if (len > 1e-6f) lastSide = side / len;
+    const float half = 0.5f * trail.widthAt(fade[i]);
+    left = at[i] - lastSide * half;
+    right = at[i] + lastSide * half;
+    colour = trail.colourAt(fade[i]);
+  };
+  glm::vec3 l0, r0, l1, r1;
+  glm::vec4 c0, c1;
+  edge(0, l0, r0, c0);
+  for (int i = 1; i < n; ++i) {
+    edge(i, l1, r1, c1);
+    // Size 0: the particle shader puts each corner at its centre; the corner's x across the strip
+    // gives the soft edge.
+    particleVertices_.push_back({l0, {-1, 0, 0, 0}, c0});
+    particleVertices_.push_back({r0, {1, 0, 0, 0}, c0});
+    particleVertices_.push_back({r1, {1, 0, 0, 0}, c1});
+    particleVertices_.push_back({l1, {-1, 0, 0, 0}, c1});
+    l0 = l1;
+    r0 = r1;
+    c0 = c1;
+  }
+  return static_cast<std::size_t>(n - 1);
+}
+
+void SceneRenderer::drawParticles(const glm::vec3& cameraPos) {
   particleVertices_.clear();
   particleBatches_.clear();
   std::size_t quads = 0;
@@ -376,6 +431,14 @@ void SceneRenderer::drawParticles() {
     particleVertices_.push_back({h.centre, {-1, 1, h.size, 0.0f}, h.colour});
     ++quads;
     particleBatches_.push_back({defaultParticleMaterial_.get(), first, 6, h.inner});
+  }
+  for (const TrailRenderer* t : trails_) {
+    const auto first = static_cast<GLint>(quads * 6);
+    const std::size_t added = appendTrail(*t, cameraPos);
+    if (added == 0) continue;
+    quads += added;
+    const Material* m = t->material ? t->material.get() : defaultParticleMaterial_.get();
+    particleBatches_.push_back({m, first, static_cast<GLsizei>(added * 6), 0.0f});
   }
   if (particleBatches_.empty()) return;
   ensureQuadIndices(quads);

@@ -23,6 +23,7 @@ class MeshRenderer;
 class ParticleSystem;
 struct FogSettings;
 class ShaderGlobals;
+class TrailRenderer;
 }  // namespace engine::render
 
 namespace engine::render::gl {
@@ -81,7 +82,10 @@ class SceneRenderer {
   void drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos, const glm::mat4* sky);
   void drawSky(const glm::mat4& viewProjection);
   void drawItems(std::vector<DrawItem>& items);
-  void drawParticles();
+  // Particles, the balls' glow rings and the trails, all as quads of the particle shader.
+  void drawParticles(const glm::vec3& cameraPos);
+  // The trail's strip, one quad per segment, facing the camera; returns the quads added.
+  std::size_t appendTrail(const TrailRenderer& trail, const glm::vec3& cameraPos);
   void bindMaterial(const Material& material, const GlProgram& program);
   void ensureQuadIndices(std::size_t quads);
 
@@ -98,6 +102,7 @@ class SceneRenderer {
   std::vector<Camera*> cameras_;
   std::vector<MeshRenderer*> renderers_;
   std::vector<ParticleSystem*> particleSystems_;
+  std::vector<TrailRenderer*> trails_;
   const Light* keyLight_ = nullptr;
   glm::vec3 keyLightDir_{0.0f, 1.0f, 0.0f};  // towards the key light, world space
   glm::vec3 bend_{0.0f, 1.0f, 0.0f};          // _Bend, _BendFreq, _ZOffset of this frame

@@ -1,0 +1,186 @@
+// Launch cost of the windowed game: the time from exec to its first drawn menu frame (the game logs
+// "First frame drawn" after its first swap) and the peak memory of the process, over several
+// launches interleaved with an empty SDL window that opens a GL context and swaps once (this same
+// program, run with --empty-window). Run it under a display (xvfb-run works).
+#define SDL_MAIN_HANDLED
+#include <CLI/CLI.hpp>
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kMarker = "First frame drawn";
+
+struct Launch {
+  double firstFrameMs = -1.0;  // < 0: the marker never came
+  double peakMb = 0.0;
+  int status = 0;
+};
+
+// Runs `args` with its stderr on a pipe; times the first line holding the marker and reads the
+// child's peak resident memory once it has exited.
+std::optional<Launch> launch(const std::vector<std::string>& args, bool quiet) {
+  int err[2];
+  if (pipe(err) != 0) return std::nullopt;
+  const auto start = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return std::nullopt;
+  if (pid == 0) {
+    dup2(err[1], 2);
+    close(err[0]);
+    close(err[1]);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(err[1]);
+  Launch result;
+  FILE* in = fdopen(err[0], "r");
+  char line[4096];
+  while (std::fgets(line, sizeof line, in)) {
+    if (result.firstFrameMs < 0.0 && std::strstr(line, kMarker))
+      result.firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    else if (!quiet)
+      std::fputs(line, stderr);
+  }
+  std::fclose(in);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+  return result;
+}
+
+// The baseline: an SDL window with the game's kind of GL context, cleared and swapped once.
+int emptyWindow(int width, int height) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "empty window: %s\n", SDL_GetError());
+    return 2;
+  }
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_Window* w = SDL_CreateWindow("empty", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                   SDL_WINDOW_OPENGL);
+  SDL_GLContext context = w ? SDL_GL_CreateContext(w) : nullptr;
+  if (!context) {
+    std::fprintf(stderr, "empty window: %s\n", SDL_GetError());
+    return 2;
+  }
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SDL_GL_SwapWindow(w);
+  std::fprintf(stderr, "%s\n", kMarker);
+  std::fflush(stderr);
+  SDL_GL_DeleteContext(context);
+  SDL_DestroyWindow(w);
+  SDL_Quit();
+  return 0;
+}
+
+struct Summary {
+  double median = 0.0, min = 0.0, max = 0.0;
+};
+
+Summary summarise(std::vector<double> v) {
+  if (v.empty()) return {};
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v.front(), v.back()};
+}
+
+void print(const char* name, const std::vector<Launch>& runs) {
+  std::vector<double> ms, mb;
+  for (const auto& r : runs) {
+    if (r.firstFrameMs >= 0.0) ms.push_back(r.firstFrameMs);
+    mb.push_back(r.peakMb);
+  }
+  const Summary t = summarise(ms), m = summarise(mb);
+  std::printf("%-13s first frame median %6.1f ms  min %6.1f  max %6.1f   peak memory median %6.1f MB  min %6.1f  max %6.1f"
+              "   (%zu of %zu drew)\n",
+              name, t.median, t.min, t.max, m.median, m.min, m.max, ms.size(), runs.size());
+}
+
+std::filesystem::path selfPath() { return std::filesystem::read_symlink("/proc/self/exe"); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Time from exec to the first drawn menu frame and peak memory, against an empty SDL window."};
+  int runs = 10;
+  std::string size = "540x960";
+  double seconds = 2.0;
+  bool empty = false, verbose = false;
+  std::filesystem::path game = selfPath().parent_path() / "../../src/app/kestrune";
+  std::filesystem::path dataDir = std::filesystem::temp_directory_path() / "kestrune-bench-launch";
+  cli.add_option("--runs", runs, "launches of each");
+  cli.add_option("--size", size, "window size WxH");
+  cli.add_option("--seconds", seconds, "seconds the game runs its menu after starting (memory settles)");
+  cli.add_option("--game", game, "the game's binary");
+  std::vector<std::filesystem::path> others;
+  cli.add_option("--also", others, "another build of the game to launch in the same sitting (e.g. before a change)");
+  cli.add_option("--data-dir", dataDir, "the game's data folder, shared by all launches");
+  cli.add_flag("--verbose", verbose, "pass the children's logs through");
+  cli.add_flag("--empty-window", empty, "(internal) be the empty window");
+  CLI11_PARSE(cli, argc, argv);
+  int width = 540, height = 960;
+  if (std::sscanf(size.c_str(), "%dx%d", &width, &height) != 2) return 2;
+  if (empty) return emptyWindow(width, height);
+
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr, "bench_launch needs a display; run it as:\n  xvfb-run -s \"-screen 0 1280x1440x24\" %s\n", argv[0]);
+    return 2;
+  }
+  // No sound device here is the common case; a fixed driver keeps runs comparable.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  std::filesystem::create_directories(dataDir);
+  const std::string config = (dataDir / "no-config.toml").string();
+  // Each build gets a data folder of its own, so one build's kept pictures do not serve another.
+  std::vector<std::vector<std::string>> cases = {{selfPath().string(), "--empty-window", "--size", size}};
+  others.insert(others.begin(), game);
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    const auto data = dataDir / std::to_string(i);
+    std::filesystem::create_directories(data);
+    cases.push_back({std::filesystem::weakly_canonical(others[i]).string(), "--size", size, "--seconds",
+                     std::to_string(seconds), "--no-frame-limit", "--data-dir", data.string(), "--config", config});
+  }
+
+  std::vector<std::vector<Launch>> results(cases.size());
+  for (int i = 0; i < runs; ++i) {
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+      const auto r = launch(cases[c], !verbose);
+      if (!r) {
+        std::fprintf(stderr, "cannot launch %s\n", cases[c].front().c_str());
+        return 1;
+      }
+      if (r->status != 0) std::fprintf(stderr, "%s exited with %d\n", cases[c].front().c_str(), r->status);
+      results[c].push_back(*r);
+    }
+  }
+  std::printf("%d launches each at %s, interleaved (the first launch of a build fills its data folder)\n", runs,
+              size.c_str());
+  print("empty window", results[0]);
+  for (std::size_t c = 1; c < cases.size(); ++c) {
+    print(c == 1 ? "game" : ("game " + std::to_string(c)).c_str(), results[c]);
+    if (c > 1) std::printf("  game %zu is %s\n", c, cases[c].front().c_str());
+  }
+  return 0;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Replays in the game: every session is recorded, and after each run `last.replay` (and, for a run
+// that beat the record, `best.replay`) is written to the data folder off the main thread; a replay
+// file can be re-simulated headless and checked against what it records.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/console.h"
+#include "platform/core/scene.h"
+#include "platform/files/file_writer.h"
+#include "replay/recorder.h"
+
+namespace app {
+
+struct Options;
+
+// What a replay knows of the game's run: the player's crash, the distance, the saved crystals.
+class GameRunProbe final : public replay::RunProbe {
+ public:
+  explicit GameRunProbe(engine::Scene& scene) : scene_(scene) {}
+  [[nodiscard]] replay::RunStatus status() const override;
+
+ private:
+  engine::Scene& scene_;
+};
+
+// The level file's hash as replays record it (0 when it cannot be read).
+[[nodiscard]] std::uint64_t levelFileHash();
+
+class ReplayRecording final : private engine::System {
+ public:
+  // Records from the scene's next frame; files go to `dataDir`.
+  ReplayRecording(engine::Scene& scene, const Options& options, std::filesystem::path dataDir);
+  ~ReplayRecording() override;
+
+  [[nodiscard]] const replay::Recorder& recorder() const { return *recorder_; }
+  // The recording so far, written now; false with `error` set.
+  bool save(const std::filesystem::path& file, std::string& error) const;
+  // Waits for the files already handed to the writer.
+  void flush() { writer_.flush(); }
+
+ private:
+  void afterLateUpdate(engine::Scene& scene) override;
+
+  engine::Scene& scene_;
+  std::filesystem::path dataDir_;
+  GameRunProbe probe_;
+  std::unique_ptr<replay::Recorder> recorder_;
+  engine::files::BackgroundFileWriter writer_;
+  bool wasPlaying_ = false;
+  bool wasOver_ = false;
+  float recordAtStart_ = 0.0f;
+  float runDistance_ = 0.0f;
+  bool ghost_ = true;          // the setting: race the record run
+  replay::GhostTrack runTrack_;  // this run's, for the ghost of a record
+};
+
+// The record run's ghost from `dataDir`/best.replay, when the setting wants it and the file is
+// this level's; nothing otherwise.
+void addRecordGhost(engine::Scene& scene, const std::filesystem::path& dataDir);
+
+// `replay save FILE`, `replay load FILE` and the snapshot's `replay` field.
+void bindReplayConsole(Console& console, ReplayRecording* recording);
+
+// A replay file ready to play: the options its session needs (seed, bot, platform, a throw-away
+// data folder holding the saved data it began with) and the file itself.
+struct PreparedReplay {
+  std::unique_ptr<engine::files::TemporaryFolder> folder;
+  std::unique_ptr<Options> options;
+  replay::ReplayFile file;
+};
+// Null, with `error` saying why, when the file is damaged or foreign.
+[[nodiscard]] std::unique_ptr<PreparedReplay> prepareReplay(const Options& options, std::string& error);
+
+// `kestrune --replay FILE [--verify]`, headless: re-simulates the file and prints each crash and
+// the outcome; 0 when it matches what the file records, 1 when not, 2 when the file is damaged or
+// foreign.
+int runReplay(const Options& options);
+
+}  // namespace app
