@@ -60,3 +60,6 @@ _web_target(PkgConfig::BULLET INCLUDE ${web_include}/bullet
             LIBS "${web_lib}/libBulletCollision.a;${web_lib}/libLinearMath.a")
 _web_target(PkgConfig::EPOXY LINK "-sMIN_WEBGL_VERSION=2;-sMAX_WEBGL_VERSION=2")
 _web_target(stb LIBS ${web_lib}/libstb.a)
+# zlib through CMake's own module, which finds these.
+set(ZLIB_INCLUDE_DIR ${web_include} CACHE PATH "" FORCE)
+set(ZLIB_LIBRARY ${web_lib}/libz.a CACHE FILEPATH "" FORCE)

@@ -9,7 +9,10 @@
 // begun, so each is ready when its request (or start()) returns.
 namespace engine {
 
-ClipMaker::~ClipMaker() { jobs_.clear(); }
+ClipMaker::~ClipMaker() {
+  stopping_ = true;
+  jobs_.clear();
+}
 
 ClipPtr ClipMaker::request(std::string name, Make make) {
   auto clip = AudioClip::pending(std::move(name));
@@ -32,7 +35,7 @@ void ClipMaker::work() {
   running_ = true;
   const auto began = std::chrono::steady_clock::now();
   int made = 0;
-  while (!jobs_.empty()) {
+  while (!stopping_ && !jobs_.empty()) {
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     try {
