@@ -5,7 +5,7 @@ Serves build-web/dist on 127.0.0.1, loads the page, waits for the game's ready m
 screenshots of the menu and of a run started by a click at the start button, checks the tunnel and
 the HUD are drawn, lets the run end, reloads and checks the record is still there.
 
-usage: browser_test.py DIST [SHOT_DIR]
+usage: browser_test.py DIST [SHOT_DIR]    (KESTRUNE_WEB_WINDOW=W,H sets the browser's window size)
 Exits 77 (skipped) when the web build, Chromium or the DevTools client is missing.
 Prints the figures it measured (page size, time to the first frame, frame times).
 """
@@ -204,10 +204,11 @@ class Page:
         fail(f"{what} did not happen within {seconds} s; the page said:\n  " + "\n  ".join(self.console[-30:]))
 
     def screenshot(self, path):
+        """The PNG's bytes, also written to `path` (decoding takes seconds: do it when nothing races)."""
         data = base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
         with open(path, "wb") as f:
             f.write(data)
-        return Picture(data)
+        return data
 
     def click(self, x, y):
         for kind in ("mousePressed", "mouseReleased"):
@@ -269,7 +270,7 @@ def main():
     devtools_port = free_port()
     browser = subprocess.Popen(
         [chromium, "--headless=new", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-         "--window-size=540,960", f"--remote-debugging-port={devtools_port}", "--remote-debugging-address=127.0.0.1",
+         f"--window-size={os.environ.get('KESTRUNE_WEB_WINDOW', '540,960')}", f"--remote-debugging-port={devtools_port}", "--remote-debugging-address=127.0.0.1",
          f"--user-data-dir={profile}", "--no-first-run", "--no-default-browser-check", "--disable-extensions",
          "--disable-background-networking", "--disable-component-update", "--disable-sync",
          "--autoplay-policy=no-user-gesture-required", "about:blank"],
@@ -313,7 +314,7 @@ def run(websocket, address, devtools_port, shots, dist):
     if page.command("snapshot").get("state") != "InMenus":
         fail("the game did not start in its menus")
     time.sleep(2.5)  # the menu fades in
-    menu = page.screenshot(os.path.join(shots, "menu.png"))
+    menu = Picture(page.screenshot(os.path.join(shots, "menu.png")))
 
     # The page's canvas in CSS pixels against the game's window pixels.
     canvas = page.evaluate("(() => { const r = Module.canvas.getBoundingClientRect();"
@@ -338,11 +339,16 @@ def run(websocket, address, devtools_port, shots, dist):
     page.click(left + (x0 + x1) / 2 * scale_x, top + (y0 + y1) / 2 * scale_y)
     page.wait_for("Module.kestruneCommand('snapshot').state === 'Playing'", 10, "a run after the click")
     time.sleep(2.0)  # the HUD slides in
-    run_shot = page.screenshot(os.path.join(shots, "run.png"))
+    run_png = page.screenshot(os.path.join(shots, "run.png"))
     hud = page.command("uirect HUD/DistancePanel")
     if "rect" not in hud:
         fail(f"no HUD: {hud}")
 
+    # A hidden tab pauses the run, as a phone sent to the background does (and the run waits there
+    # while its picture is checked); the pause screen resumes it.
+    page.evaluate(HIDE_TAB.replace("HIDDEN", "true").replace("STATE", "hidden"))
+    page.wait_for("Module.kestruneCommand('snapshot').state === 'Paused'", 10, "the pause on a hidden tab")
+    run_shot = Picture(run_png)
     checks = [
         ("the tunnel's bright lines", run_shot.bright_share(0.6), 0.01),
         ("a picture far from uniform", run_shot.luma_deviation(), 0.08),
@@ -353,9 +359,6 @@ def run(websocket, address, devtools_port, shots, dist):
     if bad:
         fail("; ".join(bad) + f" (screenshots in {shots})")
 
-    # A hidden tab pauses the run, as a phone sent to the background does; the pause screen resumes it.
-    page.evaluate(HIDE_TAB.replace("HIDDEN", "true").replace("STATE", "hidden"))
-    page.wait_for("Module.kestruneCommand('snapshot').state === 'Paused'", 10, "the pause on a hidden tab")
     page.evaluate(HIDE_TAB.replace("HIDDEN", "false").replace("STATE", "visible"))
     time.sleep(1.0)  # the pause screen slides in
     resumed = page.command("click PauseMenu/Panel/ResumeButton")
