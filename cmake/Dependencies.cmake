@@ -1,4 +1,8 @@
 # The project's third-party libraries, all from Debian packages (scripts/setup installs them).
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/web/Dependencies.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(SDL2 REQUIRED)

@@ -25,6 +25,7 @@
 #include "platform/ui/event_system.h"
 #include "platform/window/event_pump.h"
 #include "platform/window/frame_pacer.h"
+#include "platform/window/main_loop.h"
 #include "platform/window/window.h"
 #include "app/replay_session.h"
 #include "replay/player.h"
@@ -478,11 +479,18 @@ int WindowedGame::run() {
     }
     return 0;
   }
-  double spent = 0.0;
-  while (!quitRequested() && (o.seconds < 0.0 || spent < o.seconds)) {
+  engine::window::setCommandHandler([this](std::string_view line) {
+    std::string answer = impl_->application->console().execute(line);
+    impl_->switchIfAsked();
+    return answer;
+  });
+  // By value: in the browser the loop outlives this call's stack.
+  engine::window::runMainLoop([this, seconds = o.seconds, spent = 0.0]() mutable {
+    if (quitRequested() || (seconds >= 0.0 && spent >= seconds)) return false;
     spent += frame();
     impl_->switchIfAsked();
-  }
+    return true;
+  });
   if (!o.screenshot.empty() && !impl_->quit) {
     std::string error;
     if (!screenshot(o.screenshot, error)) {

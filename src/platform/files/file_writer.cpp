@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include "platform/core/log.h"
+#include "platform/core/worker.h"
 
 namespace engine::files {
 
 namespace fs = std::filesystem;
 
-BackgroundFileWriter::BackgroundFileWriter() : thread_([this] { loop(); }) {}
+// Where there is no second thread (the browser build), each write is done when it is asked for.
+BackgroundFileWriter::BackgroundFileWriter() {
+  if (kThreadsAvailable) thread_ = std::thread([this] { loop(); });
+}
 
 BackgroundFileWriter::~BackgroundFileWriter() {
   {
@@ -18,10 +22,15 @@ BackgroundFileWriter::~BackgroundFileWriter() {
     stop_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void BackgroundFileWriter::write(fs::path file, std::vector<std::uint8_t> bytes) {
+  if (!kThreadsAvailable) {
+    std::string error;
+    if (!writeAtomically(file, bytes, error)) log::error("cannot write {}: {}", file.string(), error);
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
     // A newer version of a file still waiting replaces it: only the last one matters.

@@ -69,6 +69,11 @@ std::optional<Event> windowEvent(Uint8 kind) {
     case SDL_WINDOWEVENT_MINIMIZED: return WindowEvent{K::Minimised};
     case SDL_WINDOWEVENT_RESTORED: return WindowEvent{K::Restored};
     case SDL_WINDOWEVENT_SIZE_CHANGED: return WindowEvent{K::Resized};
+#ifdef __EMSCRIPTEN__
+    // A hidden tab is the page's background: it gets no frames until it is shown again.
+    case SDL_WINDOWEVENT_HIDDEN: return WindowEvent{K::Background};
+    case SDL_WINDOWEVENT_SHOWN: return WindowEvent{K::Foreground};
+#endif
     default: return std::nullopt;
   }
 }

@@ -1,6 +1,10 @@
 #include "platform/net/reachability.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#else
 #include <ifaddrs.h>
+#endif
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,6 +14,8 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+
+#include "platform/core/worker.h"
 
 namespace engine::net {
 namespace {
@@ -58,6 +64,12 @@ bool anyRoutableInterface(const std::vector<InterfaceAddress>& interfaces) {
   });
 }
 
+#ifdef __EMSCRIPTEN__
+// A page sees no interfaces; the browser says whether it is online.
+EM_JS(int, browserOnline, (), { return navigator.onLine ? 1 : 0; });
+
+bool interfacesReachable() { return browserOnline() != 0; }
+#else
 bool interfacesReachable() {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return false;
@@ -69,14 +81,16 @@ bool interfacesReachable() {
   freeifaddrs(list);
   return reachable;
 }
+#endif
 
 Reachability::Reachability(ReachabilitySetting setting, Probe probe,
                            std::chrono::milliseconds refresh)
     : setting_(setting),
       interfacesUp_(probe()),
       probe_(std::move(probe)),
-      refresh_(refresh),
-      thread_([this] { refreshLoop(); }) {}
+      refresh_(refresh) {
+  if (kThreadsAvailable) thread_ = std::thread([this] { refreshLoop(); });
+}
 
 Reachability::~Reachability() {
   {
@@ -84,7 +98,7 @@ Reachability::~Reachability() {
     stopping_ = true;
   }
   wake_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void Reachability::refreshLoop() {
@@ -105,6 +119,8 @@ bool Reachability::reachable() const {
     case ReachabilitySetting::Auto:
       break;
   }
+  // With no thread to refresh the answer, the probe is asked each time (the browser's is cheap).
+  if (!kThreadsAvailable) return probe_();
   return interfacesUp_;
 }
 

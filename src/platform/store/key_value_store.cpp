@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/core/log.h"
+#include "platform/core/worker.h"
 
 namespace engine {
 namespace {
@@ -103,7 +104,9 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& 
     store->runUnsaved(Saving::OffUnusable);
   }
   // Opened here rather than on the thread, so no file of the store appears after open() returns.
-  if (store->saving_ == Saving::On)
+  // The browser build has one thread and no write-ahead log (its folder is copied to the browser's
+  // database after each write batch), so nothing needs checkpointing there.
+  if (store->saving_ == Saving::On && kThreadsAvailable)
     if (sqlite3* checkpointDb = store->openCheckpointConnection())
       store->checkpointer_ = std::thread([s = store.get(), checkpointDb] { s->checkpointLoop(checkpointDb); });
   return store;

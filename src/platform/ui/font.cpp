@@ -1,6 +1,8 @@
 #include "platform/ui/font.h"
 
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SIZES_H      // one FT_Size per pixel size, switched without re-scaling
@@ -80,6 +82,11 @@ struct Font::SizeEntry {
 
 FontLocation findUiFont() {
   FontLocation out;
+#ifdef __EMSCRIPTEN__
+  // The page preloads the same font at a fixed place.
+  out.file = "/fonts/ui.ttc";
+  return out;
+#else
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return out;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=zh-cn"));
@@ -98,6 +105,7 @@ FontLocation findUiFont() {
   FcPatternDestroy(pattern);
   FcConfigDestroy(config);
   return out;
+#endif
 }
 
 Font& Font::shared() {

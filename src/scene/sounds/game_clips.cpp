@@ -3,6 +3,7 @@
 #include <future>
 
 #include "platform/audio/mixer.h"
+#include "platform/core/worker.h"
 
 namespace scene {
 namespace {
@@ -21,8 +22,8 @@ constexpr Effect kEffects[] = {{"ButtonPress", makeButtonPress}, {"Pause", makeP
 GameClips makeGameClips(int sampleRate) {
   // The two songs take most of the time and share nothing: make them side by side.
   const int musicRate = musicRateFor(sampleRate);
-  auto intro = std::async(std::launch::async, makeIntroLoop, musicRate);
-  auto game = std::async(std::launch::async, makeGameLoop, musicRate);
+  auto intro = std::async(engine::kBesideLaunch, makeIntroLoop, musicRate);
+  auto game = std::async(engine::kBesideLaunch, makeGameLoop, musicRate);
   GameClips clips;
   for (const Effect& e : kEffects) clips.effects.push_back(e.make(sampleRate));
   clips.music = {intro.get(), game.get()};

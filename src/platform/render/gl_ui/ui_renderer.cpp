@@ -60,8 +60,8 @@ UiRenderer::Slot& UiRenderer::slot(std::size_t index) {
     glGenBuffers(1, &s->vbo);
     glBindVertexArray(s->vao);
     glBindBuffer(GL_ARRAY_BUFFER, s->vbo);
-    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    const auto attrib = [stride](GLuint i, GLint size, std::size_t offset) {
+    constexpr auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    const auto attrib = [](GLuint i, GLint size, std::size_t offset) {
       glEnableVertexAttribArray(i);
       glVertexAttribPointer(i, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
     };
@@ -87,7 +87,8 @@ void UiRenderer::ensureIndices(std::size_t quads) {
 void UiRenderer::collectCanvases(Node& node) {
   if (!node.activeSelf()) return;
   for (const auto& c : node.components()) {
-    if (c->alive() && c->enabled() && typeid(*c) == typeid(ui::Canvas)) {
+    const Component& component = *c;
+    if (c->alive() && c->enabled() && typeid(component) == typeid(ui::Canvas)) {
       canvases_.push_back(static_cast<ui::Canvas*>(c.get()));
       return;  // the canvas draws its whole subtree
     }
