@@ -45,7 +45,6 @@ class Arranger {
       : rate_(rate),
         stepFrames_(static_cast<double>(rate) * 60.0 / bpm / 4.0),
         dry(loopFrames()),
-        pads(loopFrames()),
         send(loopFrames(), 0.0f) {}
 
   [[nodiscard]] std::size_t loopFrames() const {
@@ -86,18 +85,23 @@ class Arranger {
   void solo(Part kind, const Note& n, float gain, float pan, double gate, float echo) {
     place(synthesise(kind, n, gate), n, gain, pan, echo);
   }
-  // A pad note into the pad bus, ducked by the pumping curve when there is one.
+  // A pad note onto the pad bus, ducked by the pumping curve when there is one.
   void padNote(const Note& n, float gain, float pan, double gate) {
-    const auto& s = render(Part::Pad, n, gate);
-    if (pump.empty()) {
-      pads.add(s, frameAt(n.step), Pan(pan), gain);
-    } else {
-      pads.addShaped(s, frameAt(n.step), Pan(pan), gain, pump);
-    }
+    pads_.push_back({&render(Part::Pad, n, gate), frameAt(n.step), Pan(pan), gain});
+  }
+  // Loop frames [begin, begin + count) of the pad bus, interleaved stereo. The bus is never held
+  // whole: a window is rendered from the pad notes when the chorus reads it.
+  void renderPads(std::size_t begin, std::size_t count, float* out) const {
+    renderWindow(pads_, loopFrames(), begin, count, pump, out);
+  }
+  // Frees every note and the echo's input once nothing reads them any more.
+  void releaseNotes() {
+    pads_ = {};
+    cache_ = {};
+    send = {};
   }
 
   LoopBuffer dry;
-  LoopBuffer pads;          // widened by a chorus before it joins the mix
   std::vector<float> send;  // mono input of the echo
   std::vector<float> pump;  // one beat of pad gain, or empty
 
@@ -125,7 +129,8 @@ class Arranger {
     });
   }
 
-  std::unordered_map<std::uint64_t, Voice> cache_;
+  std::unordered_map<std::uint64_t, Voice> cache_;  // its nodes stay put, so pads_ may point into it
+  std::vector<Placement> pads_;                     // widened by a chorus before they join the mix
 };
 
 // Ping-pong echo of the send, darkened on every repeat.
@@ -161,38 +166,42 @@ void addEcho(Arranger& a, double delaySteps, float feedback, float gain) {
 // delay, the two wobbles in opposite phase, so left and right never quite agree. The wobble makes
 // a whole number of cycles per loop and reads wrap, so the loop point stays seamless.
 void addWidePads(Arranger& a, float gain) {
-  const std::size_t n = a.pads.frames();
+  const std::size_t n = a.loopFrames();
   const float rate = static_cast<float>(a.rate());
   constexpr float kBase[2] = {0.006f, 0.019f}, kDepth = 0.003f;  // seconds
-  // The delay is whole frames plus a fraction: reads start this far back, so the index never
-  // goes below zero before it wraps.
+  // The delay is whole frames plus a fraction: reads reach this far back.
   const auto reach = static_cast<std::size_t>((kBase[1] + kDepth) * rate) + 2;
   if (n <= reach) return;
   constexpr double kCyclesPerLoop = 4.0;
   constexpr std::size_t kStride = 32;  // the wobble is slow: its value is refreshed every few frames
+  constexpr std::size_t kBlock = 128 * kStride;
   const auto step = static_cast<std::uint32_t>(kCyclesPerLoop / static_cast<double>(n) * kPhaseCycle);
-  const float* src = a.pads.samples.data();
+  // Pad frames [from - reach, to) of one block at a time; near the loop start the window begins
+  // with the loop's last frames.
+  std::vector<float> window(2 * (kBlock + reach));
   float* out = a.dry.samples.data();
-  for (std::size_t c = 0; c < 2; ++c) {
-    std::uint32_t phase = c == 0 ? 0u : 0x80000000u;
-    const float base = kBase[c] * rate, depth = kDepth * rate;
-    for (std::size_t from = 0; from < n; from += kStride, phase += step * kStride) {
-      const float delay = base + depth * Sine::at(phase);
-      const auto whole = static_cast<std::size_t>(delay);
-      const float frac = delay - static_cast<float>(whole);
-      const std::size_t to = std::min(n, from + kStride);
-      if (from > whole) {
-        // Frame i − delay lies between i − whole − 1 and i − whole, both inside the loop.
-        const float* __restrict later = src + 2 * (from - whole) + c;
-        float* __restrict dst = out + 2 * from + c;
-        for (std::size_t k = 0; k < to - from; ++k)
+  for (std::size_t from = 0; from < n; from += kBlock) {
+    const std::size_t to = std::min(n, from + kBlock);
+    if (from >= reach) {
+      a.renderPads(from - reach, to - from + reach, window.data());
+    } else {
+      const std::size_t wrapped = reach - from;
+      a.renderPads(n - wrapped, wrapped, window.data());
+      a.renderPads(0, to, window.data() + 2 * wrapped);
+    }
+    for (std::size_t c = 0; c < 2; ++c) {
+      const float base = kBase[c] * rate, depth = kDepth * rate;
+      for (std::size_t at = from; at < to; at += kStride) {
+        const std::uint32_t phase = (c == 0 ? 0u : 0x80000000u) + step * static_cast<std::uint32_t>(at);
+        const float delay = base + depth * Sine::at(phase);
+        const auto whole = static_cast<std::size_t>(delay);
+        const float frac = delay - static_cast<float>(whole);
+        // Frame i − delay lies between i − whole − 1 and i − whole: window index i + reach − from.
+        const float* __restrict later = window.data() + 2 * (at + reach - from - whole) + c;
+        float* __restrict dst = out + 2 * at + c;
+        const std::size_t count = std::min(to, at + kStride) - at;
+        for (std::size_t k = 0; k < count; ++k)
           dst[2 * k] += gain * (later[2 * k] + (later[2 * k - 2] - later[2 * k]) * frac);
-        continue;
-      }
-      for (std::size_t i = from; i < to; ++i) {
-        // Near the loop start both frames wrap to its end.
-        const std::size_t j = i + n - whole, later = j >= n ? j - n : j, earlier = later == 0 ? n - 1 : later - 1;
-        out[2 * i + c] += gain * (src[2 * later + c] + (src[2 * earlier + c] - src[2 * later + c]) * frac);
       }
     }
   }
@@ -215,13 +224,17 @@ std::vector<float> pumpCurve(const Arranger& a, float depth) {
 // Glues the mix with a soft saturation that lifts the quieter parts, then sets the level. One
 // pass: the saturation is monotonic, so the loudest sample stays the loudest.
 engine::ClipPtr master(Arranger& a, const char* name) {
-  auto& samples = a.dry.samples;
+  a.releaseNotes();
+  std::vector<float> samples = std::move(a.dry.samples);
   const float loudest = peakOf(samples);
   constexpr float kDrive = 1.3f;
   const float in = loudest > 0.0f ? kDrive / loudest : 0.0f;
   const float out = kMusicPeak / softClip(kDrive);
-  for (float& s : samples) s = softClip(s * in) * out;
-  return engine::AudioClip::make(name, 2, a.rate(), std::move(samples));
+  std::vector<std::int16_t> pcm(samples.size());
+  std::transform(samples.begin(), samples.end(), pcm.begin(),
+                 [=](float s) { return engine::AudioClip::toPcm(softClip(s * in) * out); });
+  samples = {};
+  return engine::AudioClip::make(name, 2, a.rate(), std::move(pcm));
 }
 
 void placePads(Arranger& a, const std::array<Chord, kBars>& chords, float gain) {

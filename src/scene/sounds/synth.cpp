@@ -96,6 +96,47 @@ void LoopBuffer::addShaped(const Voice& voice, std::size_t start, Pan pan, float
   });
 }
 
+void renderWindow(const std::vector<Placement>& placed, std::size_t loopLength, std::size_t begin, std::size_t count,
+                  const std::vector<float>& curve, float* out) {
+  std::fill(out, out + 2 * count, 0.0f);
+  thread_local std::vector<float> scratch;
+  const std::size_t end = begin + count, period = curve.size();
+  for (const Placement& p : placed) {
+    const Voice& voice = *p.voice;
+    const float gl = p.pan.left * p.gain, gr = p.pan.right * p.gain;
+    forEachRun(loopLength, p.start, voice.frames(), [&](std::size_t at, std::size_t from, std::size_t length) {
+      const std::size_t lo = std::max(at, begin), hi = std::min(at + length, end);
+      if (lo >= hi) return;
+      const std::size_t n = hi - lo, offset = from + (lo - at);
+      const float* __restrict v = voice.samples.data() + offset;
+      if (voice.decimation != 1) {
+        scratch.resize(std::max(scratch.size(), n));
+        if (voice.decimation == 2) {
+          expand<2>(voice.samples.data(), offset, n, scratch.data());
+        } else {
+          expand<4>(voice.samples.data(), offset, n, scratch.data());
+        }
+        v = scratch.data();
+      }
+      float* __restrict d = out + 2 * (lo - begin);
+      if (period == 0) {
+        for (std::size_t i = 0; i < n; ++i) {
+          d[2 * i] += v[i] * gl;
+          d[2 * i + 1] += v[i] * gr;
+        }
+        return;
+      }
+      std::size_t phase = lo % period;
+      for (std::size_t i = 0; i < n; ++i) {
+        const float x = v[i] * curve[phase];
+        d[2 * i] += x * gl;
+        d[2 * i + 1] += x * gr;
+        if (++phase == period) phase = 0;
+      }
+    });
+  }
+}
+
 void addWrapped(std::vector<float>& loop, const Voice& voice, std::size_t start, float gain) {
   forEachStretch(voice, loop.size(), start, [&](std::size_t at, const float* __restrict v, std::size_t count) {
     float* __restrict d = loop.data() + at;

@@ -187,6 +187,21 @@ class LoopBuffer {
   std::vector<float> samples;  // left, right, left, right, ...
 };
 
+// A voice placed in a loop, kept so that the loop can be rendered a window at a time instead of
+// being held whole.
+struct Placement {
+  const Voice* voice;
+  std::size_t start;
+  Pan pan;
+  float gain;
+};
+
+// Loop frames [begin, begin + count) (within one loop) of the sum of `placed`, each added in turn
+// exactly as LoopBuffer::add (or addShaped with a non-empty `curve`) would: the same samples as a
+// whole buffer. Writes 2 × count interleaved stereo samples to `out`.
+void renderWindow(const std::vector<Placement>& placed, std::size_t loopLength, std::size_t begin, std::size_t count,
+                  const std::vector<float>& curve, float* out);
+
 // The voice at the full rate: worth it for a voice that is placed many times.
 Voice expanded(const Voice& voice);
 
