@@ -121,12 +121,10 @@ class Arranger {
       default: return ins::pad(pitch, held, rate_, static_cast<std::uint32_t>(n.pitch) * 2654435761u);
     }
   }
-  // Notes placed again and again are kept, at the full rate except the long pad notes.
+  // Notes placed again and again are kept at the rate they were made at; they are interpolated
+  // up as they are mixed, to the same samples an expanded copy would give.
   const Voice& render(Part kind, const Note& n, double gate) {
-    return sound(kind, n.pitch, n.length * gate, [&] {
-      Voice v = synthesise(kind, n, gate);
-      return kind == Part::Pad ? v : expanded(v);
-    });
+    return sound(kind, n.pitch, n.length * gate, [&] { return synthesise(kind, n, gate); });
   }
 
   std::unordered_map<std::uint64_t, Voice> cache_;  // its nodes stay put, so pads_ may point into it
