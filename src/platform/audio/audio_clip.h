@@ -32,7 +32,7 @@ class AudioClip {
   static ClipPtr make(std::string name, int channels, int sampleRate, std::vector<float> samples) {
     return std::make_shared<const AudioClip>(std::move(name), channels, sampleRate, std::move(samples));
   }
-  static ClipPtr make(std::string name, int channels, int sampleRate, std::vector<std::int16_t> pcm) {
+  static ClipPtr fromPcm(std::string name, int channels, int sampleRate, std::vector<std::int16_t> pcm) {
     return std::make_shared<const AudioClip>(std::move(name), channels, sampleRate, std::move(pcm));
   }
   static std::shared_ptr<AudioClip> pending(std::string name) { return std::make_shared<AudioClip>(std::move(name)); }

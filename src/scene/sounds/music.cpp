@@ -232,7 +232,7 @@ engine::ClipPtr master(Arranger& a, const char* name) {
   std::transform(samples.begin(), samples.end(), pcm.begin(),
                  [=](float s) { return engine::AudioClip::toPcm(softClip(s * in) * out); });
   samples = {};
-  return engine::AudioClip::make(name, 2, a.rate(), std::move(pcm));
+  return engine::AudioClip::fromPcm(name, 2, a.rate(), std::move(pcm));
 }
 
 void placePads(Arranger& a, const std::array<Chord, kBars>& chords, float gain) {
