@@ -245,3 +245,41 @@ TEST(LoopBuffer, NotesPastTheEndWrapToTheStart) {
 }
 
 }  // namespace
+
+// The music renders its pad bus a window at a time: every window must hold exactly the samples a
+// whole loop buffer gets, for voices at each rate, wrapping past the loop end (even more than
+// once), with and without a gain curve.
+TEST(LoopWindow, HoldsExactlyTheSamplesOfTheWholeBuffer) {
+  using namespace scene::synth;
+  constexpr std::size_t kLoop = 997;
+  Noise noise(7u);
+  const auto voice = [&](std::size_t n, int decimation) {
+    Voice v{{}, decimation};
+    for (std::size_t i = 0; i < n; ++i) v.samples.push_back(noise.next());
+    return v;
+  };
+  const std::vector<Voice> voices{voice(300, 1), voice(151, 2), voice(90, 4), voice(700, 4), voice(1200, 1)};
+  const std::vector<std::size_t> starts{0, 650, 990, 400, 100};
+  std::vector<float> curve(61);
+  for (std::size_t i = 0; i < curve.size(); ++i) curve[i] = 1.0f - 0.01f * static_cast<float>(i);
+
+  for (const bool shaped : {false, true}) {
+    const std::vector<float> noCurve;
+    const auto& gains = shaped ? curve : noCurve;
+    LoopBuffer whole(kLoop);
+    std::vector<Placement> placed;
+    for (std::size_t i = 0; i < voices.size(); ++i) {
+      const Pan pan(-0.8f + 0.4f * static_cast<float>(i));
+      const float gain = 0.3f + 0.1f * static_cast<float>(i);
+      shaped ? whole.addShaped(voices[i], starts[i], pan, gain, curve) : whole.add(voices[i], starts[i], pan, gain);
+      placed.push_back({&voices[i], starts[i], pan, gain});
+    }
+    for (const auto& [begin, count] : std::vector<std::pair<std::size_t, std::size_t>>{
+             {0, kLoop}, {0, 1}, {3, 64}, {640, 357}, {989, 8}, {500, 131}}) {
+      std::vector<float> window(2 * count, 99.0f);
+      renderWindow(placed, kLoop, begin, count, gains, window.data());
+      for (std::size_t i = 0; i < 2 * count; ++i)
+        ASSERT_EQ(window[i], whole.samples[2 * begin + i]) << "shaped " << shaped << " window at " << begin << " sample " << i;
+    }
+  }
+}
