@@ -32,14 +32,16 @@ struct Launch {
 };
 
 // Runs `args` with its stderr on a pipe; times the first line holding the marker and reads the
-// child's peak resident memory once it has exited.
-std::optional<Launch> launch(const std::vector<std::string>& args, bool quiet) {
+// child's peak resident memory once it has exited. A non-empty `shaderCache` is the child's Mesa
+// shader cache folder.
+std::optional<Launch> launch(const std::vector<std::string>& args, bool quiet, const std::string& shaderCache = {}) {
   int err[2];
   if (pipe(err) != 0) return std::nullopt;
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid < 0) return std::nullopt;
   if (pid == 0) {
+    if (!shaderCache.empty()) setenv("MESA_SHADER_CACHE_DIR", shaderCache.c_str(), 1);
     dup2(err[1], 2);
     close(err[0]);
     close(err[1]);
@@ -121,6 +123,25 @@ void print(const char* name, const std::vector<Launch>& runs) {
 
 std::filesystem::path selfPath() { return std::filesystem::read_symlink("/proc/self/exe"); }
 
+// Where Mesa keeps compiled shaders for these launches, as it looks for the folder; a warm cache
+// takes most of the shader work off the first frame, so the figures depend on it.
+std::string shaderCacheNote() {
+  const char* off = std::getenv("MESA_SHADER_CACHE_DISABLE");
+  if (off && (std::strcmp(off, "true") == 0 || std::strcmp(off, "1") == 0)) return "off (MESA_SHADER_CACHE_DISABLE)";
+  std::filesystem::path dir;
+  if (const char* d = std::getenv("MESA_SHADER_CACHE_DIR"); d && *d) {
+    dir = d;
+  } else if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x) {
+    dir = std::filesystem::path(x) / "mesa_shader_cache";
+  } else if (const char* h = std::getenv("HOME"); h && *h) {
+    dir = std::filesystem::path(h) / ".cache" / "mesa_shader_cache";
+  } else {
+    return "none (no HOME)";
+  }
+  std::error_code ec;
+  return dir.string() + (std::filesystem::exists(dir, ec) ? "" : " (not made yet)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,7 +149,7 @@ int main(int argc, char** argv) {
   int runs = 10;
   std::string size = "540x960";
   double seconds = 2.0;
-  bool empty = false, verbose = false;
+  bool empty = false, verbose = false, coldShaders = false;
   std::filesystem::path game = selfPath().parent_path() / "../../src/app/kestrune";
   std::filesystem::path dataDir = std::filesystem::temp_directory_path() / "kestrune-bench-launch";
   cli.add_option("--runs", runs, "launches of each");
@@ -139,6 +160,8 @@ int main(int argc, char** argv) {
   cli.add_option("--also", others, "another build of the game to launch in the same sitting (e.g. before a change)");
   cli.add_option("--data-dir", dataDir, "the game's data folder, shared by all launches");
   cli.add_flag("--verbose", verbose, "pass the children's logs through");
+  cli.add_flag("--cold-shaders", coldShaders,
+               "give every game launch an empty Mesa shader cache, as on a machine's first start");
   cli.add_flag("--empty-window", empty, "(internal) be the empty window");
   CLI11_PARSE(cli, argc, argv);
   int width = 540, height = 960;
@@ -166,7 +189,13 @@ int main(int argc, char** argv) {
   std::vector<std::vector<Launch>> results(cases.size());
   for (int i = 0; i < runs; ++i) {
     for (std::size_t c = 0; c < cases.size(); ++c) {
-      const auto r = launch(cases[c], !verbose);
+      std::string cache;
+      if (coldShaders && c > 0) {
+        cache = (dataDir / ("shaders-" + std::to_string(c) + "-" + std::to_string(i))).string();
+        std::filesystem::remove_all(cache);
+      }
+      const auto r = launch(cases[c], !verbose, cache);
+      if (!cache.empty()) std::filesystem::remove_all(cache);
       if (!r) {
         std::fprintf(stderr, "cannot launch %s\n", cases[c].front().c_str());
         return 1;
@@ -177,6 +206,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%d launches each at %s, interleaved (the first launch of a build fills its data folder)\n", runs,
               size.c_str());
+  std::printf("Mesa shader cache: %s\n", coldShaders ? "a fresh one for every game launch" : shaderCacheNote().c_str());
   print("empty window", results[0]);
   for (std::size_t c = 1; c < cases.size(); ++c) {
     print(c == 1 ? "game" : ("game " + std::to_string(c)).c_str(), results[c]);

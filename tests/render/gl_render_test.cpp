@@ -350,6 +350,51 @@ TEST_F(GlRender, MinifiedTrilinearTexturesSampleTheirMipmaps) {
   }
 }
 
+// Once uploaded, a texture the cache can watch keeps no CPU copy, and its GL copy stays (and keeps
+// drawing) for as long as the texture lives; textures it cannot watch, or marked to keep their
+// pixels, keep them.
+TEST_F(GlRender, UploadedTexturesLeaveTheirPixelsToTheGlWhileTheyLive) {
+  gl::GpuCache cache;
+  auto scenePicture = makeSolidTexture("Scene", glm::vec4(1, 0, 0, 1));
+  auto uiPicture = makeSolidTexture("Ui", glm::vec4(0, 1, 0, 1));
+  auto edited = makeSolidTexture("Edited", glm::vec4(0, 0, 1, 1));
+  edited->keepPixels = true;
+  Texture unowned("Unowned", 4, 4);
+  const GLuint ui = cache.texture(static_cast<const Texture*>(uiPicture.get()));
+  cache.texture(scenePicture);
+  cache.texture(edited);
+  cache.texture(&unowned);
+  EXPECT_FALSE(scenePicture->hasPixels());
+  EXPECT_FALSE(uiPicture->hasPixels());
+  EXPECT_EQ(scenePicture->pixel(1, 1), glm::vec4(0.0f));
+  EXPECT_TRUE(edited->hasPixels());
+  EXPECT_TRUE(unowned.hasPixels());
+  // Unused for two collections: only the one the cache cannot watch goes (it can upload again).
+  cache.collect();
+  cache.collect();
+  EXPECT_EQ(cache.textureCount(), 3u);
+  EXPECT_EQ(cache.texture(static_cast<const Texture*>(uiPicture.get())), ui);
+  uiPicture.reset();
+  edited.reset();
+  cache.collect();
+  EXPECT_EQ(cache.textureCount(), 1u);
+
+  // The released picture still draws from the GL's copy, frame after frame.
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  auto red = makeSolidTexture("Red", glm::vec4(1, 0, 0, 1));
+  red->filter = TextureFilter::Nearest;
+  auto material = std::make_shared<Material>(ShaderKind::Unlit);
+  material->mainTexture = red;
+  add("Quad", makeQuad({4.0f, 4.0f}), material, {0, 0, 3});
+  for (int frame = 0; frame < 2; ++frame) {
+    const Picture p = draw(renderer);
+    EXPECT_FALSE(red->hasPixels());
+    EXPECT_GT(p.at(kSize / 2, kSize / 2, 0), 0.8f) << frame;
+    EXPECT_LT(p.at(kSize / 2, kSize / 2, 1), 0.2f) << frame;
+  }
+}
+
 TEST(Mipmaps, EachLevelAveragesTheTwoByTwoItCoversAndOddSizesRepeatTheirEdge) {
   // 3 × 1: texels 0 and 1 average; the odd last one pairs with itself.
   const std::vector<std::uint8_t> row = {0, 10, 20, 255, 100, 110, 120, 255, 7, 7, 7, 7};

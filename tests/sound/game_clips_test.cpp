@@ -222,26 +222,73 @@ TEST(GameClipsAtOtherRates, FollowTheMixerRate) {
 }
 
 // What makes the loops seamless: a note placed near the end of the loop rings on at its start.
-TEST(LoopBuffer, NotesPastTheEndWrapToTheStart) {
-  using scene::synth::LoopBuffer;
+TEST(LoopWindow, NotesPastTheEndWrapToTheStart) {
   using scene::synth::Pan;
+  using scene::synth::Placement;
   using scene::synth::Voice;
-  LoopBuffer loop(1000);
+  std::vector<float> loop(2 * 1000);
   Voice ramp;
   for (int i = 0; i < 300; ++i) ramp.samples.push_back(static_cast<float>(i));
-  loop.add(ramp, 900, Pan(0.0f), 1.0f);
-  EXPECT_NEAR(loop.samples[2 * 950], 50.0f, 1e-4f);
-  EXPECT_NEAR(loop.samples[2 * 999 + 1], 99.0f, 1e-4f);
-  EXPECT_NEAR(loop.samples[0], 100.0f, 1e-4f);
-  EXPECT_NEAR(loop.samples[2 * 199], 299.0f, 1e-4f);
-  EXPECT_FLOAT_EQ(loop.samples[2 * 200], 0.0f);
+  scene::synth::renderWindow({Placement{&ramp, 900, Pan(0.0f), 1.0f}}, 1000, 0, 1000, {}, loop.data());
+  EXPECT_NEAR(loop[2 * 950], 50.0f, 1e-4f);
+  EXPECT_NEAR(loop[2 * 999 + 1], 99.0f, 1e-4f);
+  EXPECT_NEAR(loop[0], 100.0f, 1e-4f);
+  EXPECT_NEAR(loop[2 * 199], 299.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(loop[2 * 200], 0.0f);
 
-  // A voice at half rate is interpolated as it is placed, across the wrap too.
-  LoopBuffer coarse(10);
+  // A voice at half rate is interpolated as it is placed, across the wrap too; the mono bus sums
+  // the same values without a pan.
   Voice half{{0.0f, 2.0f, 4.0f, 6.0f, 8.0f}, 2};
-  coarse.add(half, 7, Pan(0.0f), 1.0f);  // eight frames, 0 to 7, from frame 7 on
+  const std::vector<Placement> placed{{&half, 7, Pan(0.0f), 1.0f}};  // eight frames, 0 to 7, from frame 7 on
+  std::vector<float> coarse(2 * 10), mono(10);
+  scene::synth::renderWindow(placed, 10, 0, 10, {}, coarse.data());
+  scene::synth::renderMonoWindow(placed, 10, 0, 10, mono.data());
   const std::vector<float> expected{3, 4, 5, 6, 7, 0, 0, 0, 1, 2};
-  for (std::size_t i = 0; i < 10; ++i) EXPECT_NEAR(coarse.samples[2 * i], expected[i], 1e-5f) << i;
+  for (std::size_t i = 0; i < 10; ++i) {
+    EXPECT_NEAR(coarse[2 * i], expected[i], 1e-5f) << i;
+    EXPECT_NEAR(mono[i], expected[i], 1e-5f) << i;
+  }
+}
+
+// The music renders its buses a block at a time, and its pads with a window reaching back before
+// each block: every window must hold exactly the samples of the whole loop rendered at once, for
+// voices at each rate, wrapping past the loop end (even more than once), with and without a gain
+// curve.
+TEST(LoopWindow, AnyWindowHoldsExactlyTheSamplesOfTheWholeLoop) {
+  using namespace scene::synth;
+  constexpr std::size_t kLoop = 997;
+  Noise noise(7u);
+  const auto voice = [&](std::size_t n, int decimation) {
+    Voice v{{}, decimation};
+    for (std::size_t i = 0; i < n; ++i) v.samples.push_back(noise.next());
+    return v;
+  };
+  const std::vector<Voice> voices{voice(300, 1), voice(151, 2), voice(90, 4), voice(700, 4), voice(1200, 1)};
+  const std::vector<std::size_t> starts{0, 650, 990, 400, 100};
+  std::vector<Placement> placed;
+  for (std::size_t i = 0; i < voices.size(); ++i)
+    placed.push_back({&voices[i], starts[i], Pan(-0.8f + 0.4f * static_cast<float>(i)), 0.3f + 0.1f * static_cast<float>(i)});
+  std::vector<float> curve(61);
+  for (std::size_t i = 0; i < curve.size(); ++i) curve[i] = 1.0f - 0.01f * static_cast<float>(i);
+
+  const std::vector<std::pair<std::size_t, std::size_t>> windows{{0, 1}, {3, 64}, {640, 357}, {989, 8}, {500, 131}};
+  for (const bool shaped : {false, true}) {
+    const std::vector<float> gains = shaped ? curve : std::vector<float>{};
+    std::vector<float> whole(2 * kLoop), wholeMono(kLoop);
+    renderWindow(placed, kLoop, 0, kLoop, gains, whole.data());
+    renderMonoWindow(placed, kLoop, 0, kLoop, wholeMono.data());
+    // Three voices ring on past the loop end into its start.
+    EXPECT_NE(whole[0], 0.0f);
+    for (const auto& [begin, count] : windows) {
+      std::vector<float> window(2 * count, 99.0f), mono(count, 99.0f);
+      renderWindow(placed, kLoop, begin, count, gains, window.data());
+      for (std::size_t i = 0; i < 2 * count; ++i)
+        ASSERT_EQ(window[i], whole[2 * begin + i]) << "shaped " << shaped << " window at " << begin << " sample " << i;
+      if (shaped) continue;
+      renderMonoWindow(placed, kLoop, begin, count, mono.data());
+      for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(mono[i], wholeMono[begin + i]) << "mono window at " << begin;
+    }
+  }
 }
 
 }  // namespace

@@ -7,17 +7,18 @@
 namespace engine {
 
 AudioClip::AudioClip(std::string name, int channels, int sampleRate, std::vector<float> samples)
-    : name_(std::move(name)), channels_(channels), sampleRate_(sampleRate) {
+    : AudioClip(std::move(name), channels, sampleRate, std::vector<std::int16_t>(samples.size())) {
+  // Half the memory of float, and still 96 dB below full scale: more than a phone speaker shows.
+  std::transform(samples.begin(), samples.end(), pcm_.begin(), toPcm);
+}
+
+AudioClip::AudioClip(std::string name, int channels, int sampleRate, std::vector<std::int16_t> pcm)
+    : name_(std::move(name)), channels_(channels), sampleRate_(sampleRate), pcm_(std::move(pcm)) {
   if (channels_ != 1 && channels_ != 2)
     throw std::invalid_argument("audio clip '" + name_ + "': channels must be 1 or 2");
   if (sampleRate_ < 1) throw std::invalid_argument("audio clip '" + name_ + "': sample rate must be positive");
-  if (samples.size() % static_cast<std::size_t>(channels_) != 0)
+  if (pcm_.size() % static_cast<std::size_t>(channels_) != 0)
     throw std::invalid_argument("audio clip '" + name_ + "': sample count is not a whole number of frames");
-  // Half the memory of float, and still 96 dB below full scale: more than a phone speaker shows.
-  pcm_.resize(samples.size());
-  std::transform(samples.begin(), samples.end(), pcm_.begin(), [](float s) {
-    return static_cast<std::int16_t>(std::lround(std::clamp(std::isnan(s) ? 0.0f : s, -1.0f, 1.0f) * 32767.0f));
-  });
   source_.store(this, std::memory_order_release);
 }
 

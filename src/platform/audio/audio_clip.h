@@ -2,7 +2,9 @@
 // A named piece of sound: interleaved 16-bit PCM, mono or stereo, immutable once its samples are
 // there, so the audio thread can read it without locks. A clip may be made before its samples
 // (`pending`): it then reads as empty until `deliver` hands them over, from any thread, once.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -16,10 +18,12 @@ using ClipPtr = std::shared_ptr<const AudioClip>;
 
 class AudioClip {
  public:
-  // Float samples are clamped to [-1, 1] and stored as 16-bit. Throws std::invalid_argument for a
+  // Float samples are stored as 16-bit (see `toPcm`). Throws std::invalid_argument for a
   // channel count other than 1 or 2, a rate below 1 or a sample count that is not a whole number
   // of frames.
   AudioClip(std::string name, int channels, int sampleRate, std::vector<float> samples);
+  // Samples already in 16-bit; the same checks.
+  AudioClip(std::string name, int channels, int sampleRate, std::vector<std::int16_t> pcm);
   // A clip without samples yet; see `deliver`.
   explicit AudioClip(std::string name);
   AudioClip(const AudioClip&) = delete;
@@ -27,6 +31,9 @@ class AudioClip {
 
   static ClipPtr make(std::string name, int channels, int sampleRate, std::vector<float> samples) {
     return std::make_shared<const AudioClip>(std::move(name), channels, sampleRate, std::move(samples));
+  }
+  static ClipPtr fromPcm(std::string name, int channels, int sampleRate, std::vector<std::int16_t> pcm) {
+    return std::make_shared<const AudioClip>(std::move(name), channels, sampleRate, std::move(pcm));
   }
   static std::shared_ptr<AudioClip> pending(std::string name) { return std::make_shared<AudioClip>(std::move(name)); }
 
@@ -48,6 +55,10 @@ class AudioClip {
   [[nodiscard]] std::vector<float> samples() const;
 
   static constexpr float kScale = 1.0f / 32767.0f;
+  // How a float sample is stored: clamped to [-1, 1] (NaN as silence) and rounded.
+  [[nodiscard]] static std::int16_t toPcm(float sample) {
+    return static_cast<std::int16_t>(std::lround(std::clamp(std::isnan(sample) ? 0.0f : sample, -1.0f, 1.0f) * 32767.0f));
+  }
 
  private:
   // The clip whose samples this one plays: itself, the delivered clip, or null while pending.

@@ -98,10 +98,20 @@ struct DeepestContact : btCollisionWorld::ContactResultCallback {
   btVector3 normal{0, 0, 0};
 };
 
+// Queries make no contact pairs and need one collision algorithm at a time; Bullet's default pools
+// (4096 of each, about 4 MB written through at start-up) would sit unused. Past these it allocates.
+btDefaultCollisionConstructionInfo smallPools() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 64;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+  return info;
+}
+
 class WorldImpl {
  public:
   explicit WorldImpl(PhysicsSettings s)
       : settings(std::move(s)),
+        config(smallPools()),
         dispatcher(&config),
         tunnelSpace(&dispatcher, &tunnelBroadphase, &config),
         worldSpace(&dispatcher, &worldBroadphase, &config),

@@ -26,16 +26,21 @@ Texture::Texture(std::string name, int width, int height, std::vector<std::uint8
 }
 
 void Texture::setPixel(int x, int y, const glm::vec4& rgba) {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return;
   std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4];
   for (int i = 0; i < 4; ++i) p[i] = toByte(rgba[i]);
 }
 
 glm::vec4 Texture::pixel(int x, int y) const {
+  if (pixels_.empty()) return glm::vec4(0.0f);
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   const std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4];
   return glm::vec4(p[0], p[1], p[2], p[3]) / 255.0f;
+}
+
+void Texture::releasePixels() const {
+  if (!keepPixels) pixels_ = {};
 }
 
 std::shared_ptr<Texture> makeSolidTexture(std::string name, const glm::vec4& rgba, int size) {

@@ -12,7 +12,9 @@ namespace engine::render {
 enum class TextureWrap { Repeat, Clamp };
 enum class TextureFilter { Nearest, Linear, Trilinear };
 
-class Texture {
+// Made with std::make_shared, a texture lets the GPU cache tell when it is gone, and the cache then
+// drops the CPU copy of its pixels once the GL holds them.
+class Texture : public std::enable_shared_from_this<Texture> {
  public:
   Texture(std::string name, int width, int height);
   Texture(std::string name, int width, int height, std::vector<std::uint8_t> rgba);
@@ -21,15 +23,24 @@ class Texture {
   void setName(std::string name) { name_ = std::move(name); }
   [[nodiscard]] int width() const { return width_; }
   [[nodiscard]] int height() const { return height_; }
+  // Empty once released.
   [[nodiscard]] const std::vector<std::uint8_t>& pixels() const { return pixels_; }
 
-  // Writes one pixel (components in [0, 1]); call `markChanged()` after a batch of writes.
+  // Writes one pixel (components in [0, 1]); call `markChanged()` after a batch of writes. Does
+  // nothing once the pixels were released: set `keepPixels` on a texture edited after it is drawn.
   void setPixel(int x, int y, const glm::vec4& rgba);
+  // Transparent black once the pixels were released.
   [[nodiscard]] glm::vec4 pixel(int x, int y) const;
   void markChanged() { ++revision_; }
 
   TextureWrap wrap = TextureWrap::Repeat;
   TextureFilter filter = TextureFilter::Trilinear;
+  bool keepPixels = false;
+
+  // Frees the CPU copy unless `keepPixels`: for a GPU cache whose upload lives as long as the
+  // texture (the copy is its only reader). The pixels are a cache of what the GL holds, hence const.
+  void releasePixels() const;
+  [[nodiscard]] bool hasPixels() const { return !pixels_.empty(); }
 
   [[nodiscard]] std::uint64_t id() const { return id_; }
   [[nodiscard]] std::uint64_t revision() const { return revision_; }
@@ -38,7 +49,7 @@ class Texture {
   std::string name_;
   int width_;
   int height_;
-  std::vector<std::uint8_t> pixels_;
+  mutable std::vector<std::uint8_t> pixels_;
   std::uint64_t id_;
   std::uint64_t revision_ = 0;
 };

@@ -18,7 +18,9 @@
 namespace engine::ui {
 namespace {
 
-constexpr int kAtlasSize = 1024;
+constexpr int kAtlasWidth = 1024;
+// The menus fit in a quarter of 1024²; the atlas doubles its height when more is asked of it.
+constexpr int kAtlasStartHeight = 256;
 constexpr int kAtlasMaximumHeight = 4096;
 constexpr int kPadding = 1;  // blank texels around each cell so bilinear filtering never bleeds
 
@@ -121,7 +123,7 @@ Font& Font::shared() {
 }
 
 Font::Font(const std::string& file, int faceIndex)
-    : file_(file), faceIndex_(faceIndex), impl_(std::make_unique<Impl>()), atlas_(kAtlasSize, kAtlasSize) {
+    : file_(file), faceIndex_(faceIndex), impl_(std::make_unique<Impl>()), atlas_(kAtlasWidth, kAtlasStartHeight) {
   if (FT_Init_FreeType(&impl_->library) != 0) {
     log::error("FreeType failed to initialise; labels will not be drawn");
     impl_->library = nullptr;
@@ -208,7 +210,10 @@ const AtlasGlyph* Font::glyph(char32_t cp, int pixelSize, bool bold) {
       g.bearingY = static_cast<float>(face->glyph->bitmap_top);
       if (g.width > 0 && g.height > 0) {
         bool placed = atlas_.allocate(g.width, g.height, g.x, g.y);
-        while (!placed && atlas_.grow()) placed = atlas_.allocate(g.width, g.height, g.x, g.y);
+        while (!placed && atlas_.grow()) {
+          log::info("glyph atlas grown to {} × {} ({} glyphs)", atlas_.width(), atlas_.height(), glyphs_.size());
+          placed = atlas_.allocate(g.width, g.height, g.x, g.y);
+        }
         if (!placed) {
           // Full at its largest: start again; labels re-request their glyphs next frame.
           log::warn("glyph atlas full ({} glyphs); emptying it", glyphs_.size());

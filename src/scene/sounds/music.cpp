@@ -1,9 +1,11 @@
 // The two music loops. Each song is written as notes on a grid of sixteenth-note steps and
-// rendered into a buffer exactly one loop long, into which every note's tail wraps, so the clip
-// loops without a seam.
+// rendered as a loop, into whose start every note's tail wraps, so the clip loops without a seam.
+// The mix is never held whole: it is rendered a block at a time from the placed notes, once to
+// find its peak and once more straight into the clip's 16-bit samples.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <unordered_map>
 
@@ -42,11 +44,7 @@ class Arranger {
 
  public:
   Arranger(int rate, float bpm)
-      : rate_(rate),
-        stepFrames_(static_cast<double>(rate) * 60.0 / bpm / 4.0),
-        dry(loopFrames()),
-        pads(loopFrames()),
-        send(loopFrames(), 0.0f) {}
+      : rate_(rate), stepFrames_(static_cast<double>(rate) * 60.0 / bpm / 4.0) {}
 
   [[nodiscard]] std::size_t loopFrames() const {
     return static_cast<std::size_t>(std::llround(kBars * kStepsPerBar * stepFrames_));
@@ -75,36 +73,49 @@ class Arranger {
         default: return ins::crash(r, 0xC4A5u);
       }
     });
-    dry.add(s, frameAt(step), Pan(pan), gain);
+    dry_.push_back({&s, frameAt(step), Pan(pan), gain});
   }
 
   // A pitched note into the mix; `echo` of its level also feeds the echo.
   void note(Part kind, const Note& n, float gain, float pan, double gate = 0.9, float echo = 0.0f) {
     place(render(kind, n, gate), n, gain, pan, echo);
   }
-  // A note heard once (melodies): not kept, so its memory is reused by the next one.
+  // A note heard once (melodies): not looked up again.
   void solo(Part kind, const Note& n, float gain, float pan, double gate, float echo) {
-    place(synthesise(kind, n, gate), n, gain, pan, echo);
+    place(solos_.emplace_back(synthesise(kind, n, gate)), n, gain, pan, echo);
   }
-  // A pad note into the pad bus, ducked by the pumping curve when there is one.
+  // A pad note onto the pad bus, ducked by the pumping curve when there is one.
   void padNote(const Note& n, float gain, float pan, double gate) {
-    const auto& s = render(Part::Pad, n, gate);
-    if (pump.empty()) {
-      pads.add(s, frameAt(n.step), Pan(pan), gain);
-    } else {
-      pads.addShaped(s, frameAt(n.step), Pan(pan), gain, pump);
-    }
+    pads_.push_back({&render(Part::Pad, n, gate), frameAt(n.step), Pan(pan), gain});
+  }
+  // Loop frames [begin, begin + count) of the pad bus, interleaved stereo. The bus is never held
+  // whole: a window is rendered from the pad notes when the chorus reads it.
+  void renderPads(std::size_t begin, std::size_t count, float* out) const {
+    renderWindow(pads_, loopFrames(), begin, count, pump, out);
+  }
+  // Loop frames [begin, begin + count) of the notes that go straight into the mix, stereo.
+  void renderDry(std::size_t begin, std::size_t count, float* out) const {
+    renderWindow(dry_, loopFrames(), begin, count, {}, out);
+  }
+  // The same of the echo's mono input.
+  void renderSend(std::size_t begin, std::size_t count, float* out) const {
+    renderMonoWindow(send_, loopFrames(), begin, count, out);
+  }
+  // Frees every note once the clip is made.
+  void releaseNotes() {
+    dry_ = {};
+    send_ = {};
+    pads_ = {};
+    solos_ = {};
+    cache_ = {};
   }
 
-  LoopBuffer dry;
-  LoopBuffer pads;          // widened by a chorus before it joins the mix
-  std::vector<float> send;  // mono input of the echo
   std::vector<float> pump;  // one beat of pad gain, or empty
 
  private:
   void place(const Voice& s, const Note& n, float gain, float pan, float echo) {
-    if (echo > 0.0f) addWrapped(send, s, frameAt(n.step), gain * echo);
-    dry.add(s, frameAt(n.step), Pan(pan), gain);
+    if (echo > 0.0f) send_.push_back({&s, frameAt(n.step), Pan(0.0f), gain * echo});
+    dry_.push_back({&s, frameAt(n.step), Pan(pan), gain});
   }
   [[nodiscard]] Voice synthesise(Part kind, const Note& n, double gate) const {
     const float held = seconds(n.length * gate);
@@ -117,86 +128,126 @@ class Arranger {
       default: return ins::pad(pitch, held, rate_, static_cast<std::uint32_t>(n.pitch) * 2654435761u);
     }
   }
-  // Notes placed again and again are kept, at the full rate except the long pad notes.
+  // Notes placed again and again are kept at the rate they were made at; they are interpolated
+  // up as they are mixed, to the same samples an expanded copy would give.
   const Voice& render(Part kind, const Note& n, double gate) {
-    return sound(kind, n.pitch, n.length * gate, [&] {
-      Voice v = synthesise(kind, n, gate);
-      return kind == Part::Pad ? v : expanded(v);
-    });
+    return sound(kind, n.pitch, n.length * gate, [&] { return synthesise(kind, n, gate); });
   }
 
+  // Both keep their elements in place, so the placements may point into them.
   std::unordered_map<std::uint64_t, Voice> cache_;
+  std::deque<Voice> solos_;
+  std::vector<Placement> dry_;   // in the order placed, which is the order each frame sums them
+  std::vector<Placement> send_;  // into the echo
+  std::vector<Placement> pads_;  // widened by a chorus before they join the mix
 };
 
-// Ping-pong echo of the send, darkened on every repeat.
-void addEcho(Arranger& a, double delaySteps, float feedback, float gain) {
-  const std::size_t n = a.send.size();
-  const std::size_t delay = std::max<std::size_t>(1, a.frameAt(delaySteps));
-  std::vector<float> left(delay, 0.0f), right(delay, 0.0f);
-  float toneL = 0.0f, toneR = 0.0f;
-  constexpr float kDamp = 0.35f;  // one-pole low-pass in the feedback path
-  std::size_t at = 0;
-  float* out = a.dry.samples.data();
-  const auto step = [&](std::size_t i, bool write) {
-    const float outL = left[at], outR = right[at];
-    toneL += kDamp * (outL - toneL);
-    toneR += kDamp * (outR - toneR);
-    left[at] = a.send[i] + toneR * feedback;
-    right[at] = toneL * feedback;
-    if (++at == delay) at = 0;
-    if (write) {
-      out[2 * i] += outL * gain;
-      out[2 * i + 1] += outR * gain;
+// Frames rendered at a time; a multiple of the chorus's stride.
+constexpr std::size_t kBlock = 4096;
+
+// Ping-pong echo of the send, darkened on every repeat, run through the loop a block at a time.
+class Echo {
+ public:
+  Echo(const Arranger& a, double delaySteps, float feedback, float gain)
+      : a_(a),
+        delay_(std::max<std::size_t>(1, a.frameAt(delaySteps))),
+        feedback_(feedback),
+        gain_(gain),
+        left_(delay_, 0.0f),
+        right_(delay_, 0.0f),
+        send_(kBlock) {
+    // Echoes still ringing at the loop point come from its last few seconds: running those first
+    // (until the repeats have died down by 80 dB) puts them at the start of the loop.
+    const std::size_t n = a.loopFrames();
+    const auto repeats = static_cast<std::size_t>(std::ceil(std::log(1e-4f) / std::log(std::max(feedback, 0.01f))));
+    const std::size_t preRoll = std::min(n, 2 * repeats * delay_);
+    for (std::size_t from = n - preRoll; from < n; from += kBlock) run(from, std::min(n, from + kBlock), nullptr);
+  }
+  // Adds the echo of loop frames [from, to), the next ones in turn, to `out` (stereo, from `from`).
+  void add(std::size_t from, std::size_t to, float* out) { run(from, to, out); }
+
+ private:
+  void run(std::size_t from, std::size_t to, float* out) {
+    constexpr float kDamp = 0.35f;  // one-pole low-pass in the feedback path
+    a_.renderSend(from, to - from, send_.data());
+    for (std::size_t i = 0; i < to - from; ++i) {
+      const float outL = left_[at_], outR = right_[at_];
+      toneL_ += kDamp * (outL - toneL_);
+      toneR_ += kDamp * (outR - toneR_);
+      left_[at_] = send_[i] + toneR_ * feedback_;
+      right_[at_] = toneL_ * feedback_;
+      if (++at_ == delay_) at_ = 0;
+      if (out) {
+        out[2 * i] += outL * gain_;
+        out[2 * i + 1] += outR * gain_;
+      }
     }
-  };
-  // Echoes still ringing at the loop point come from its last few seconds: running those first
-  // (until the repeats have died down by 80 dB) puts them at the start of the loop.
-  const auto repeats = static_cast<std::size_t>(std::ceil(std::log(1e-4f) / std::log(std::max(feedback, 0.01f))));
-  const std::size_t preRoll = std::min(n, 2 * repeats * delay);
-  for (std::size_t i = n - preRoll; i < n; ++i) step(i, false);
-  for (std::size_t i = 0; i < n; ++i) step(i, true);
-}
+  }
+
+  const Arranger& a_;
+  std::size_t delay_;
+  float feedback_, gain_;
+  std::vector<float> left_, right_, send_;
+  float toneL_ = 0.0f, toneR_ = 0.0f;
+  std::size_t at_ = 0;
+};
 
 // Spreads the pads across the field: each side reads the pad bus through its own slowly wobbling
 // delay, the two wobbles in opposite phase, so left and right never quite agree. The wobble makes
 // a whole number of cycles per loop and reads wrap, so the loop point stays seamless.
-void addWidePads(Arranger& a, float gain) {
-  const std::size_t n = a.pads.frames();
-  const float rate = static_cast<float>(a.rate());
-  constexpr float kBase[2] = {0.006f, 0.019f}, kDepth = 0.003f;  // seconds
-  // The delay is whole frames plus a fraction: reads start this far back, so the index never
-  // goes below zero before it wraps.
-  const auto reach = static_cast<std::size_t>((kBase[1] + kDepth) * rate) + 2;
-  if (n <= reach) return;
-  constexpr double kCyclesPerLoop = 4.0;
-  constexpr std::size_t kStride = 32;  // the wobble is slow: its value is refreshed every few frames
-  const auto step = static_cast<std::uint32_t>(kCyclesPerLoop / static_cast<double>(n) * kPhaseCycle);
-  const float* src = a.pads.samples.data();
-  float* out = a.dry.samples.data();
-  for (std::size_t c = 0; c < 2; ++c) {
-    std::uint32_t phase = c == 0 ? 0u : 0x80000000u;
-    const float base = kBase[c] * rate, depth = kDepth * rate;
-    for (std::size_t from = 0; from < n; from += kStride, phase += step * kStride) {
-      const float delay = base + depth * Sine::at(phase);
-      const auto whole = static_cast<std::size_t>(delay);
-      const float frac = delay - static_cast<float>(whole);
-      const std::size_t to = std::min(n, from + kStride);
-      if (from > whole) {
-        // Frame i − delay lies between i − whole − 1 and i − whole, both inside the loop.
-        const float* __restrict later = src + 2 * (from - whole) + c;
-        float* __restrict dst = out + 2 * from + c;
-        for (std::size_t k = 0; k < to - from; ++k)
-          dst[2 * k] += gain * (later[2 * k] + (later[2 * k - 2] - later[2 * k]) * frac);
-        continue;
-      }
-      for (std::size_t i = from; i < to; ++i) {
-        // Near the loop start both frames wrap to its end.
-        const std::size_t j = i + n - whole, later = j >= n ? j - n : j, earlier = later == 0 ? n - 1 : later - 1;
-        out[2 * i + c] += gain * (src[2 * later + c] + (src[2 * earlier + c] - src[2 * later + c]) * frac);
+class WidePads {
+ public:
+  WidePads(const Arranger& a, float gain)
+      : a_(a),
+        n_(a.loopFrames()),
+        rate_(static_cast<float>(a.rate())),
+        gain_(gain),
+        // The delay is whole frames plus a fraction: reads reach this far back.
+        reach_(static_cast<std::size_t>((kBase[1] + kDepth) * rate_) + 2),
+        step_(static_cast<std::uint32_t>(kCyclesPerLoop / static_cast<double>(n_) * kPhaseCycle)),
+        window_(2 * (kBlock + reach_)) {}
+
+  // Adds loop frames [from, to) (at most a block) to `out` (stereo, from `from`).
+  void add(std::size_t from, std::size_t to, float* out) {
+    if (n_ <= reach_) return;
+    // Pad frames [from - reach, to); near the loop start the window begins with the loop's last frames.
+    if (from >= reach_) {
+      a_.renderPads(from - reach_, to - from + reach_, window_.data());
+    } else {
+      const std::size_t wrapped = reach_ - from;
+      a_.renderPads(n_ - wrapped, wrapped, window_.data());
+      a_.renderPads(0, to, window_.data() + 2 * wrapped);
+    }
+    for (std::size_t c = 0; c < 2; ++c) {
+      const float base = kBase[c] * rate_, depth = kDepth * rate_;
+      for (std::size_t at = from; at < to; at += kStride) {
+        const std::uint32_t phase = (c == 0 ? 0u : 0x80000000u) + step_ * static_cast<std::uint32_t>(at);
+        const float delay = base + depth * Sine::at(phase);
+        const auto whole = static_cast<std::size_t>(delay);
+        const float frac = delay - static_cast<float>(whole);
+        // Frame i − delay lies between i − whole − 1 and i − whole: window index i + reach − from.
+        const float* __restrict later = window_.data() + 2 * (at + reach_ - from - whole) + c;
+        float* __restrict dst = out + 2 * (at - from) + c;
+        const std::size_t count = std::min(to, at + kStride) - at;
+        for (std::size_t k = 0; k < count; ++k)
+          dst[2 * k] += gain_ * (later[2 * k] + (later[2 * k - 2] - later[2 * k]) * frac);
       }
     }
   }
-}
+
+ private:
+  static constexpr float kBase[2] = {0.006f, 0.019f}, kDepth = 0.003f;  // seconds
+  static constexpr double kCyclesPerLoop = 4.0;
+  static constexpr std::size_t kStride = 32;  // the wobble is slow: its value is refreshed every few frames
+  static_assert(kBlock % kStride == 0);
+
+  const Arranger& a_;
+  std::size_t n_;
+  float rate_, gain_;
+  std::size_t reach_;
+  std::uint32_t step_;
+  std::vector<float> window_;
+};
 
 // One beat of pad gain that ducks on every beat, the pumping of dance music that locks the pads
 // to the kick.
@@ -212,16 +263,52 @@ std::vector<float> pumpCurve(const Arranger& a, float depth) {
   return curve;
 }
 
-// Glues the mix with a soft saturation that lifts the quieter parts, then sets the level. One
-// pass: the saturation is monotonic, so the loudest sample stays the loudest.
-engine::ClipPtr master(Arranger& a, const char* name) {
-  auto& samples = a.dry.samples;
-  const float loudest = peakOf(samples);
+struct Effects {
+  float wide;        // level of the widened pads
+  double echoDelay;  // in steps
+  float feedback;
+  float echoGain;
+};
+
+// Renders the whole loop a block at a time: the notes, the widened pads, then the echo, the order
+// in which each frame sums them. Calls `take(samples, frames)` for each block in turn.
+template <typename Take>
+void mixLoop(const Arranger& a, const Effects& fx, Take take) {
+  const std::size_t n = a.loopFrames();
+  WidePads pads(a, fx.wide);
+  Echo echo(a, fx.echoDelay, fx.feedback, fx.echoGain);
+  std::vector<float> block(2 * kBlock);
+  for (std::size_t from = 0; from < n; from += kBlock) {
+    const std::size_t to = std::min(n, from + kBlock);
+    a.renderDry(from, to - from, block.data());
+    pads.add(from, to, block.data());
+    echo.add(from, to, block.data());
+    take(static_cast<const float*>(block.data()), to - from);
+  }
+}
+
+// Glues the mix with a soft saturation that lifts the quieter parts, then sets the level. The
+// saturation is monotonic, so the loudest sample stays the loudest: one pass finds it, the next
+// writes the clip.
+engine::ClipPtr master(Arranger& a, const char* name, const Effects& fx) {
+  float loudest = 0.0f;
+  mixLoop(a, fx, [&](const float* s, std::size_t frames) {
+    // Written without std::max so it vectorises (no NaN ordering to keep).
+    for (std::size_t i = 0; i < 2 * frames; ++i) {
+      const float m = std::fabs(s[i]);
+      loudest = m > loudest ? m : loudest;
+    }
+  });
   constexpr float kDrive = 1.3f;
   const float in = loudest > 0.0f ? kDrive / loudest : 0.0f;
   const float out = kMusicPeak / softClip(kDrive);
-  for (float& s : samples) s = softClip(s * in) * out;
-  return engine::AudioClip::make(name, 2, a.rate(), std::move(samples));
+  std::vector<std::int16_t> pcm(2 * a.loopFrames());
+  std::int16_t* to = pcm.data();
+  mixLoop(a, fx, [&](const float* s, std::size_t frames) {
+    to = std::transform(s, s + 2 * frames, to, [=](float x) { return engine::AudioClip::toPcm(softClip(x * in) * out); });
+  });
+  a.releaseNotes();
+  return engine::AudioClip::fromPcm(name, 2, a.rate(), std::move(pcm));
 }
 
 void placePads(Arranger& a, const std::array<Chord, kBars>& chords, float gain) {
@@ -297,9 +384,7 @@ engine::ClipPtr introLoop(int rate) {
   a.drum(Part::Snare, 7 * kStepsPerBar + 14, 0.22f, 0.0f);
   a.drum(Part::Snare, 7 * kStepsPerBar + 15, 0.3f, 0.0f);
 
-  addWidePads(a, 1.0f);
-  addEcho(a, 3.0, 0.4f, 0.7f);
-  return master(a, "IntroLoop");
+  return master(a, "IntroLoop", {.wide = 1.0f, .echoDelay = 3.0, .feedback = 0.4f, .echoGain = 0.7f});
 }
 
 // ---- GameLoop: the run --------------------------------------------------------------------------
@@ -361,9 +446,7 @@ engine::ClipPtr gameLoop(int rate) {
   // Snare roll into the loop point.
   for (int i = 0; i < 4; ++i) a.drum(Part::Snare, 7 * kStepsPerBar + 12 + i, 0.22f + 0.08f * static_cast<float>(i), 0.0f);
 
-  addWidePads(a, 1.0f);
-  addEcho(a, 3.0, 0.3f, 0.75f);
-  return master(a, "GameLoop");
+  return master(a, "GameLoop", {.wide = 1.0f, .echoDelay = 3.0, .feedback = 0.3f, .echoGain = 0.75f});
 }
 
 }  // namespace

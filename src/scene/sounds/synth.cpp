@@ -49,69 +49,70 @@ void expand(const float* s, std::size_t from, std::size_t count, float* out) {
   for (k = 0; i < count; ++i, ++k) out[i] = s[j] + (s[j + 1] - s[j]) * (static_cast<float>(k) * kStep);
 }
 
-// Calls `mix(at, values, count)` for each stretch of the voice placed at `start`: `values` are
-// `count` output frames (interpolated for decimated voices) that go to loop frames `at`, `at + 1`...
+// Calls `mix(placement, values, count, at)` for every stretch of every placement that falls in
+// loop frames [begin, end): `count` output frames (interpolated for decimated voices) that go to
+// loop frames `at`, `at + 1`... Placements come in their order, so each frame sums as it would in a
+// whole buffer.
 template <typename Mix>
-void forEachStretch(const Voice& voice, std::size_t loopLength, std::size_t start, Mix mix) {
+void forEachInWindow(const std::vector<Placement>& placed, std::size_t loopLength, std::size_t begin, std::size_t end,
+                     Mix mix) {
   thread_local std::vector<float> scratch;
-  const float* s = voice.samples.data();
-  forEachRun(loopLength, start, voice.frames(), [&](std::size_t at, std::size_t from, std::size_t count) {
-    if (voice.decimation == 1) return mix(at, s + from, count);
-    scratch.resize(std::max(scratch.size(), count));
-    if (voice.decimation == 2) {
-      expand<2>(s, from, count, scratch.data());
-    } else {
-      expand<4>(s, from, count, scratch.data());
-    }
-    mix(at, scratch.data(), count);
-  });
+  for (const Placement& p : placed) {
+    const Voice& voice = *p.voice;
+    forEachRun(loopLength, p.start, voice.frames(), [&](std::size_t at, std::size_t from, std::size_t length) {
+      const std::size_t lo = std::max(at, begin), hi = std::min(at + length, end);
+      if (lo >= hi) return;
+      const std::size_t n = hi - lo, offset = from + (lo - at);
+      const float* v = voice.samples.data() + offset;
+      if (voice.decimation != 1) {
+        scratch.resize(std::max(scratch.size(), n));
+        if (voice.decimation == 2) {
+          expand<2>(voice.samples.data(), offset, n, scratch.data());
+        } else {
+          expand<4>(voice.samples.data(), offset, n, scratch.data());
+        }
+        v = scratch.data();
+      }
+      mix(p, v, n, lo);
+    });
+  }
 }
 
 }  // namespace
 
-void LoopBuffer::add(const Voice& voice, std::size_t start, Pan pan, float gain) {
-  const float gl = pan.left * gain, gr = pan.right * gain;
-  forEachStretch(voice, frames(), start, [&](std::size_t at, const float* __restrict v, std::size_t count) {
-    float* __restrict d = samples.data() + 2 * at;
-    for (std::size_t i = 0; i < count; ++i) {
-      d[2 * i] += v[i] * gl;
-      d[2 * i + 1] += v[i] * gr;
-    }
-  });
-}
-
-void LoopBuffer::addShaped(const Voice& voice, std::size_t start, Pan pan, float gain, const std::vector<float>& curve) {
-  const float gl = pan.left * gain, gr = pan.right * gain;
-  float* __restrict d = samples.data();
+void renderWindow(const std::vector<Placement>& placed, std::size_t loopLength, std::size_t begin, std::size_t count,
+                  const std::vector<float>& curve, float* out) {
+  std::fill(out, out + 2 * count, 0.0f);
   const std::size_t period = curve.size();
-  forEachStretch(voice, frames(), start, [&](std::size_t at, const float* __restrict v, std::size_t count) {
-    // The loop is a whole number of beats, so the curve's phase is the loop frame's.
-    std::size_t phase = at % period;
-    for (std::size_t i = 0; i < count; ++i) {
-      const float x = v[i] * curve[phase];
-      d[2 * (at + i)] += x * gl;
-      d[2 * (at + i) + 1] += x * gr;
-      if (++phase == period) phase = 0;
-    }
-  });
+  forEachInWindow(placed, loopLength, begin, begin + count,
+                  [&](const Placement& p, const float* __restrict v, std::size_t n, std::size_t at) {
+                    const float gl = p.pan.left * p.gain, gr = p.pan.right * p.gain;
+                    float* __restrict d = out + 2 * (at - begin);
+                    if (period == 0) {
+                      for (std::size_t i = 0; i < n; ++i) {
+                        d[2 * i] += v[i] * gl;
+                        d[2 * i + 1] += v[i] * gr;
+                      }
+                      return;
+                    }
+                    std::size_t phase = at % period;
+                    for (std::size_t i = 0; i < n; ++i) {
+                      const float x = v[i] * curve[phase];
+                      d[2 * i] += x * gl;
+                      d[2 * i + 1] += x * gr;
+                      if (++phase == period) phase = 0;
+                    }
+                  });
 }
 
-void addWrapped(std::vector<float>& loop, const Voice& voice, std::size_t start, float gain) {
-  forEachStretch(voice, loop.size(), start, [&](std::size_t at, const float* __restrict v, std::size_t count) {
-    float* __restrict d = loop.data() + at;
-    for (std::size_t i = 0; i < count; ++i) d[i] += v[i] * gain;
-  });
-}
-
-Voice expanded(const Voice& voice) {
-  if (voice.decimation == 1) return voice;
-  Voice out{std::vector<float>(voice.frames()), 1};
-  if (voice.decimation == 2) {
-    expand<2>(voice.samples.data(), 0, out.samples.size(), out.samples.data());
-  } else {
-    expand<4>(voice.samples.data(), 0, out.samples.size(), out.samples.data());
-  }
-  return out;
+void renderMonoWindow(const std::vector<Placement>& placed, std::size_t loopLength, std::size_t begin,
+                      std::size_t count, float* out) {
+  std::fill(out, out + count, 0.0f);
+  forEachInWindow(placed, loopLength, begin, begin + count,
+                  [&](const Placement& p, const float* __restrict v, std::size_t n, std::size_t at) {
+                    float* __restrict d = out + (at - begin);
+                    for (std::size_t i = 0; i < n; ++i) d[i] += v[i] * p.gain;
+                  });
 }
 
 float peakOf(const std::vector<float>& samples) {

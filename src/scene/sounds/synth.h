@@ -174,27 +174,27 @@ struct Voice {
   }
 };
 
-// An interleaved stereo buffer that is one loop long: whatever is written past its end wraps to
-// its start, so notes ringing over the loop point carry on seamlessly when the clip loops.
-class LoopBuffer {
- public:
-  explicit LoopBuffer(std::size_t frames) : samples(2 * frames, 0.0f) {}
-  [[nodiscard]] std::size_t frames() const { return samples.size() / 2; }
-  void add(const Voice& voice, std::size_t start, Pan pan, float gain);
-  // As add, times a gain curve that repeats every `curve.size()` frames from the loop start.
-  void addShaped(const Voice& voice, std::size_t start, Pan pan, float gain, const std::vector<float>& curve);
-
-  std::vector<float> samples;  // left, right, left, right, ...
+// A voice placed in a loop: whatever it puts past the loop's end wraps to the loop's start, so
+// notes ringing over the loop point carry on seamlessly when the clip loops.
+struct Placement {
+  const Voice* voice;
+  std::size_t start;
+  Pan pan;
+  float gain;
 };
 
-// The voice at the full rate: worth it for a voice that is placed many times.
-Voice expanded(const Voice& voice);
+// Loop frames [begin, begin + count) (within one loop) of the sum of `placed`, panned and scaled,
+// each added in turn, so any window holds exactly the samples of the whole loop rendered at once.
+// A non-empty `curve` is a gain that repeats every `curve.size()` frames from the loop start.
+// Writes 2 × count interleaved stereo samples to `out`.
+void renderWindow(const std::vector<Placement>& placed, std::size_t loopLength, std::size_t begin, std::size_t count,
+                  const std::vector<float>& curve, float* out);
+// The same for a mono bus (the pan is not used): `count` samples.
+void renderMonoWindow(const std::vector<Placement>& placed, std::size_t loopLength, std::size_t begin,
+                      std::size_t count, float* out);
 
 // The largest magnitude in the buffer.
 float peakOf(const std::vector<float>& samples);
-
-// Adds a voice into a mono buffer one loop long, wrapping past its end.
-void addWrapped(std::vector<float>& loop, const Voice& voice, std::size_t start, float gain);
 
 // Scales a buffer so its loudest sample sits at `peak`.
 void normalise(std::vector<float>& samples, float peak);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -237,6 +239,22 @@ TEST(AudioClipStorage, KeepsSixteenBitsClampedAndRoundTripsWithinAStep) {
   const std::vector<float> expected{0.0f, 0.25f, -0.5f, 1.0f, 1.0f, -1.0f};
   const auto back = clip->samples();
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(back[i], expected[i], 1.0f / 32767.0f) << i;
+}
+
+// Clips made straight from 16-bit samples (the music) are checked as float ones are, and store
+// exactly what the float path would.
+TEST(AudioClipStorage, SixteenBitClipsMatchTheFloatPathAndRejectBadShapes) {
+  const std::vector<float> floats{0.0f, 0.25f, -0.5f, 1.0f, 1.7f, -3.0f, 1e-5f, -0.99999f};
+  std::vector<std::int16_t> pcm;
+  for (float f : floats) pcm.push_back(AudioClip::toPcm(f));
+  const auto direct = AudioClip::fromPcm("p", 2, kRate, pcm);
+  const auto viaFloat = AudioClip::make("f", 2, kRate, floats);
+  EXPECT_TRUE(std::equal(direct->pcm().begin(), direct->pcm().end(), viaFloat->pcm().begin(), viaFloat->pcm().end()));
+  EXPECT_EQ(direct->frames(), 4u);
+  EXPECT_EQ(AudioClip::toPcm(std::nanf("")), 0);
+  EXPECT_THROW(AudioClip::fromPcm("odd", 2, kRate, {1, 2, 3}), std::invalid_argument);
+  EXPECT_THROW(AudioClip::fromPcm("ch", 3, kRate, {1, 2, 3}), std::invalid_argument);
+  EXPECT_THROW(AudioClip::fromPcm("rate", 1, 0, {1}), std::invalid_argument);
 }
 
 TEST_F(MutedMixer, PendingClipWaitsSilentlyThenPlaysFromItsStart) {

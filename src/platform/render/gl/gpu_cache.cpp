@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/log.h"
+
 namespace engine::render::gl {
 
 std::size_t growQuadIndices(GLuint vao, GLuint ibo, std::size_t quads, std::size_t capacity) {
@@ -99,6 +101,14 @@ GLuint GpuCache::texture(const Texture* texture) {
   auto [it, added] = textures_.try_emplace(texture->id());
   GpuTexture& gpu = it->second;
   gpu.used = true;
+  // A shared texture is kept on the GPU while it lives, like the scene's; only one whose owner
+  // the cache cannot see goes when unused (and keeps its pixels for the next upload).
+  if (!gpu.tracked) {
+    if (auto owner = texture->weak_from_this(); !owner.expired()) {
+      gpu.source = owner;
+      gpu.tracked = true;
+    }
+  }
   return refresh(gpu, added, *texture);
 }
 
@@ -106,9 +116,11 @@ GLuint GpuCache::refresh(GpuTexture& gpu, bool added, const Texture& texture) {
   if (added) {
     glGenTextures(1, &gpu.id);
     upload(gpu, texture);
-  } else if (gpu.revision != texture.revision()) {
+  } else if (gpu.revision != texture.revision() && texture.hasPixels()) {
     upload(gpu, texture);
   }
+  // The GL's copy now outlives every reader of the pixels.
+  if (gpu.tracked) texture.releasePixels();
   return gpu.id;
 }
 
@@ -172,6 +184,18 @@ float maxAnisotropy() {
 
 void GpuCache::upload(GpuTexture& gpu, const Texture& t) {
   glBindTexture(GL_TEXTURE_2D, gpu.id);
+  if (!t.hasPixels()) {
+    // Released by another cache (a context made again while the texture lived): draw it white
+    // rather than from undefined memory.
+    log::warn("texture '{}' has no pixels left to upload; set keepPixels on textures shared between GL contexts",
+              t.name());
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gpu.revision = t.revision();
+    return;
+  }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.pixels().data());
   const GLint wrap = t.wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
