@@ -485,6 +485,7 @@ TEST_F(GlRender, TheUiStreamIsRebuiltOnlyWhenTheDrawListChanges) {
   engine::Node* swatchNode = scene.createNode("Swatch", canvasNode);
   swatchNode->addComponent<engine::ui::RectTransform>()->stretch(0, 1180, 1180, 0);
   auto swatch = std::make_shared<Texture>("Swatch", 4, 4);
+  swatch->keepPixels = true;  // repainted below, after it is drawn
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) swatch->setPixel(x, y, {1, 0, 0, 1});
   swatch->markChanged();
