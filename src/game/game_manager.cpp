@@ -244,14 +244,18 @@ void GameManager::OnEnterStateContinue() {
 void GameManager::GameOver() {
   // A run ends once, and only a run that was played.
   if (state_ == GameState::InMenus || runEnd_ == RunEnd::GivenUp || runEnd_ == RunEnd::Over) return;
+  EndRun(RunEnd::GivenUp);
+  invoke("OnEnterStateDeath", 0.0f);
+}
+
+void GameManager::EndRun(RunEnd end) {
   LeavePause();
   // Before the run-over screen, which compares the run with the record.
   if (levelManager && levelManager->zOffset > RecordDistance()) RecordDistance(levelManager->zOffset);
   state_ = GameState::Dead;
-  runEnd_ = RunEnd::GivenUp;
+  runEnd_ = end;
   if (HUD* h = hud()) h->Hide();
   SoundManager::PauseMusic(0.2f);
-  invoke("OnEnterStateDeath", 0.0f);
   if (onAndroid()) BillingAndroid::Instance().IsTimeout();
 }
 

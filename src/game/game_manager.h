@@ -134,6 +134,9 @@ class GameManager : public engine::ComponentOf<GameManager>, public GameFacade {
   [[nodiscard]] bool PlayerAway() const;
   // Time runs again and the pause screen goes, when leaving a paused run other than by resuming.
   void LeavePause();
+  enum class RunEnd;
+  // Ends a played run as `end`: the pause left, the record saved first, the HUD away, the music faded.
+  void EndRun(RunEnd end);
   // In the menus or on the run-over screen: where the start and main-menu commands may leave from.
   [[nodiscard]] bool BetweenRuns() const;
   [[nodiscard]] engine::KeyValueStore* store() const;

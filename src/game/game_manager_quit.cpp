@@ -3,7 +3,6 @@
 
 #include <stdexcept>
 
-#include "host/billing.h"
 #include "platform/config/user_settings.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -11,8 +10,6 @@
 #include "platform/core/scene.h"
 #include "platform/window/app_events.h"
 #include "sound/sound_manager.h"
-#include "tunnel/level_manager.h"
-#include "ui/hud.h"
 #include "ui/menu_screen.h"
 #include "ui/menu_system.h"
 
@@ -53,16 +50,9 @@ void GameManager::OnCloseQuitConfirm() {
 
 void GameManager::OnPauseToMainMenu() {
   if (state_ != GameState::Paused) return;
-  LeavePause();
-  // As giving up: the record saved before anything else, the HUD away, the music faded.
-  if (levelManager && levelManager->zOffset > RecordDistance()) RecordDistance(levelManager->zOffset);
-  state_ = GameState::Dead;
-  // Over, as behind the run-over screen: only the menu command below takes it on from here.
-  runEnd_ = RunEnd::Over;
-  if (HUD* h = hud()) h->Hide();
-  SoundManager::PauseMusic(0.2f);
+  // Over at once, as behind the run-over screen: only the menu command below takes it on.
+  EndRun(RunEnd::Over);
   ShowAdvert();  // counts the finished run
-  if (engine::platform().os == engine::Os::Android) BillingAndroid::Instance().IsTimeout();
   OnShowMainMenu();
 }
 
