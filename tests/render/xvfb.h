@@ -1,6 +1,7 @@
 #pragma once
 // An Xvfb server for the length of a test. Xvfb picks a free display number itself and reports it
 // (-displayfd), so tests running side by side never race for one.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,17 +14,20 @@ class Xvfb {
   explicit Xvfb(const std::string& screen = "1280x1440x24") {
     int fds[2];
     if (pipe(fds) != 0) return;
+    // Made before the fork: the child of a process with threads may only dup, close and exec.
+    const std::string fd = std::to_string(fds[1]);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     const pid_t pid = fork();
     if (pid == 0) {
       close(fds[0]);
-      if (FILE* null = std::fopen("/dev/null", "w")) {
-        dup2(fileno(null), 1);
-        dup2(fileno(null), 2);
+      if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
       }
-      const std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr);
       _exit(127);
     }
+    if (null >= 0) ::close(null);
     close(fds[1]);
     if (pid < 0) {
       close(fds[0]);

@@ -2,6 +2,7 @@
 // A child process with its standard input and output on pipes and stderr to a file, for driving
 // the game binary line by line.
 #include <nlohmann/json.hpp>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,26 +19,33 @@ class ChildProcess {
  public:
   // `env` entries are NAME=VALUE to set, or NAME alone to unset.
   ChildProcess(std::vector<std::string> args, std::vector<std::string> env, const std::string& stderrFile) {
+    // Everything the child needs is made before the fork: a test process has threads (the game's
+    // own, when it ran in process), and one of them may hold the allocator's lock at the fork, so
+    // the child may only dup, close and exec.
+    std::vector<std::string> environment = environmentWith(env);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int err = ::open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
+    if (pipe(in) != 0 || pipe(out) != 0) {
+      if (err >= 0) ::close(err);
+      return;
+    }
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
       dup2(out[1], 1);
-      if (FILE* err = std::fopen(stderrFile.c_str(), "w")) dup2(fileno(err), 2);
+      if (err >= 0) dup2(err, 2);
       close(in[1]);
       close(out[0]);
-      for (const std::string& e : env) {
-        const auto eq = e.find('=');
-        if (eq == std::string::npos) unsetenv(e.c_str());
-        else setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-      }
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
+    if (err >= 0) ::close(err);
     close(in[0]);
     close(out[1]);
     to_ = fdopen(in[1], "w");
@@ -90,6 +98,18 @@ class ChildProcess {
   }
 
  private:
+  // This process's environment with `changes` applied: NAME=VALUE sets, NAME alone unsets.
+  static std::vector<std::string> environmentWith(const std::vector<std::string>& changes) {
+    std::vector<std::string> result;
+    for (char** e = environ; *e; ++e) result.emplace_back(*e);
+    for (const std::string& change : changes) {
+      const auto eq = change.find('=');
+      const std::string name = change.substr(0, eq);
+      std::erase_if(result, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
+      if (eq != std::string::npos) result.push_back(change);
+    }
+    return result;
+  }
   pid_t pid_ = -1;
   bool exited_ = false;
   FILE* to_ = nullptr;
