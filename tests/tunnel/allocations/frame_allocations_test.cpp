@@ -2,10 +2,8 @@
 // under the bot for two minutes, through crashes, continues, crystals, gates and passed blocks.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
+#include <algorithm>
 #include <memory>
-#include <new>
 
 #include "autoplay/autoplay.h"
 #include "autoplay/direct_runs.h"
@@ -17,22 +15,8 @@
 #include "platform/render/fog_settings.h"
 #include "platform/render/shader_globals.h"
 #include "scene/tunnel_content.h"
+#include "support/allocation_counter.h"
 #include "tunnel/level_manager.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -59,9 +43,9 @@ TEST(FrameAllocations, QuietFramesOfTheDesignedLevelAllocateNothing) {
 
     long quiet = 0, allocating = 0, worst = 0;
     for (int f = 0; f < 60 * 120; ++f) {
-      const long before = allocations.load();
+      const long before = allocationCount();
       scene.frame(1.0f / 60.0f);
-      const long made = allocations.load() - before;
+      const long made = allocationCount() - before;
       // The first seconds fill the lists that keep their room afterwards.
       if (f < 300 || level->lastGeneratedBlocks > 0 || level->lastPreparedCopies > 0) continue;
       ++quiet;
