@@ -99,13 +99,19 @@ class RecordedGame : public ::testing::Test {
     engine::log::init(true);
     dir = freshTestDir("replay");
     std::ofstream(dir / "config.toml") << "[host]\nvideo_seconds = 2.0\n";
+    launch();
+  }
+  // The game on the folder's saved data and settings, seeded as every recording here is unless not `seeded`.
+  void launch(bool seeded = true) {
     app::Options o;
     o.headless = true;
     o.console = true;
     o.dataDir = dir;
     o.configFile = dir / "config.toml";
-    o.seed = 5;
-    o.seedGiven = true;
+    if (seeded) {
+      o.seed = 5;
+      o.seedGiven = true;
+    }
     game = std::make_unique<app::Application>(o);
   }
   void TearDown() override {
@@ -343,13 +349,7 @@ TEST_F(RecordedGame, TheRecordRunRacesTheNextRunAsAGhost) {
   ASSERT_TRUE(fs::exists(dir / "best.replay"));
 
   game.reset();
-  app::Options o;
-  o.headless = true;
-  o.dataDir = dir;
-  o.configFile = dir / "config.toml";
-  o.seed = 5;
-  o.seedGiven = true;
-  game = std::make_unique<app::Application>(o);
+  launch();
   EXPECT_FALSE(run("snapshot")["replay"]["ghost"]["showing"].get<bool>()) << "not in the menus";
   startRun();
   run("key down left");
@@ -376,11 +376,7 @@ TEST_F(RecordedGame, TheGhostSettingLeavesItOut) {
   game.reset();
 
   std::ofstream(dir / "config.toml") << "[replay]\nghost = false\n";
-  app::Options o;
-  o.headless = true;
-  o.dataDir = dir;
-  o.configFile = dir / "config.toml";
-  game = std::make_unique<app::Application>(o);
+  launch(false);
   startRun();
   game->runFrames(10);
   EXPECT_FALSE(run("snapshot")["replay"].contains("ghost"));
