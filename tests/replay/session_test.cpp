@@ -126,6 +126,15 @@ class RecordedGame : public ::testing::Test {
     for (int i = 0; i < 60 * 120 && state() != K::GameState::Dead; ++i) game->runFrames(1);
     ASSERT_EQ(state(), K::GameState::Dead);
   }
+  // The first run crashed and given up: its replay is the record run's, on disk.
+  void crashIntoTheRecordReplay() {
+    runUntilCrash();
+    game->runSeconds(1.7);
+    click("ContinueMenu/Panel/GiveUpButton");
+    game->runSeconds(1.0);
+    game->replayRecording()->flush();
+    ASSERT_TRUE(fs::exists(dir / "best.replay"));
+  }
   void startRun() {
     game->runSeconds(1.2);
     click("MainMenu/Panel/StartButton");
@@ -341,12 +350,7 @@ TEST_F(RecordedGame, TheRecordRunRacesTheNextRunAsAGhost) {
   run("key down left");
   game->runSeconds(0.7);
   run("key up left");
-  runUntilCrash();
-  game->runSeconds(1.7);
-  click("ContinueMenu/Panel/GiveUpButton");
-  game->runSeconds(1.0);
-  game->replayRecording()->flush();
-  ASSERT_TRUE(fs::exists(dir / "best.replay"));
+  ASSERT_NO_FATAL_FAILURE(crashIntoTheRecordReplay());
 
   game.reset();
   launch();
@@ -367,12 +371,7 @@ TEST_F(RecordedGame, TheRecordRunRacesTheNextRunAsAGhost) {
 
 TEST_F(RecordedGame, TheGhostSettingLeavesItOut) {
   startRun();
-  runUntilCrash();
-  game->runSeconds(1.7);
-  click("ContinueMenu/Panel/GiveUpButton");
-  game->runSeconds(1.0);
-  game->replayRecording()->flush();
-  ASSERT_TRUE(fs::exists(dir / "best.replay"));
+  ASSERT_NO_FATAL_FAILURE(crashIntoTheRecordReplay());
   game.reset();
 
   std::ofstream(dir / "config.toml") << "[replay]\nghost = false\n";
