@@ -29,6 +29,7 @@
 #include "platform/render/shader_globals.h"
 #include "scene/tunnel_content.h"
 #include "support/allocation_counter.h"
+#include "support/designed_level.h"
 #include "tunnel/level_block.h"
 #include "tunnel/level_manager.h"
 #include "tunnel/level_section.h"
@@ -124,33 +125,10 @@ std::size_t liveTriangles(const K::LevelManager& level) {
   return n;
 }
 
-struct TunnelScene {
-  TunnelScene() {
-    scene.provide<engine::render::ShaderGlobals>(&globals);
-    scene.provide<engine::render::FogSettings>(&fog);
-    physics.attach(scene);
-    scene.createNode("GameManager")->addComponent<K::GameManager>();
-    scene::buildTunnelContent(scene);
-    bot = scene.createNode("Autoplay")->addComponent<K::Autoplay>();
-    bot->runs = std::make_shared<K::DirectRuns>(2);
-    scene.start();
-    level = scene.findComponent<K::LevelManager>();
-    player = scene.findComponent<K::PlayerControl>();
-  }
-  ~TunnelScene() { physics.detach(scene); }
-  engine::render::ShaderGlobals globals;
-  engine::render::FogSettings fog;
-  engine::physics::PhysicsScene physics;
-  engine::Scene scene;
-  K::Autoplay* bot = nullptr;
-  K::LevelManager* level = nullptr;
-  K::PlayerControl* player = nullptr;
-};
-
 void tunnelScene(double minutes) {
   std::printf("1. The tunnel scene, %.0f minutes of autoplay (%ld frames at 60 Hz)\n", minutes,
               std::lround(minutes * 3600.0));
-  TunnelScene t;
+  DesignedLevel t;
   std::vector<double> all, generating, quiet, generation, cpuAll, cpuGenerating, recycling;
   std::vector<double> allocQuiet;
   std::vector<FrameSample> samplesAll;
@@ -274,7 +252,7 @@ void wholeGame(double minutes) {
 
 void physicsStep() {
   std::printf("3. One physics step with a full tunnel (collider sync, then the player's probe)\n");
-  TunnelScene t;
+  DesignedLevel t;
   // Into a run, the ball rolling on whatever it meets; steps are timed only while the whole
   // tunnel ahead is there (no section gate holding it back).
   t.bot->runs.reset();
@@ -310,7 +288,7 @@ void physicsStep() {
 
 void blockCosts() {
   std::printf("4. Making one block of each template (copy with its creation steps; colliders made then)\n");
-  TunnelScene t;
+  DesignedLevel t;
   t.scene.frame(kFrame);
   for (K::LevelSection* section : t.level->sections) {
     for (const auto& child : section->blockPool->children()) {
@@ -371,7 +349,7 @@ void botRuns(int runs) {
   std::vector<int> reached(16, 0);
   std::vector<double> distances;
   for (int r = 0; r < runs; ++r) {
-    TunnelScene t;
+    DesignedLevel t;
     t.scene.random().seed(static_cast<std::uint32_t>(1000 + r));
     t.bot->runs = std::make_shared<K::DirectRuns>(0);
     int best = 0, lap = 0;

@@ -1,119 +1,32 @@
 #include "scene/level_data.h"
 
-#include <toml++/toml.h>
+#include "scene/toml_reader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
-#include <set>
 
 namespace scene {
 namespace {
 
-// Reads one table, remembering the keys it was asked for so leftovers can be reported as typos.
-class TableReader {
- public:
-  TableReader(const toml::table& table, std::string where, std::vector<std::string>& errors)
-      : table_(table), where_(std::move(where)), errors_(errors) {}
-
-  void number(std::string_view key, float& out, float min, float max) {
-    const toml::node* n = get(key);
-    if (!n) return;
-    const auto v = n->value<double>();
-    if (!v || !std::isfinite(*v)) {
-      error(*n, fmt::format("{} must be a number", key));
-      return;
-    }
-    if (*v < min || *v > max) {
-      error(*n, fmt::format("{} = {} is outside {} .. {}", key, *v, min, max));
-      return;
-    }
-    out = static_cast<float>(*v);
+// A list of block names; the list replaces what `out` held.
+void readNames(TomlReader& r, std::string_view key, std::vector<std::string>& out) {
+  const toml::node* n = r.get(key);
+  if (!n) return;
+  const toml::array* a = n->as_array();
+  if (!a) {
+    r.error(*n, fmt::format("{} must be a list of block names", key));
+    return;
   }
-  void integer(std::string_view key, int& out, int min, int max) {
-    const toml::node* n = get(key);
-    if (!n) return;
-    const auto v = n->value<std::int64_t>();
-    if (!v || !n->is_integer()) {
-      error(*n, fmt::format("{} must be a whole number", key));
-      return;
-    }
-    if (*v < min || *v > max) {
-      error(*n, fmt::format("{} = {} is outside {} .. {}", key, *v, min, max));
-      return;
-    }
-    out = static_cast<int>(*v);
+  out.clear();
+  for (const toml::node& e : *a) {
+    if (const auto* s = e.as_string()) out.push_back(s->get());
+    else r.error(e, fmt::format("{} must hold quoted block names", key));
   }
-  void boolean(std::string_view key, bool& out) {
-    const toml::node* n = get(key);
-    if (!n) return;
-    if (const auto v = n->value<bool>(); v && n->is_boolean()) out = *v;
-    else error(*n, fmt::format("{} must be true or false", key));
-  }
-  void text(std::string_view key, std::string& out) {
-    const toml::node* n = get(key);
-    if (!n) return;
-    if (const auto v = n->value<std::string>(); v && n->is_string()) out = *v;
-    else error(*n, fmt::format("{} must be a quoted text", key));
-  }
-  template <int N>
-  void vector(std::string_view key, glm::vec<N, float>& out, float min, float max) {
-    const toml::node* n = get(key);
-    if (!n) return;
-    const toml::array* a = n->as_array();
-    if (!a || a->size() != static_cast<std::size_t>(N)) {
-      error(*n, fmt::format("{} must be a list of {} numbers", key, N));
-      return;
-    }
-    glm::vec<N, float> v{};
-    for (int i = 0; i < N; ++i) {
-      const auto x = (*a)[static_cast<std::size_t>(i)].value<double>();
-      if (!x || *x < min || *x > max) {
-        error(*n, fmt::format("{}[{}] must be a number in {} .. {}", key, i, min, max));
-        return;
-      }
-      v[i] = static_cast<float>(*x);
-    }
-    out = v;
-  }
-  void names(std::string_view key, std::vector<std::string>& out) {
-    const toml::node* n = get(key);
-    if (!n) return;
-    const toml::array* a = n->as_array();
-    if (!a) {
-      error(*n, fmt::format("{} must be a list of block names", key));
-      return;
-    }
-    out.clear();
-    for (const toml::node& e : *a) {
-      if (const auto s = e.value<std::string>(); s && e.is_string()) out.push_back(*s);
-      else error(e, fmt::format("{} must hold quoted block names", key));
-    }
-  }
-  const toml::node* get(std::string_view key) {
-    seen_.insert(std::string(key));
-    return table_.get(key);
-  }
-  // Call when done: anything not asked for is a typo or a key this version does not know.
-  void finish() {
-    for (const auto& [key, value] : table_)
-      if (!seen_.contains(std::string(key.str())))
-        error(value, fmt::format("unknown key '{}'", key.str()));
-  }
-  void error(const toml::node& n, const std::string& what) {
-    errors_.push_back(fmt::format("line {}: {}: {}", n.source().begin.line, where_, what));
-  }
-  [[nodiscard]] int line() const { return static_cast<int>(table_.source().begin.line); }
-
- private:
-  const toml::table& table_;
-  std::string where_;
-  std::vector<std::string>& errors_;
-  std::set<std::string> seen_;
-};
+}
 
 void readTunnel(const toml::table& t, TunnelSettings& s, std::vector<std::string>& errors) {
-  TableReader r(t, "[tunnel]", errors);
+  TomlReader r(t, "[tunnel]", errors);
   r.number("length", s.length, 50.0f, 5000.0f);
   r.number("bend_freq", s.bendFreq, 0.0f, 10.0f);
   r.number("bend_amp", s.bendAmp, 0.0f, 200.0f);
@@ -133,7 +46,7 @@ void readTunnel(const toml::table& t, TunnelSettings& s, std::vector<std::string
 }
 
 void readPlayer(const toml::table& t, PlayerSettings& s, std::vector<std::string>& errors) {
-  TableReader r(t, "[player]", errors);
+  TomlReader r(t, "[player]", errors);
   r.number("base_speed", s.baseSpeed, 1.0f, 1000.0f);
   r.number("base_steer_speed", s.baseSteerSpeed, 1.0f, 1000.0f);
   r.number("accel_time", s.accelTime, 0.01f, 100.0f);
@@ -144,7 +57,7 @@ void readPlayer(const toml::table& t, PlayerSettings& s, std::vector<std::string
 }
 
 void readCamera(const toml::table& t, CameraSettings& s, std::vector<std::string>& errors) {
-  TableReader r(t, "[camera]", errors);
+  TomlReader r(t, "[camera]", errors);
   r.vector("offset", s.offset, -100.0f, 100.0f);
   r.number("look_ahead", s.lookAhead, 0.1f, 1000.0f);
   r.number("field_of_view", s.fieldOfView, 10.0f, 150.0f);
@@ -154,7 +67,7 @@ void readCamera(const toml::table& t, CameraSettings& s, std::vector<std::string
 void readTexture(const std::string& name, const toml::table& t, LevelData& level, std::vector<std::string>& errors) {
   TextureSettings s;
   s.name = name;
-  TableReader r(t, fmt::format("[textures.{}]", name), errors);
+  TomlReader r(t, fmt::format("[textures.{}]", name), errors);
   r.integer("lines", s.style.lines, 1, 32);
   r.number("line_width", s.style.lineWidth, 0.001f, 0.5f);
   r.number("glow_width", s.style.glowWidth, 0.0f, 0.5f);
@@ -175,7 +88,7 @@ std::optional<ObstacleShape> shapeNamed(std::string_view name) {
 }
 
 void readObstacle(const toml::table& t, const std::string& where, BlockData& block, std::vector<std::string>& errors) {
-  TableReader r(t, where, errors);
+  TomlReader r(t, where, errors);
   ObstacleData o;
   o.line = r.line();
   std::string shape;
@@ -217,7 +130,7 @@ void readObstacle(const toml::table& t, const std::string& where, BlockData& blo
   block.obstacles.push_back(o);
 }
 
-void readSpans(TableReader& r, std::string_view key, bool outside, BlockData& block, std::vector<std::string>& errors,
+void readSpans(TomlReader& r, std::string_view key, bool outside, BlockData& block, std::vector<std::string>& errors,
                const std::string& where) {
   const toml::node* n = r.get(key);
   if (!n) return;
@@ -243,7 +156,7 @@ void readBlock(const std::string& name, const toml::table& t, LevelData& level, 
   BlockData b;
   b.name = name;
   const std::string where = fmt::format("[blocks.{}]", name);
-  TableReader r(t, where, errors);
+  TomlReader r(t, where, errors);
   r.number("length", b.length, 1.0f, 2000.0f);
   readSpans(r, "tube", false, b, errors, where);
   readSpans(r, "pipe", true, b, errors, where);
@@ -261,7 +174,7 @@ void readBlock(const std::string& name, const toml::table& t, LevelData& level, 
   if (const toml::node* n = r.get("section_break")) {
     if (const toml::table* st = n->as_table()) {
       SectionBreakData sb;
-      TableReader sr(*st, where + " section_break", errors);
+      TomlReader sr(*st, where + " section_break", errors);
       sr.number("z", sb.z, 0.0f, 2000.0f);
       sr.text("message", sb.message);
       sr.text("message_touch", sb.messageTouch);
@@ -304,7 +217,7 @@ void readBlock(const std::string& name, const toml::table& t, LevelData& level, 
 void readSection(const toml::table& t, int index, LevelData& level, std::vector<std::string>& errors) {
   SectionData s;
   const std::string where = fmt::format("[[sections]] #{}", index);
-  TableReader r(t, where, errors);
+  TomlReader r(t, where, errors);
   s.line = r.line();
   r.text("name", s.name);
   r.number("length", s.length, 0.0f, 10000.0f);
@@ -312,7 +225,7 @@ void readSection(const toml::table& t, int index, LevelData& level, std::vector<
   r.text("texture", s.texture);
   r.text("first", s.first);
   r.text("last", s.last);
-  r.names("blocks", s.blocks);
+  readNames(r, "blocks", s.blocks);
   std::string mode = "keep";
   r.text("mode", mode);
   if (mode == "inside") s.mode = SectionMode::Inside;
@@ -405,7 +318,7 @@ LevelParse parseLevel(std::string_view tomlText) {
     out.errors.push_back(fmt::format("line {}: {}", e.source().begin.line, e.description()));
     return out;
   }
-  TableReader top(root, "the file", out.errors);
+  TomlReader top(root, "the file", out.errors);
   if (const toml::node* n = top.get("tunnel"); n && n->as_table()) readTunnel(*n->as_table(), out.level.tunnel, out.errors);
   if (const toml::node* n = top.get("player"); n && n->as_table()) readPlayer(*n->as_table(), out.level.player, out.errors);
   if (const toml::node* n = top.get("camera"); n && n->as_table()) readCamera(*n->as_table(), out.level.camera, out.errors);

@@ -1,10 +1,8 @@
 #include "scene/screen_file.h"
 
-#include <fmt/format.h>
-#include <toml++/toml.h>
+#include "scene/toml_reader.h"
 
 #include <array>
-#include <cmath>
 #include <set>
 #include <utility>
 
@@ -51,46 +49,20 @@ std::string namesOf(const std::array<std::pair<std::string_view, T>, N>& table) 
   return out;
 }
 
-std::string place(const toml::source_region& where, std::string_view fallbackFile) {
-  const std::string_view file = where.path ? std::string_view(*where.path) : fallbackFile;
-  return fmt::format("{}: line {}", file, where.begin.line);
-}
-
-// Reads one element's keys, remembering those asked for so leftovers can be reported as typos.
-class ElementReader {
+// Reads one element's keys; `style` holds keys taken where the element has none, `values` fill the
+// "{key}"s of a template's texts.
+class ElementReader : public TomlReader {
  public:
-  // `style` holds keys taken where `table` has none; `values` fill the "{key}"s of a template's texts.
   ElementReader(const toml::table& table, std::string_view file, std::string where, const UiTheme* theme,
                 Errors& errors, const toml::table* style = nullptr, const Values* values = nullptr)
-      : table_(table), style_(style), values_(values), file_(file), where_(std::move(where)), theme_(theme),
-        errors_(errors) {}
+      : TomlReader(table, std::move(where), errors, file, style), values_(values), theme_(theme) {}
 
-  const toml::node* get(std::string_view key) {
-    seen_.insert(std::string(key));
-    if (const toml::node* n = table_.get(key)) return n;
-    return style_ ? style_->get(key) : nullptr;
-  }
-  void error(const toml::node& n, std::string_view what) {
-    errors_.push_back(fmt::format("{}: {}: {}", place(n.source(), file_), where_, what));
-  }
-  // Anything not asked for is a typo, or a key the element's type does not take.
-  void finish() {
-    for (const auto& [key, value] : table_)
-      if (!seen_.contains(std::string(key.str())))
-        error(value, typeName_.empty() ? fmt::format("unknown key '{}'", key.str())
-                                       : fmt::format("unknown key '{}' for a {}", key.str(), typeName_));
-  }
+  void finish() { TomlReader::finish(typeName_); }
   void setTypeName(std::string_view type) { typeName_ = type; }
 
   bool text(std::string_view key, std::string& out) {
-    const toml::node* n = get(key);
-    if (!n) return false;
-    if (const auto* s = n->as_string()) {
-      out = s->get();
-      return !values_ || substitute(*n, out);
-    }
-    error(*n, fmt::format("{} must be a quoted text", key));
-    return false;
+    if (!TomlReader::text(key, out)) return false;
+    return !values_ || substitute(*get(key), out);
   }
 
   // Replaces every "{name}" with the item's value; false (reported) when one has none.
@@ -111,50 +83,6 @@ class ElementReader {
       open += it->second.size();
     }
     return complete;
-  }
-  template <typename T>
-  void optionalBool(std::string_view key, T& out) {
-    const toml::node* n = get(key);
-    if (!n) return;
-    if (const auto* b = n->as_boolean()) out = b->get();
-    else error(*n, fmt::format("{} must be true or false", key));
-  }
-  template <typename T>
-  void number(std::string_view key, T& out, float min, float max) {
-    const toml::node* n = get(key);
-    if (!n) return;
-    const auto v = n->is_number() ? n->value<double>() : std::nullopt;
-    if (!v || !std::isfinite(*v)) {
-      error(*n, fmt::format("{} must be a number", key));
-      return;
-    }
-    if (*v < min || *v > max) {
-      error(*n, fmt::format("{} = {} is outside {} .. {}", key, *v, min, max));
-      return;
-    }
-    out = static_cast<float>(*v);
-  }
-  template <int N>
-  bool vector(std::string_view key, glm::vec<N, float>& out, float min, float max) {
-    const toml::node* n = get(key);
-    if (!n) return false;
-    const toml::array* a = n->as_array();
-    if (!a || a->size() != static_cast<std::size_t>(N)) {
-      error(*n, fmt::format("{} must be a list of {} numbers", key, N));
-      return false;
-    }
-    glm::vec<N, float> v{};
-    for (int i = 0; i < N; ++i) {
-      const toml::node& e = (*a)[static_cast<std::size_t>(i)];
-      const auto x = e.is_number() ? e.value<double>() : std::nullopt;
-      if (!x || !std::isfinite(*x) || *x < min || *x > max) {
-        error(*n, fmt::format("{}[{}] must be a number in {} .. {}", key, i, min, max));
-        return false;
-      }
-      v[i] = static_cast<float>(*x);
-    }
-    out = v;
-    return true;
   }
   // A colour: a name from canvas.toml's [colours], or [r, g, b] or [r, g, b, a] in 0 .. 1.
   void colour(std::string_view key, std::optional<glm::vec4>& out) {
@@ -202,25 +130,16 @@ class ElementReader {
     if (!a || (a->size() != 3 && a->size() != 4)) return std::nullopt;
     glm::vec4 c{1.0f};
     for (std::size_t i = 0; i < a->size(); ++i) {
-      const toml::node& e = (*a)[i];
-      const auto x = e.is_number() ? e.value<double>() : std::nullopt;
-      if (!x || !(*x >= 0.0 && *x <= 1.0)) return std::nullopt;
+      const auto x = finite((*a)[i]);
+      if (!x || *x < 0.0 || *x > 1.0) return std::nullopt;
       c[static_cast<int>(i)] = static_cast<float>(*x);
     }
     return c;
   }
 
-  [[nodiscard]] const std::string& where() const { return where_; }
-
  private:
-  const toml::table& table_;
-  const toml::table* style_;
   const Values* values_;
-  std::string_view file_;
-  std::string where_;
   const UiTheme* theme_;
-  Errors& errors_;
-  std::set<std::string> seen_;
   std::string typeName_;
 };
 
@@ -242,7 +161,7 @@ void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabular
   } else if (typeNode) {
     r.error(*typeNode, fmt::format("type '{}' is not one of {}", type, namesOf(kTypes)));
   }
-  r.optionalBool("active", e.active);
+  r.boolean("active", e.active);
 
   const bool anchored = r.vector("anchor", e.anchor, -1.0f, 2.0f);
   const bool sized = r.vector("size", e.size, 0.0f, 10000.0f);
@@ -268,15 +187,15 @@ void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabular
       if (vocabulary.isTexture && !vocabulary.isTexture(e.image.texture))
         r.error(*n, fmt::format("texture '{}' is not one of the pictures painted in ui_textures", e.image.texture));
   }
-  if (drawn || e.type == ElementType::Text) r.optionalBool("raycast", e.image.raycast);
+  if (drawn || e.type == ElementType::Text) r.boolean("raycast", e.image.raycast);
 
   if (e.type == ElementType::Text) {
     r.text("text", e.text.text);
     r.fontSize("font_size", e.text.fontSize);
     r.colour("colour", e.text.colour);
     r.colour("shadow", e.text.shadow);
-    r.optionalBool("bold", e.text.bold);
-    r.optionalBool("wrap", e.text.wrap);
+    r.boolean("bold", e.text.bold);
+    r.boolean("wrap", e.text.wrap);
     std::string align;
     if (const toml::node* n = r.get("align"); n && r.text("align", align)) {
       if (const auto a = lookup(kAligns, align)) e.text.align = *a;
@@ -287,7 +206,7 @@ void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabular
     r.number("min_value", e.minValue, -1e6f, 1e6f);
     r.number("max_value", e.maxValue, -1e6f, 1e6f);
     r.number("step", e.step, 1e-4f, 1e6f);
-    r.optionalBool("whole_numbers", e.wholeNumbers);
+    r.boolean("whole_numbers", e.wholeNumbers);
     r.colour("fill_colour", e.fillColour);
     r.colour("handle_colour", e.handleColour);
     r.number("handle_size", e.handleSize, 0.0f, 1000.0f);
@@ -300,7 +219,7 @@ void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabular
     r.fontSize("label_size", e.text.fontSize);
     r.colour("label_colour", e.text.colour);
     r.colour("label_shadow", e.text.shadow);
-    r.optionalBool("label_bold", e.text.bold);
+    r.boolean("label_bold", e.text.bold);
   }
   if (e.type == ElementType::Button) {
     r.text("target", e.target);
@@ -313,12 +232,12 @@ void readElement(ElementReader& r, ElementSpec& e, const UiVocabulary& vocabular
       else r.error(*n, "character_limit must be a whole number in 0 .. 1000 (0: no limit)");
     }
 
-  r.optionalBool("group", e.group);
+  r.boolean("group", e.group);
   for (std::string_view key : {"alpha", "blocks_raycasts", "interactable"})
     if (r.get(key)) e.group = true;
   r.number("alpha", e.alpha, 0.0f, 1.0f);
-  r.optionalBool("blocks_raycasts", e.blocksRaycasts);
-  r.optionalBool("interactable", e.interactable);
+  r.boolean("blocks_raycasts", e.blocksRaycasts);
+  r.boolean("interactable", e.interactable);
 
   if (const toml::node* n = r.get("components")) {
     const toml::array* a = n->as_array();
@@ -393,7 +312,7 @@ class ScreenWalk {
         path.find("//") != std::string::npos) {
       const toml::node* given = raw.get("path");
       out_.errors.push_back(fmt::format("{}: [[node]]: every node needs a path such as \"MainMenu/Panel/Title\"",
-                                        place(given ? given->source() : raw.source(), file_)));
+                                        pathReader.place(given ? given->source() : raw.source())));
       return;
     }
     if (!prefix.empty()) path = std::string(prefix) + "/" + path;

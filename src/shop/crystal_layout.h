@@ -7,7 +7,6 @@
 
 #include <bitset>
 #include <optional>
-#include <span>
 #include <vector>
 
 namespace engine {

@@ -19,14 +19,8 @@ struct Step {
 
 TEST_F(GameLife, TheFrameStepsEveryComponentInTheOrderOfTheTable) {
   // With the bot on a run starts by itself, so the run's components step too.
-  app::Options o;
-  o.headless = true;
-  o.console = true;
+  app::Options o = options();
   o.autoplay = true;
-  o.dataDir = dir;
-  o.configFile = dir / "config.toml";
-  o.seed = 7;
-  o.seedGiven = true;
   app = std::make_unique<app::Application>(o);
 
   std::map<std::string, std::vector<Step>> passes;  // by step name, in the order they ran

@@ -38,15 +38,20 @@ class GameLife : public ::testing::Test {
   // Starts the game with `config` as its settings file and `platform` as --platform.
   void open(const std::string& config = "", const std::string& platform = "") {
     std::ofstream(dir / "config.toml") << config;
+    app::Options o = options();
+    o.platform = platform;
+    app = std::make_unique<app::Application>(o);
+  }
+  // What open() starts the game with: headless, the fresh folder's data and settings, seed 7.
+  [[nodiscard]] app::Options options() const {
     app::Options o;
     o.headless = true;
     o.console = true;
     o.dataDir = dir;
     o.configFile = dir / "config.toml";
-    o.platform = platform;
     o.seed = 7;
     o.seedGiven = true;
-    app = std::make_unique<app::Application>(o);
+    return o;
   }
   void close() { app.reset(); }
 

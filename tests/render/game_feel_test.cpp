@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
-#include "support/child_process.h"
 #include "picture.h"
+#include "windowed_fixture.h"
 #include "xvfb.h"
 
 namespace {
@@ -33,29 +32,8 @@ std::string str(const Box& b) {
   return s.str();
 }
 
-class GameFeel : public ::testing::Test {
+class GameFeel : public WindowedGameFixture {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("kestrune-feel-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::unique_ptr<ChildProcess> launch(const std::string& display, const std::string& size = "540x960") {
-    return std::make_unique<ChildProcess>(
-        std::vector<std::string>{KESTRUNE_EXE, "--console", "--data-dir", dir.string(), "--config",
-                                 (dir / "none.toml").string(), "--size", size, "--seed", "3"},
-        std::vector<std::string>{"DISPLAY=" + display, "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
-        (dir / "stderr.txt").string());
-  }
-  std::string errors() const {
-    std::ifstream in(dir / "stderr.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   // Every control of the screens below `roots`, with its rectangle.
   static std::vector<std::pair<std::string, Box>> controls(ChildProcess& game, std::initializer_list<const char*> roots) {
     std::vector<std::pair<std::string, Box>> out;
@@ -69,8 +47,6 @@ class GameFeel : public ::testing::Test {
     }
     return out;
   }
-
-  fs::path dir;
 };
 
 // The veil a flash lays over the frame: its colour and how opaque it is at the moment of a shot.

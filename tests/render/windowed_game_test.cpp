@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/store/key_value_store.h"
-#include "support/child_process.h"
-#include "support/temp_dir.h"
 #include "picture.h"
+#include "windowed_fixture.h"
 #include "xvfb.h"
 
 namespace {
@@ -17,35 +15,13 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-class WindowedGame : public ::testing::Test {
+class WindowedGame : public WindowedGameFixture {
  protected:
-  void SetUp() override {
-    dir = freshTestDir("render");
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  std::unique_ptr<ChildProcess> launch(const std::string& display, std::vector<std::string> extra = {},
-                                      const fs::path& data = {}) {
-    std::vector<std::string> args = {KESTRUNE_EXE, "--console", "--data-dir", (data.empty() ? dir : data).string(), "--config",
-                                     (dir / "none.toml").string(), "--size", "540x960", "--seed", "3"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    return std::make_unique<ChildProcess>(
-        args, std::vector<std::string>{"DISPLAY=" + display, "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
-        (dir / "stderr.txt").string());
-  }
-  std::string errors() const {
-    std::ifstream in(dir / "stderr.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   static Picture::Region region(const Json& answer) {
     const auto& r = answer["rect"];
     return {static_cast<int>(r[0].get<float>()) + 2, static_cast<int>(r[1].get<float>()) + 2,
             static_cast<int>(r[2].get<float>()) - 2, static_cast<int>(r[3].get<float>()) - 2};
   }
-
-  fs::path dir;
 };
 
 TEST_F(WindowedGame, WithoutADisplayItSaysHowToRunHeadlessAndExitsWithStatusTwo) {
@@ -130,7 +106,7 @@ TEST_F(WindowedGame, TheChosenBallIsWornBehindTheMenuAndInTheRun) {
       store->setInt("redBallCount", 1);
       store->setInt("currentBall", 2);
     }
-    auto game = launch(xvfb.display(), {}, data);
+    auto game = launch(xvfb.display(), "540x960", {}, data);
     const fs::path menuShot = data / "menu.png", runShot = data / "run.png";
     EXPECT_TRUE(game->send("wait 2.5").contains("frame")) << errors();
     EXPECT_EQ(game->send("snapshot")["ball"], chosen ? 2 : -1);

@@ -99,13 +99,19 @@ class RecordedGame : public ::testing::Test {
     engine::log::init(true);
     dir = freshTestDir("replay");
     std::ofstream(dir / "config.toml") << "[host]\nvideo_seconds = 2.0\n";
+    launch();
+  }
+  // The game on the folder's saved data and settings, seeded as every recording here is unless not `seeded`.
+  void launch(bool seeded = true) {
     app::Options o;
     o.headless = true;
     o.console = true;
     o.dataDir = dir;
     o.configFile = dir / "config.toml";
-    o.seed = 5;
-    o.seedGiven = true;
+    if (seeded) {
+      o.seed = 5;
+      o.seedGiven = true;
+    }
     game = std::make_unique<app::Application>(o);
   }
   void TearDown() override {
@@ -119,6 +125,15 @@ class RecordedGame : public ::testing::Test {
   void runUntilCrash() {
     for (int i = 0; i < 60 * 120 && state() != K::GameState::Dead; ++i) game->runFrames(1);
     ASSERT_EQ(state(), K::GameState::Dead);
+  }
+  // The first run crashed and given up: its replay is the record run's, on disk.
+  void crashIntoTheRecordReplay() {
+    runUntilCrash();
+    game->runSeconds(1.7);
+    click("ContinueMenu/Panel/GiveUpButton");
+    game->runSeconds(1.0);
+    game->replayRecording()->flush();
+    ASSERT_TRUE(fs::exists(dir / "best.replay"));
   }
   void startRun() {
     game->runSeconds(1.2);
@@ -335,21 +350,10 @@ TEST_F(RecordedGame, TheRecordRunRacesTheNextRunAsAGhost) {
   run("key down left");
   game->runSeconds(0.7);
   run("key up left");
-  runUntilCrash();
-  game->runSeconds(1.7);
-  click("ContinueMenu/Panel/GiveUpButton");
-  game->runSeconds(1.0);
-  game->replayRecording()->flush();
-  ASSERT_TRUE(fs::exists(dir / "best.replay"));
+  ASSERT_NO_FATAL_FAILURE(crashIntoTheRecordReplay());
 
   game.reset();
-  app::Options o;
-  o.headless = true;
-  o.dataDir = dir;
-  o.configFile = dir / "config.toml";
-  o.seed = 5;
-  o.seedGiven = true;
-  game = std::make_unique<app::Application>(o);
+  launch();
   EXPECT_FALSE(run("snapshot")["replay"]["ghost"]["showing"].get<bool>()) << "not in the menus";
   startRun();
   run("key down left");
@@ -367,20 +371,11 @@ TEST_F(RecordedGame, TheRecordRunRacesTheNextRunAsAGhost) {
 
 TEST_F(RecordedGame, TheGhostSettingLeavesItOut) {
   startRun();
-  runUntilCrash();
-  game->runSeconds(1.7);
-  click("ContinueMenu/Panel/GiveUpButton");
-  game->runSeconds(1.0);
-  game->replayRecording()->flush();
-  ASSERT_TRUE(fs::exists(dir / "best.replay"));
+  ASSERT_NO_FATAL_FAILURE(crashIntoTheRecordReplay());
   game.reset();
 
   std::ofstream(dir / "config.toml") << "[replay]\nghost = false\n";
-  app::Options o;
-  o.headless = true;
-  o.dataDir = dir;
-  o.configFile = dir / "config.toml";
-  game = std::make_unique<app::Application>(o);
+  launch(false);
   startRun();
   game->runFrames(10);
   EXPECT_FALSE(run("snapshot")["replay"].contains("ghost"));

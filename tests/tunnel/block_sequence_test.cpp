@@ -7,45 +7,24 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 
-#include "autoplay/autoplay.h"
-#include "autoplay/direct_runs.h"
-#include "game/game_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
-#include "platform/core/scene.h"
-#include "platform/physics_scene/physics_scene.h"
-#include "platform/render/fog_settings.h"
-#include "platform/render/shader_globals.h"
-#include "scene/tunnel_content.h"
+#include "support/designed_level.h"
 #include "tunnel/level_block.h"
 #include "tunnel/level_manager.h"
 #include "tunnel/level_section.h"
-#include "tunnel/player_control.h"
 
 namespace {
 
 namespace K = Varnel::Kestrune;
 constexpr float kFrame = 1.0f / 60.0f;
 
-struct DesignedLevel {
-  explicit DesignedLevel(std::uint32_t seed) {
-    engine::log::init(true);
-    scene.provide<engine::render::ShaderGlobals>(&globals);
-    scene.provide<engine::render::FogSettings>(&fog);
-    physics.attach(scene);
-    scene.random().seed(seed);
-    scene.createNode("GameManager")->addComponent<K::GameManager>();
-    scene::buildTunnelContent(scene);
-    bot = scene.createNode("Autoplay")->addComponent<K::Autoplay>();
-    bot->runs = std::make_shared<K::DirectRuns>(2);
-    scene.start();
-    level = scene.findComponent<K::LevelManager>();
-  }
-  ~DesignedLevel() { physics.detach(scene); }
+// The designed level, seeded, and what it generates.
+struct RecordedLevel : DesignedLevel {
+  explicit RecordedLevel(std::uint32_t seed) : DesignedLevel(seed) {}
 
   // One line per block generated in `frames` frames, and a closing line with what the bot did.
   std::string record(int frames) {
@@ -71,13 +50,6 @@ struct DesignedLevel {
                   n.localEulerAngles().z, n.position().z);
     return text;
   }
-
-  engine::render::ShaderGlobals globals;
-  engine::render::FogSettings fog;
-  engine::physics::PhysicsScene physics;
-  engine::Scene scene;
-  K::Autoplay* bot = nullptr;
-  K::LevelManager* level = nullptr;
 };
 
 TEST(BlockSequence, SeededRunsGenerateTheRecordedBlocks) {
@@ -85,7 +57,8 @@ TEST(BlockSequence, SeededRunsGenerateTheRecordedBlocks) {
   std::ostringstream recorded;
   // Two seeds, three minutes each: menus, runs from the start, gates, crashes and continues.
   for (std::uint32_t seed : {7u, 2024u}) {
-    DesignedLevel world(seed);
+    engine::log::init(true);
+    RecordedLevel world(seed);
     recorded << "seed " << seed << '\n' << world.record(60 * 180);
   }
   std::ifstream in(fixture);

@@ -21,22 +21,7 @@ struct PlatformGuard {
 
 class PlayerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    w.section("Menu", 1, {w.block("M")});
-    w.section("Run", 1, {w.block("R")});
-    w.start();
-    w.game->EnterPlayingBare();
-  }
-  // A wall of the tunnel frame straight ahead of the ball, its near face at `z`.
-  engine::Node* obstacleAhead(float z) {
-    engine::Node* n = w.scene->createNode("Obstacle");
-    n->setLocalPosition(glm::vec3(0.0f, -8.0f, z + 0.5f));
-    auto* c = n->addComponent<engine::physics::ColliderComponent>();
-    c->frame = engine::physics::ColliderFrame::Tunnel;
-    c->addBox(glm::vec3(1.0f, 1.0f, 0.5f));
-    w.physics.sync();
-    return n;
-  }
+  void SetUp() override { w.startBareRun(); }
   // One physics step with the tunnel held still.
   void step() {
     w.player->FixedUpdate();
@@ -143,13 +128,13 @@ TEST_F(PlayerTest, TheProbeReachesAQuarterStepBeyondTheTravelPlusTheBall) {
   EXPECT_NEAR(w.player->Speed(), 60.0f, 1e-3f);
   EXPECT_NEAR(w.player->ProbeLength(0.02f), 2.5f, 1e-4f);
   w.player->isInvincible = true;  // hits are harmless here; we look at what the cast sees
-  engine::Node* far = obstacleAhead(2.5f + 0.02f);  // the ball's front would need 2.52 m
+  engine::Node* far = w.obstacleAhead(2.5f + 0.02f);  // the ball's front would need 2.52 m
   step();
   EXPECT_FALSE(w.player->crashed);
   w.scene->destroy(far);
   w.frame(0.0f);
   w.player->isInvincible = false;
-  obstacleAhead(2.48f);
+  w.obstacleAhead(2.48f);
   step();
   EXPECT_TRUE(w.player->crashed);
 }
@@ -158,7 +143,7 @@ TEST_F(PlayerTest, AFatalCrashStopsTheRunAndHandsItToTheGameFlow) {
   auto* sound = w.scene->createNode("SoundManager")->addComponent<Varnel::SoundManager>();
   sound->sounds = {engine::AudioClip::make("Explosion", 1, 48000, std::vector<float>(480, 0.1f))};
   w.frames(70);  // the start's own fade is over
-  obstacleAhead(1.0f);
+  w.obstacleAhead(1.0f);
   step();
   EXPECT_EQ(Varnel::SoundManager::SfxState().clip, "Explosion");
   // The screen flashes white and clears over two seconds.
@@ -182,7 +167,7 @@ TEST_F(PlayerTest, AHitSurvivedAfterAContinueShakesALittleAndFlashesBriefly) {
   w.frames(70);  // the start's own fade is over
   ASSERT_FALSE(w.fader->node().activeSelf());
   w.player->Revive();
-  engine::Node* obstacle = obstacleAhead(1.0f);
+  engine::Node* obstacle = w.obstacleAhead(1.0f);
   step();
   EXPECT_FALSE(w.player->crashed);
   EXPECT_FLOAT_EQ(w.shake->ShakeAmount(), 0.2f);
@@ -196,7 +181,7 @@ TEST_F(PlayerTest, AHitSurvivedAfterAContinueShakesALittleAndFlashesBriefly) {
 }
 
 TEST_F(PlayerTest, ReviveSurvivesObstaclesForTwoSeconds) {
-  obstacleAhead(0.0f);  // overlapping the ball all along
+  w.obstacleAhead(0.0f);  // overlapping the ball all along
   w.player->Revive();
   EXPECT_EQ(w.player->acceleration, 0.75f);
   // 1.9 s of steps: every one shakes a little and flashes, none crashes.
@@ -216,7 +201,7 @@ TEST_F(PlayerTest, AnInvinciblePlayerIgnoresObstaclesEntirely) {
   auto* sound = w.scene->createNode("SoundManager")->addComponent<Varnel::SoundManager>();
   sound->sounds = {engine::AudioClip::make("Explosion", 1, 48000, std::vector<float>(480, 0.1f))};
   w.player->isInvincible = true;
-  obstacleAhead(0.5f);
+  w.obstacleAhead(0.5f);
   for (int i = 0; i < 10; ++i) step();
   EXPECT_FALSE(w.player->crashed);
   EXPECT_EQ(w.shake->ShakeAmount(), 0.0f);
@@ -225,7 +210,7 @@ TEST_F(PlayerTest, AnInvinciblePlayerIgnoresObstaclesEntirely) {
 
 TEST_F(PlayerTest, NothingCollidesInTheMenus) {
   w.game->EnterMenusBare();
-  obstacleAhead(0.5f);
+  w.obstacleAhead(0.5f);
   w.scene->input().setAxis("Horizontal", 1.0f);
   w.player->Update();
   EXPECT_EQ(w.player->currentSteer, 1.0f);  // still sampled

@@ -17,23 +17,12 @@ using K::GameState;
 class RunCuesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    w.section("Menu", 1, {w.block("M")});
-    w.section("Run", 1, {w.block("R")});
-    w.start();
-    w.game->EnterPlayingBare();
+    w.startBareRun();
     // A mixer of the scene's own, so the test can move the effect output's play position.
     w.scene->provide(&mixer);
     auto* sound = w.scene->createNode("SoundManager")->addComponent<Varnel::SoundManager>();
     for (const char* name : {"Explosion", "SpeedUp", "HitSurvived"})
       sound->sounds.push_back(engine::AudioClip::make(name, 1, 48000, std::vector<float>(24000, 0.1f)));
-  }
-  void obstacleOnTheBall() {
-    engine::Node* n = w.scene->createNode("Obstacle");
-    n->setLocalPosition(glm::vec3(0.0f, -8.0f, 0.5f));
-    auto* c = n->addComponent<engine::physics::ColliderComponent>();
-    c->frame = engine::physics::ColliderFrame::Tunnel;
-    c->addBox(glm::vec3(1.0f, 1.0f, 0.5f));
-    w.physics.sync();
   }
   static float sfxTime() { return Varnel::SoundManager::Instance()->SfxOutput()->time(); }
   engine::Mixer mixer{{.useDevice = false}};
@@ -43,7 +32,7 @@ class RunCuesTest : public ::testing::Test {
 TEST_F(RunCuesTest, ASurvivedHitThudsOnceWhileTheBallGrazesTheObstacle) {
   w.frame();
   w.player->Revive();
-  obstacleOnTheBall();
+  w.obstacleAhead(0.0f);
   w.player->FixedUpdate();
   EXPECT_EQ(Varnel::SoundManager::SfxState().clip, "HitSurvived");
   // Every step of the overlap is a hit again; the thud rings on instead of restarting each step.
@@ -60,7 +49,7 @@ TEST_F(RunCuesTest, ASurvivedHitThudsOnceWhileTheBallGrazesTheObstacle) {
 
 TEST_F(RunCuesTest, AnInvinciblePlayerStaysSilent) {
   w.player->isInvincible = true;
-  obstacleOnTheBall();
+  w.obstacleAhead(0.0f);
   for (int i = 0; i < 5; ++i) w.player->FixedUpdate();
   EXPECT_FALSE(Varnel::SoundManager::SfxState().clip.has_value());
 }

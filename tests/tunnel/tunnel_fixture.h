@@ -110,6 +110,23 @@ class TunnelWorld {
     level->StartGame();
     game->EnterPlayingBare();
   }
+  // A menu section and a run section of one plain block each, started, the run playing bare.
+  void startBareRun() {
+    section("Menu", 1, {block("M")});
+    section("Run", 1, {block("R")});
+    start();
+    game->EnterPlayingBare();
+  }
+  // A wall of the tunnel frame straight ahead of the ball, its near face at `z`.
+  engine::Node* obstacleAhead(float z) {
+    engine::Node* n = scene->createNode("Obstacle");
+    n->setLocalPosition(glm::vec3(0.0f, -8.0f, z + 0.5f));
+    auto* c = n->addComponent<engine::physics::ColliderComponent>();
+    c->frame = engine::physics::ColliderFrame::Tunnel;
+    c->addBox(glm::vec3(1.0f, 1.0f, 0.5f));
+    physics.sync();
+    return n;
+  }
 
   // The index of the section whose ActiveBlocks holds `block`.
   int sectionOf(const K::LevelBlock* block) const {

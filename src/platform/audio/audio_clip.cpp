@@ -1,7 +1,6 @@
 #include "platform/audio/audio_clip.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 namespace engine {

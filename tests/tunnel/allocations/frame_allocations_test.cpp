@@ -2,77 +2,34 @@
 // under the bot for two minutes, through crashes, continues, crystals, gates and passed blocks.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <memory>
-#include <new>
+#include <algorithm>
 
-#include "autoplay/autoplay.h"
-#include "autoplay/direct_runs.h"
-#include "game/game_manager.h"
 #include "platform/core/log.h"
-#include "platform/core/node.h"
-#include "platform/core/scene.h"
-#include "platform/physics_scene/physics_scene.h"
-#include "platform/render/fog_settings.h"
-#include "platform/render/shader_globals.h"
-#include "scene/tunnel_content.h"
-#include "tunnel/level_manager.h"
+#include "support/allocation_counter.h"
+#include "support/designed_level.h"
 
 namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
-namespace K = Varnel::Kestrune;
 
 TEST(FrameAllocations, QuietFramesOfTheDesignedLevelAllocateNothing) {
   engine::log::init(true);
-  engine::render::ShaderGlobals globals;
-  engine::render::FogSettings fog;
-  engine::physics::PhysicsScene physics;
-  {
-    engine::Scene scene;
-    scene.provide<engine::render::ShaderGlobals>(&globals);
-    scene.provide<engine::render::FogSettings>(&fog);
-    physics.attach(scene);
-    scene.random().seed(11);
-    scene.createNode("GameManager")->addComponent<K::GameManager>();
-    scene::buildTunnelContent(scene);
-    auto* bot = scene.createNode("Autoplay")->addComponent<K::Autoplay>();
-    bot->runs = std::make_shared<K::DirectRuns>(2);
-    scene.start();
-    auto* level = scene.findComponent<K::LevelManager>();
-    ASSERT_NE(level, nullptr);
+  DesignedLevel world(11);
+  auto* level = world.level;
+  ASSERT_NE(level, nullptr);
 
-    long quiet = 0, allocating = 0, worst = 0;
-    for (int f = 0; f < 60 * 120; ++f) {
-      const long before = allocations.load();
-      scene.frame(1.0f / 60.0f);
-      const long made = allocations.load() - before;
-      // The first seconds fill the lists that keep their room afterwards.
-      if (f < 300 || level->lastGeneratedBlocks > 0 || level->lastPreparedCopies > 0) continue;
-      ++quiet;
-      if (made > 0) ++allocating;
-      worst = std::max(worst, made);
-    }
-    EXPECT_GT(quiet, 5000);
-    EXPECT_GT(bot->crashes, 0) << "the run should include crashes and their flashes and logs";
-    EXPECT_EQ(allocating, 0) << "quiet frames allocated, up to " << worst << " times in one";
-    physics.detach(scene);
+  long quiet = 0, allocating = 0, worst = 0;
+  for (int f = 0; f < 60 * 120; ++f) {
+    const long before = allocationCount();
+    world.scene.frame(1.0f / 60.0f);
+    const long made = allocationCount() - before;
+    // The first seconds fill the lists that keep their room afterwards.
+    if (f < 300 || level->lastGeneratedBlocks > 0 || level->lastPreparedCopies > 0) continue;
+    ++quiet;
+    if (made > 0) ++allocating;
+    worst = std::max(worst, made);
   }
+  EXPECT_GT(quiet, 5000);
+  EXPECT_GT(world.bot->crashes, 0) << "the run should include crashes and their flashes and logs";
+  EXPECT_EQ(allocating, 0) << "quiet frames allocated, up to " << worst << " times in one";
 }
 
 }  // namespace
