@@ -122,6 +122,24 @@ TEST_F(SectionTest, PreparedMeshesAreEnlargedByTheBendOnceAndSharedByEveryCopy) 
   }
 }
 
+TEST_F(SectionTest, ATemplateInSeveralSectionsIsMeasuredAsItIsAndWidenedOnce) {
+  K::LevelBlock* shared = w.block("shared", 40.0f);
+  const std::shared_ptr<R::Mesh> original = shared->node().getComponent<R::MeshRenderer>()->sharedMesh();
+  auto* a = w.section("A", 2, {shared});
+  auto* b = w.section("B", 2, {w.block("own", 40.0f)}, shared);
+  w.level->bendAmp = 5.0f;
+  w.start();
+  const auto* inA = a->blockPool->child(0)->getComponent<R::MeshRenderer>();
+  const auto* inB = b->blockPool->child(0)->getComponent<R::MeshRenderer>();
+  EXPECT_EQ(inA->sharedMesh(), inB->sharedMesh());
+  EXPECT_NE(inA->sharedMesh(), b->blockPool->child(1)->getComponent<R::MeshRenderer>()->sharedMesh());
+  EXPECT_FLOAT_EQ(inB->sharedMesh()->bounds().min().z, -5.0f);
+  // The second section measures the template's own bounds, not the widened ones.
+  EXPECT_FLOAT_EQ(a->GenerateBlock(0.0f)->BlockLength(), 40.0f);
+  EXPECT_FLOAT_EQ(b->GenerateBlock(0.0f)->BlockLength(), 40.0f);
+  EXPECT_FLOAT_EQ(original->bounds().min().z, 0.0f);
+}
+
 TEST_F(SectionTest, TheOverrideReplacesOnlyTexturesNamedGridOnMaterialCopies) {
   auto grid = R::makeSolidTexture("Grid", glm::vec4(1.0f));
   auto other = R::makeSolidTexture("Stripes", glm::vec4(1.0f));
