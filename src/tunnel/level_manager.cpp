@@ -9,7 +9,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/fog_settings.h"
 #include "platform/render/shader_globals.h"
-#include "platform/render/widened_meshes.h"
+#include "platform/render/mesh_widening.h"
 #include "tunnel/level_block.h"
 #include "tunnel/level_section.h"
 #include "tunnel/player_control.h"
@@ -33,9 +33,10 @@ void LevelManager::Start() {
   activeBlocks.reserve(64);
   globals_ = scene().service<engine::render::ShaderGlobals>();
   physics_ = scene().service<engine::physics::PhysicsWorld>();
-  // One set of widened meshes for every section: blocks recur across sections.
-  engine::render::WidenedMeshes widened;
-  for (LevelSection* section : sections) section->Initialise(widened);
+  // Meshes widened once every section has copied and measured its templates.
+  engine::render::MeshWidening widening;
+  for (LevelSection* section : sections) section->Initialise(widening);
+  widening.apply();
 
   if (auto* fog = scene().service<engine::render::FogSettings>()) {
     fog->start = 0.7f * tunnelLength;

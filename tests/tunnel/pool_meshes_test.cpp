@@ -1,6 +1,6 @@
 // The designed level's prepared templates: every renderer in every section's pool must keep the
 // bounds recorded in data/pool_bounds.txt (taken when each renderer still widened a mesh copy of
-// its own), while renderers made from one shared mesh share one widened mesh.
+// its own) and its measured length, while renderers made from one shared mesh share one mesh.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -123,7 +123,8 @@ TEST(PoolMeshes, RenderersOfOneSharedMeshShareOneWidenedMesh) {
         const R::Mesh* source = sources[p]->sharedMesh().get();
         const R::Mesh* widened = prepared[p]->sharedMesh().get();
         ASSERT_NE(source, nullptr);
-        EXPECT_NE(widened, source) << "the template's own mesh must stay as measured";
+        // One bend for every section: each mesh is widened where it is, never copied.
+        EXPECT_EQ(widened, source) << templates[i]->node().name() << " part " << p;
         const auto [it, added] = widenedOf.emplace(source, widened);
         EXPECT_EQ(it->second, widened) << templates[i]->node().name() << " part " << p << " has a copy of its own";
         ++renderers;
