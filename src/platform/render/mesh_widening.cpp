@@ -1,6 +1,7 @@
 #include "platform/render/mesh_widening.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "platform/render/mesh.h"
