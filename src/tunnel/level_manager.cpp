@@ -9,6 +9,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/fog_settings.h"
 #include "platform/render/shader_globals.h"
+#include "platform/render/mesh_widening.h"
 #include "tunnel/level_block.h"
 #include "tunnel/level_section.h"
 #include "tunnel/player_control.h"
@@ -32,7 +33,10 @@ void LevelManager::Start() {
   activeBlocks.reserve(64);
   globals_ = scene().service<engine::render::ShaderGlobals>();
   physics_ = scene().service<engine::physics::PhysicsWorld>();
-  for (LevelSection* section : sections) section->Initialise();
+  // Meshes widened once every section has copied and measured its templates.
+  engine::render::MeshWidening widening;
+  for (LevelSection* section : sections) section->Initialise(widening);
+  widening.apply();
 
   if (auto* fog = scene().service<engine::render::FogSettings>()) {
     fog->start = 0.7f * tunnelLength;

@@ -7,6 +7,7 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/mesh_widening.h"
 #include "tunnel/level_block.h"
 #include "tunnel/level_manager.h"
 
@@ -15,6 +16,12 @@ namespace Varnel::Kestrune {
 int LevelSection::optionalBlockCount() const { return (firstBlock ? 1 : 0) + (lastBlock ? 1 : 0); }
 
 void LevelSection::Initialise() {
+  engine::render::MeshWidening widening;
+  Initialise(widening);
+  widening.apply();
+}
+
+void LevelSection::Initialise(engine::render::MeshWidening& widening) {
   if (blocks.empty()) {
     engine::log::error("No LevelBlock objects found in section {}", node().name());
     return;
@@ -23,19 +30,19 @@ void LevelSection::Initialise() {
   blockPool = node().addChild("BlockPool");
   blockPool->setActive(false);
   if (firstBlock) {
-    InitBlock(*firstBlock);
+    InitBlock(*firstBlock, widening);
     sectionLength += 1.0f;
   }
   if (lastBlock) {
-    InitBlock(*lastBlock);
+    InitBlock(*lastBlock, widening);
     sectionLength += 1.0f;
   }
   for (const LevelBlock* block : blocks)
-    if (block) InitBlock(*block);
+    if (block) InitBlock(*block, widening);
   ready_.perChild.resize(blockPool->childCount());
 }
 
-void LevelSection::InitBlock(const LevelBlock& blockPrefab) {
+void LevelSection::InitBlock(const LevelBlock& blockPrefab, engine::render::MeshWidening& widening) {
   engine::Scene& s = scene();
   // A live copy: its components' creation steps run now, once.
   engine::Node* copy = s.instantiate(blockPrefab.node(), &node());
@@ -46,12 +53,9 @@ void LevelSection::InitBlock(const LevelBlock& blockPrefab) {
   std::vector<engine::render::MeshRenderer*> parts;
   copy->getComponentsInChildren(parts, true);
   for (engine::render::MeshRenderer* part : parts) {
-    // Bent geometry reaches up to the bend amplitude beyond its straight place.
-    if (engine::render::Mesh* mesh = part->mesh()) {
-      engine::render::Bounds b = mesh->bounds();
-      b.expand(2.0f * bendAmp);
-      mesh->setBounds(b);
-    }
+    // Bent geometry reaches up to the bend amplitude beyond its straight place. The shared mesh
+    // itself is widened, once, rather than a copy per part.
+    widening.request(*part, 2.0f * bendAmp);
     if (overrrideTunnelTexture) {
       engine::render::Material* material = part->material();
       if (material && material->mainTexture && material->mainTexture->name() == defaultTunnelTextureName)

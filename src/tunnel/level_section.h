@@ -1,9 +1,9 @@
 #pragma once
 // A run of blocks: an optional first and last block around blocks drawn at random from the
 // section's templates. Templates are prepared once into the section's inactive pool; every block
-// generated is a fresh copy of a pooled template, sharing its meshes. Copies are made ahead in
-// quiet frames and only placed when a block is generated, so a frame that fills the tunnel
-// does not also pay for copying.
+// generated is a fresh copy of a pooled template, sharing its meshes, and templates of one block
+// share its meshes too. Copies are made ahead in quiet frames and only placed when a block
+// is generated, so a frame that fills the tunnel does not also pay for copying.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +19,7 @@ class Node;
 }
 namespace engine::render {
 class Texture;
+class MeshWidening;
 }
 
 namespace Varnel::Kestrune {
@@ -44,6 +45,10 @@ class LevelSection : public engine::ComponentOf<LevelSection> {
   std::string defaultTunnelTextureName = "Grid";
 
   void Initialise();
+  // The same, but the templates' meshes are only asked of `widening`, to be widened once the
+  // caller has prepared every section that copies and measures them (blocks recur across
+  // sections, and a mesh widened early would measure longer).
+  void Initialise(engine::render::MeshWidening& widening);
   void Reset() { blockCount = 0; }
   void StartSection() { blockCount = 0; }
   // Makes, places and counts the next block of this pass; null when the section is unprepared.
@@ -63,7 +68,7 @@ class LevelSection : public engine::ComponentOf<LevelSection> {
   [[nodiscard]] std::string_view typeName() const override { return "LevelSection"; }
 
  private:
-  void InitBlock(const LevelBlock& blockPrefab);
+  void InitBlock(const LevelBlock& blockPrefab, engine::render::MeshWidening& widening);
   // How many copies of pool child `index` wait ready: a gate refills the whole visible tunnel in
   // one frame, where a random block may come up more than once.
   [[nodiscard]] std::size_t readyTarget(std::size_t index) const;

@@ -110,8 +110,7 @@ TEST_F(SectionTest, PreparedMeshesAreEnlargedByTheBendOnceAndSharedByEveryCopy) 
   w.level->bendAmp = 7.0f;
   w.start();
   const auto* pooled = s->blockPool->child(0)->getComponent<R::MeshRenderer>();
-  ASSERT_NE(pooled->sharedMesh(), original);  // the template's own copy
-  EXPECT_EQ(original->bounds().size().x, 17.0f);
+  EXPECT_EQ(pooled->sharedMesh(), original);  // widened in place: no copy of the vertices
   EXPECT_FLOAT_EQ(pooled->sharedMesh()->bounds().size().x, 17.0f + 14.0f);
   EXPECT_FLOAT_EQ(pooled->sharedMesh()->bounds().min().z, -7.0f);
   EXPECT_FLOAT_EQ(s->GenerateBlock(0.0f)->BlockLength(), 40.0f);  // measured before enlarging
@@ -120,6 +119,24 @@ TEST_F(SectionTest, PreparedMeshesAreEnlargedByTheBendOnceAndSharedByEveryCopy) 
     EXPECT_EQ(copy->sharedMesh(), pooled->sharedMesh());  // no vertex copies per block
     EXPECT_EQ(copy->sharedMaterial(), pooled->sharedMaterial());
   }
+}
+
+TEST_F(SectionTest, ATemplateInSeveralSectionsIsMeasuredUnwidenedAndWidenedOnce) {
+  K::LevelBlock* shared = w.block("shared", 40.0f);
+  const std::shared_ptr<R::Mesh> original = shared->node().getComponent<R::MeshRenderer>()->sharedMesh();
+  auto* a = w.section("A", 2, {shared});
+  auto* b = w.section("B", 2, {w.block("own", 40.0f)}, shared);
+  w.level->bendAmp = 5.0f;
+  w.start();
+  const auto* inA = a->blockPool->child(0)->getComponent<R::MeshRenderer>();
+  const auto* inB = b->blockPool->child(0)->getComponent<R::MeshRenderer>();
+  EXPECT_EQ(inA->sharedMesh(), inB->sharedMesh());
+  EXPECT_NE(inA->sharedMesh(), b->blockPool->child(1)->getComponent<R::MeshRenderer>()->sharedMesh());
+  EXPECT_FLOAT_EQ(inB->sharedMesh()->bounds().min().z, -5.0f);
+  // The second section measures the template's own bounds, not the widened ones.
+  EXPECT_FLOAT_EQ(a->GenerateBlock(0.0f)->BlockLength(), 40.0f);
+  EXPECT_FLOAT_EQ(b->GenerateBlock(0.0f)->BlockLength(), 40.0f);
+  EXPECT_EQ(inA->sharedMesh(), original);
 }
 
 TEST_F(SectionTest, TheOverrideReplacesOnlyTexturesNamedGridOnMaterialCopies) {
