@@ -10,6 +10,7 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/ui/text.h"
+#include "replay/viewer.h"
 
 namespace Varnel::Kestrune {
 
@@ -29,12 +30,15 @@ void RecordReadout::Awake() {
 void RecordReadout::OnEnable() { refresh(); }
 
 void RecordReadout::Update() {
-  // The replay commands' node joins the scene after the screens: look again until it is there.
-  if (std::lround(GameManager::RecordDistance()) != shown_ || !commands_) refresh();
+  // The replay commands' node and the window's viewer join the scene after the screens: look again
+  // when either arrives.
+  const bool arrived = !commands_ || scene().service<replay::Viewer>() != viewer_;
+  if (arrived || std::lround(GameManager::RecordDistance()) != shown_) refresh();
 }
 
 void RecordReadout::refresh() {
   if (!commands_) commands_ = engine::Handle<WatchRecordRun>(scene().findComponent<WatchRecordRun>(true));
+  viewer_ = scene().service<replay::Viewer>();
   const long metres = std::lround(GameManager::RecordDistance());
   shown_ = metres;
   // The file check behind CanWatch() runs here, on a new record or a return to the menu, never per frame.

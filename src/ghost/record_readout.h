@@ -12,6 +12,10 @@ class Text;
 }
 }  // namespace engine
 
+namespace replay {
+class Viewer;
+}
+
 namespace Varnel::Kestrune {
 
 class WatchRecordRun;
@@ -30,6 +34,7 @@ class RecordReadout : public engine::ComponentOf<RecordReadout> {
   engine::Handle<engine::ui::Text> label_;
   engine::Node* button_ = nullptr;
   engine::Handle<WatchRecordRun> commands_;
+  const replay::Viewer* viewer_ = nullptr;  // the one the button was last shown for
   long shown_ = -1;  // metres on the label
 };
 
