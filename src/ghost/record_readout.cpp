@@ -31,9 +31,11 @@ void RecordReadout::OnEnable() { refresh(); }
 
 void RecordReadout::Update() {
   // The replay commands' node and the window's viewer join the scene after the screens: look again
-  // when either arrives.
-  const bool arrived = !commands_ || scene().service<replay::Viewer>() != viewer_;
-  if (arrived || std::lround(GameManager::RecordDistance()) != shown_) refresh();
+  // in the first frame and whenever the viewer changes.
+  const bool first = !updated_;
+  updated_ = true;
+  if (first || scene().service<replay::Viewer>() != viewer_ || std::lround(GameManager::RecordDistance()) != shown_)
+    refresh();
 }
 
 void RecordReadout::refresh() {

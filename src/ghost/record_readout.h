@@ -36,6 +36,7 @@ class RecordReadout : public engine::ComponentOf<RecordReadout> {
   engine::Handle<WatchRecordRun> commands_;
   const replay::Viewer* viewer_ = nullptr;  // the one the button was last shown for
   long shown_ = -1;  // metres on the label
+  bool updated_ = false;
 };
 
 }  // namespace Varnel::Kestrune
