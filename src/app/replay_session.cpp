@@ -70,7 +70,6 @@ ReplayRecording::ReplayRecording(engine::Scene& scene, const Options& options, s
   header.platform = options.platform;
   header.store = storeValues(scene.service<engine::KeyValueStore>());
   recorder_ = std::make_unique<replay::Recorder>(scene, std::move(header), &probe_);
-  if (const auto* settings = scene.service<const engine::Settings>()) ghost_ = settings->replay.ghost;
   runTrack_.reserve(1u << 15);
   // After the recorder's: the outcome already holds this frame.
   scene_.addSystem(this);
@@ -104,11 +103,9 @@ void ReplayRecording::afterLateUpdate(engine::Scene&) {
     auto bytes = replay::encodeFile(r.header(), r.stream(), r.outcome(), runTrack_);
     if (runDistance_ > recordAtStart_ && runDistance_ > 0.0f) {
       writer_.write(dataDir_ / "best.replay", bytes);
-      // The new record races the next run.
-      if (ghost_) {
-        if (auto* g = scene_.findComponent<K::GhostRunner>(true)) g->track = runTrack_;
-        else K::addGhost(scene_, runTrack_);
-      }
+      // The new record races the next run (the ghost hides itself while the player's choice is off).
+      if (auto* g = scene_.findComponent<K::GhostRunner>(true)) g->track = runTrack_;
+      else K::addGhost(scene_, runTrack_);
     }
     writer_.write(dataDir_ / "last.replay", std::move(bytes));
   }
@@ -116,8 +113,6 @@ void ReplayRecording::afterLateUpdate(engine::Scene&) {
 }
 
 void addRecordGhost(engine::Scene& scene, const std::filesystem::path& dataDir) {
-  const auto* settings = scene.service<const engine::Settings>();
-  if (settings && !settings->replay.ghost) return;
   const auto file = dataDir / "best.replay";
   std::string error;
   const auto bytes = engine::files::readFile(file, replay::kMaxFileBytes, error);

@@ -52,12 +52,11 @@ class ReplayRecording final : private engine::System {
   bool wasOver_ = false;
   float recordAtStart_ = 0.0f;
   float runDistance_ = 0.0f;
-  bool ghost_ = true;          // the setting: race the record run
   replay::GhostTrack runTrack_;  // this run's, for the ghost of a record
 };
 
-// The record run's ghost from `dataDir`/best.replay, when the setting wants it and the file is
-// this level's; nothing otherwise.
+// The record run's ghost from `dataDir`/best.replay, when the file is this level's; nothing
+// otherwise. It shows only while the player's ghost choice is on, which the settings screen switches.
 void addRecordGhost(engine::Scene& scene, const std::filesystem::path& dataDir);
 
 // `replay save FILE`, `replay load FILE` and the snapshot's `replay` field.

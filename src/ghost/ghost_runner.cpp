@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/game_manager.h"
+#include "platform/config/user_settings.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -44,8 +45,11 @@ void GhostRunner::LateUpdate() {
   PlayerControl* player = GameManager::Player();
   LevelManager* level = GameManager::LevelManager();
   const GameState state = GameManager::CurrentState();
+  // The settings screen's switch applies at once, in the middle of a run too.
+  const auto* settings = scene().service<engine::UserSettings>();
+  const bool wanted = !settings || settings->choices().ghost;
   std::optional<float> at;
-  if (player && level && state != GameState::InMenus) at = track.angleAt(level->zOffset);
+  if (wanted && player && level && state != GameState::InMenus) at = track.angleAt(level->zOffset);
   showing_ = at.has_value();
   if (ball_->activeSelf() != showing_) ball_->setActive(showing_);
   if (!showing_) return;

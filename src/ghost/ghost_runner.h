@@ -1,7 +1,7 @@
 #pragma once
 // The record run racing the player: a translucent copy of the ball, turned round the tunnel to
 // where the record run's ball was at the distance the player has reached. Shown during a run while
-// the record run's track lasts; hidden in the menus.
+// the record run's track lasts and the player's ghost choice is on; hidden in the menus.
 #include <glm/gtc/quaternion.hpp>
 
 #include <memory>

@@ -19,6 +19,7 @@
 #include "platform/ui/text.h"
 #include "platform/ui/toggle.h"
 #include "platform/ui/ui_group.h"
+#include "ghost/record_readout.h"
 #include "scene/ui_textures.h"
 #include "ui/button_press_anim.h"
 #include "ui/hud.h"
@@ -48,7 +49,7 @@ UiScreenClasses withMenuClasses(const UiScreenClasses& classes) {
       {"MenuScreen", adds<Varnel::Kestrune::MenuScreen>()},   {"ContinueMenu", adds<Varnel::Kestrune::ContinueMenu>()},
       {"RestartMenu", adds<Varnel::Kestrune::RestartMenu>()}, {"HUD", adds<Varnel::Kestrune::HUD>()},
       {"InfoPopup", adds<Varnel::Kestrune::InfoPopup>()},     {"MainMenuAnim", adds<MainMenuAnim>()},
-      {"SettingsMenu", adds<Varnel::Kestrune::SettingsMenu>()},
+      {"SettingsMenu", adds<Varnel::Kestrune::SettingsMenu>()}, {"RecordReadout", adds<Varnel::Kestrune::RecordReadout>()},
   };
   for (const auto& [name, factory] : classes.components) all.components.insert_or_assign(name, factory);
   return all;

@@ -26,6 +26,7 @@ void SettingsMenu::Awake() {
   sensitivity = componentAt<engine::ui::Slider>(node(), "Panel/SensitivitySlider");
   mute = componentAt<engine::ui::Toggle>(node(), "Panel/MuteToggle");
   fullscreen = componentAt<engine::ui::Toggle>(node(), "Panel/FullscreenToggle");
+  ghost = componentAt<engine::ui::Toggle>(node(), "Panel/GhostToggle");
   musicValue = componentAt<engine::ui::Text>(node(), "Panel/MusicValue");
   effectsValue = componentAt<engine::ui::Text>(node(), "Panel/EffectsValue");
   sensitivityValue = componentAt<engine::ui::Text>(node(), "Panel/SensitivityValue");
@@ -44,6 +45,7 @@ void SettingsMenu::Awake() {
   if (sensitivity) sensitivity->addValueListener(with([](engine::UserSettings& s, float v) { s.setSensitivity(v); }));
   if (mute) mute->addValueListener(with([](engine::UserSettings& s, bool on) { s.setMute(on); }));
   if (fullscreen) fullscreen->addValueListener(with([](engine::UserSettings& s, bool on) { s.setFullscreen(on); }));
+  if (ghost) ghost->addValueListener(with([](engine::UserSettings& s, bool on) { s.setGhost(on); }));
 }
 
 engine::UserSettings* SettingsMenu::settings() const { return scene().service<engine::UserSettings>(); }
@@ -56,6 +58,7 @@ void SettingsMenu::refresh() {
   if (sensitivity) sensitivity->setValueWithoutNotify(c.sensitivity);
   if (mute) mute->setIsOnWithoutNotify(c.mute);
   if (fullscreen) fullscreen->setIsOnWithoutNotify(c.fullscreen);
+  if (ghost) ghost->setIsOnWithoutNotify(c.ghost);
   if (musicValue) musicValue->setText(fmt::format("{}", c.music));
   if (effectsValue) effectsValue->setText(fmt::format("{}", c.effects));
   if (sensitivityValue) sensitivityValue->setText(fmt::format("{:.1f}×", c.sensitivity));

@@ -1,8 +1,8 @@
 #pragma once
-// The settings screen: music and effects volume, mute, fullscreen (desktop only) and steering
-// sensitivity, each applied at once through the player's settings and written back to the
-// settings file when the screen closes. Opened from the main menu (through the menu history) or
-// from the pause screen (in its place, which comes back on closing).
+// The settings screen: music and effects volume, mute, fullscreen (desktop only), steering
+// sensitivity and the record run's ghost, each applied at once through the player's settings and
+// written back to the settings file when the screen closes. Opened from the main menu (through the
+// menu history) or from the pause screen (in its place, which comes back on closing).
 #include "ui/menu_screen.h"
 
 namespace engine {
@@ -36,7 +36,7 @@ class SettingsMenu : public engine::ComponentOf<SettingsMenu, MenuScreen> {
   [[nodiscard]] MenuScreen* pauseScreen() const;
 
   engine::Handle<engine::ui::Slider> music, effects, sensitivity;
-  engine::Handle<engine::ui::Toggle> mute, fullscreen;
+  engine::Handle<engine::ui::Toggle> mute, fullscreen, ghost;
   engine::Handle<engine::ui::Text> musicValue, effectsValue, sensitivityValue;
   bool fromPause_ = false;
   bool open_ = false;

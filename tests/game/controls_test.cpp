@@ -71,7 +71,7 @@ TEST_F(Controls, EveryScreenIsPlayedWithTheKeys) {
       {"down", "ExchangeMenu/Panel/ConfirmButton", "ExchangeMenu", In, "below the entry"},
       {"escape", "MainMenu/Panel/StartButton", "MainMenu", In, "Escape closes the gift codes"},
       {"up return", "SettingsMenu/Panel/MusicSlider", "SettingsMenu", In, "the gear opens the settings"},
-      {"down down down down down", "SettingsMenu/Panel/BackButton", "SettingsMenu", In, "down to the bottom"},
+      {"down down down down down down", "SettingsMenu/Panel/BackButton", "SettingsMenu", In, "down to the bottom"},
       {"return", "MainMenu/Panel/StartButton", "MainMenu", In, "back from the settings"},
       {"escape", "QuitConfirm/Panel/NoButton", "QuitConfirm", In, "Escape on the main menu asks first"},
       {"left", "QuitConfirm/Panel/YesButton", "QuitConfirm", In, "the way out"},

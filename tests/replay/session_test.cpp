@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include <toml++/toml.h>
+
 #include "app/application.h"
 #include "app/console_process.h"
 #include "app/replay_session.h"
@@ -19,6 +21,7 @@
 #include "platform/files/file_writer.h"
 #include "render/xvfb.h"
 #include "replay/replay.h"
+#include "replay/viewer.h"
 #include "support/temp_dir.h"
 #include "ghost/ghost_runner.h"
 #include "tunnel/player_control.h"
@@ -293,13 +296,18 @@ TEST(ReplayWindow, TheRecordRunIsWatchedFromTheGameAndTheGameComesBack) {
   const Json first = game.send("step 120");
   if (first.is_discarded() || first.contains("error")) GTEST_SKIP() << "no window under Xvfb";
   EXPECT_TRUE(game.send("replay watch").contains("error")) << "no record run yet";
+  const std::string button = "MainMenu/Panel/RecordLine/ReplayButton";
+  EXPECT_FALSE(game.send("node " + button).value("activeInHierarchy", true)) << "nothing to watch yet";
   ASSERT_EQ(game.send("click MainMenu/Panel/StartButton").value("target", ""), "MainMenu/Panel/StartButton");
   // Straight on until the first obstacle, then give up: the first run is a record.
   for (int i = 0; i < 120 && game.send("snapshot")["state"] != "Dead"; ++i) game.send("wait 0.5");
   game.send("wait 1.8");
   ASSERT_EQ(game.send("click ContinueMenu/Panel/GiveUpButton").value("target", ""), "ContinueMenu/Panel/GiveUpButton");
   game.send("wait 1");
-  ASSERT_TRUE(game.send("replay watch").value("ok", false));
+  // The menu's record line offers the record run once its file is written.
+  ASSERT_EQ(game.send("click RestartMenu/Panel/MainMenuButton").value("target", ""), "RestartMenu/Panel/MainMenuButton");
+  for (int i = 0; i < 20 && !game.send("node " + button).value("activeInHierarchy", false); ++i) game.send("wait 0.5");
+  ASSERT_EQ(game.send("click " + button).value("target", ""), button);
   game.send("step 1");
   const Json watching = game.send("snapshot");
   EXPECT_FALSE(watching["replay"]["recording"].get<bool>()) << "the record run plays";
@@ -369,16 +377,97 @@ TEST_F(RecordedGame, TheRecordRunRacesTheNextRunAsAGhost) {
   EXPECT_GT(apart(run("snapshot")["replay"]["ghost"]["angle"].get<float>(), playerAngle()), 20.0f);
 }
 
-TEST_F(RecordedGame, TheGhostSettingLeavesItOut) {
+// A viewer as the window has one: whether there is a record run to watch, and the asks to watch it.
+struct FakeViewer final : replay::Viewer {
+  bool has = false;
+  int watched = 0;
+  [[nodiscard]] bool hasRecordRun() const override { return has; }
+  void watchRecordRun() override { ++watched; }
+};
+
+TEST_F(RecordedGame, TheRecordLineShowsTheReplayButtonOnlyWhenTheRecordRunCanBeWatched) {
+  FakeViewer viewer;
+  game->scene().provide<replay::Viewer>(&viewer);
+  game->runSeconds(1.2);
+  const std::string button = "MainMenu/Panel/RecordLine/ReplayButton";
+  EXPECT_FALSE(run("node " + button)["activeInHierarchy"].get<bool>()) << "no record yet";
+  EXPECT_EQ(run("node MainMenu/Panel/RecordLine/Text")["text"], "最高纪录 —");
+
+  startRun();
+  runUntilCrash();
+  game->runSeconds(1.7);
+  click("ContinueMenu/Panel/GiveUpButton");
+  game->runSeconds(1.0);
+  viewer.has = true;
+  click("RestartMenu/Panel/MainMenuButton");
+  game->runSeconds(1.5);
+  const long metres = std::lround(K::GameManager::RecordDistance());
+  ASSERT_GT(metres, 0);
+  EXPECT_EQ(run("node MainMenu/Panel/RecordLine/Text")["text"], "最高纪录 " + std::to_string(metres) + "米");
+  EXPECT_TRUE(run("node " + button)["activeInHierarchy"].get<bool>());
+
+  // Reached by the keys from the start button, and Return asks the viewer for the record run.
+  EXPECT_EQ(run("snapshot")["focus"], "MainMenu/Panel/StartButton");
+  run("key press up");
+  game->runFrames(2);
+  ASSERT_EQ(run("snapshot")["focus"], button);
+  run("key press return");
+  game->runFrames(2);
+  EXPECT_EQ(viewer.watched, 1);
+
+  // Without a record run to watch (another level file's, a deleted one) the button goes on the next showing.
+  viewer.has = false;
+  click("MainMenu/Panel/StartButton");
+  game->runSeconds(1.0);
+  run("key press escape");
+  game->runSeconds(0.5);
+  click("PauseMenu/Panel/MainMenuButton");
+  game->runSeconds(1.5);
+  EXPECT_FALSE(run("node " + button)["activeInHierarchy"].get<bool>());
+  game.reset();
+}
+
+// The settings screen's ghost switch, by click and by keys: the ghost hides and shows at once in
+// the paused run, and the choice is written to the file beside the player's other keys.
+TEST_F(RecordedGame, TheGhostSwitchHidesAndShowsTheGhostAndIsKeptInTheFile) {
   startRun();
   ASSERT_NO_FATAL_FAILURE(crashIntoTheRecordReplay());
   game.reset();
 
-  std::ofstream(dir / "config.toml") << "[replay]\nghost = false\n";
+  std::ofstream(dir / "config.toml") << "[window]\nwidth = 600\n[replay]\nghost = false\n";
   launch(false);
+  auto ghostShowing = [&] { return run("snapshot")["replay"]["ghost"]["showing"].get<bool>(); };
+  auto fileGhost = [&] { return toml::parse_file((dir / "config.toml").string())["replay"]["ghost"].value<bool>(); };
   startRun();
   game->runFrames(10);
-  EXPECT_FALSE(run("snapshot")["replay"].contains("ghost"));
+  EXPECT_FALSE(ghostShowing()) << "switched off in the file";
+
+  run("key press escape");
+  game->runSeconds(0.5);
+  click("PauseMenu/Panel/SettingsButton");
+  game->runSeconds(1.0);
+  EXPECT_FALSE(run("node SettingsMenu/Panel/GhostToggle/Check")["activeInHierarchy"].get<bool>());
+  click("SettingsMenu/Panel/GhostToggle");
+  game->runFrames(2);
+  EXPECT_TRUE(ghostShowing()) << "on at once, behind the settings";
+  click("SettingsMenu/Panel/BackButton");
+  game->runSeconds(1.0);
+  EXPECT_EQ(fileGhost(), true);
+  EXPECT_EQ(toml::parse_file((dir / "config.toml").string())["window"]["width"].value<int>(), 600) << "kept";
+
+  click("PauseMenu/Panel/SettingsButton");
+  game->runSeconds(1.0);
+  for (int i = 0; i < 5; ++i) {
+    run("key press down");
+    game->runFrames(2);
+  }
+  ASSERT_EQ(run("snapshot")["focus"], "SettingsMenu/Panel/GhostToggle");
+  run("key press return");
+  game->runFrames(2);
+  EXPECT_FALSE(ghostShowing());
+  run("key press escape");
+  game->runSeconds(1.0);
+  EXPECT_EQ(fileGhost(), false);
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ const CommandButton kCommandButtons[] = {
     {"MainMenu/Panel/AgeNoticeButton", "GameManager", "OpenWarnAge"},
     {"HUD/PauseButton", "GameManager", "PauseGame"},
     {"MainMenu/Panel/SettingsButton", "SettingsMenu", "Open"},
+    {"MainMenu/Panel/RecordLine/ReplayButton", "ReplayCommands", "OnWatchRecordRun"},
     {"PauseMenu/Panel/ResumeButton", "GameManager", "ResumeGame"},
     {"PauseMenu/Panel/MainMenuButton", "GameManager", "OnPauseToMainMenu"},
     {"PauseMenu/Panel/SettingsButton", "SettingsMenu", "Open"},

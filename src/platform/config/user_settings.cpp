@@ -27,6 +27,7 @@ PlayerChoices PlayerChoices::from(const Settings& settings) {
   c.fullscreen = settings.window.fullscreen;
   c.sensitivity = sensitivityIn(settings.input.sensitivity);
   c.playUnfocused = settings.audio.playUnfocused;
+  c.ghost = settings.replay.ghost;
   return c;
 }
 
@@ -66,6 +67,12 @@ void UserSettings::setSensitivity(float sensitivity) {
   changed();
 }
 
+void UserSettings::setGhost(bool ghost) {
+  if (ghost == choices_.ghost) return;
+  choices_.ghost = ghost;
+  changed();
+}
+
 void UserSettings::changed() {
   dirty_ = true;
   const auto snapshot = listeners_;
@@ -81,6 +88,7 @@ void UserSettings::flush() {
       {"audio", "mute", choices_.mute},
       {"window", "fullscreen", choices_.fullscreen},
       {"input", "sensitivity", static_cast<double>(choices_.sensitivity)},
+      {"replay", "ghost", choices_.ghost},
   };
   std::string error;
   if (writeSettings(file_, values, error)) return;

@@ -1,5 +1,6 @@
 #pragma once
-// The choices the player makes in the game (volumes, mute, fullscreen, steering sensitivity):
+// The choices the player makes in the game (volumes, mute, fullscreen, steering sensitivity, the
+// record run's ghost):
 // read from the settings file at start, changed by the settings screen and the M key, and
 // written back into the file. A scene service: `scene.service<engine::UserSettings>()`.
 #include <filesystem>
@@ -19,6 +20,7 @@ struct PlayerChoices {
   bool mute = false;
   bool fullscreen = false;
   float sensitivity = 1.0f;
+  bool ghost = true;  // race the record run as a ghost ball
   bool playUnfocused = false;  // read from the file only
 
   // The file's values brought into range.
@@ -43,6 +45,7 @@ class UserSettings {
   void setMute(bool mute);
   void setFullscreen(bool fullscreen);
   void setSensitivity(float sensitivity);
+  void setGhost(bool ghost);
 
   // Writes the changes into the file. A file that cannot be written is logged the first time only;
   // the choices still apply until the game closes.

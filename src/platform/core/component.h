@@ -74,6 +74,7 @@ inline constexpr Entry kTable[] = {
     {"ParticleTurbulence", kDefault},
     {"PlayerBallLook", kDefault},
     {"PlayerControl", kDefault},
+    {"RecordReadout", kDefault},
     {"Pulser", kDefault},
     {"RestartMenu", kDefault},
     {"Rotator", kDefault},

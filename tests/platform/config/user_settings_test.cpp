@@ -58,6 +58,7 @@ TEST_F(UserSettingsTest, ChoicesAreWrittenBackKeepingEveryOtherKeyAndReadAtTheNe
     s.setMute(true);
     s.setFullscreen(true);
     s.setSensitivity(1.53f);
+    s.setGhost(false);
     EXPECT_TRUE(s.pending());
     s.flush();
     EXPECT_FALSE(s.pending());
@@ -68,6 +69,7 @@ TEST_F(UserSettingsTest, ChoicesAreWrittenBackKeepingEveryOtherKeyAndReadAtTheNe
   EXPECT_TRUE(again.audio.mute);
   EXPECT_TRUE(again.window.fullscreen);
   EXPECT_FLOAT_EQ(again.input.sensitivity, 1.53f);
+  EXPECT_FALSE(again.replay.ghost);
   EXPECT_EQ(again.window.width, 800) << "keys the game does not change are kept";
   EXPECT_FLOAT_EQ(again.audio.volume, 0.5f);
   EXPECT_EQ(again.services.east, "https://east.example/");
