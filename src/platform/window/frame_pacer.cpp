@@ -5,6 +5,20 @@
 #include <algorithm>
 
 namespace engine::window {
+namespace {
+
+// The browser paces frames itself (one per animation frame, none in a hidden tab), and a sleep on
+// its only thread would stall the page: there frames are measured, never waited for.
+void sleepFor(double seconds) {
+#ifdef __EMSCRIPTEN__
+  (void)seconds;
+#else
+  // Sleep only (no spinning): a millisecond of jitter is cheaper than a busy core on a phone.
+  if (seconds > 0.001) SDL_Delay(static_cast<std::uint32_t>(seconds * 1000.0));
+#endif
+}
+
+}  // namespace
 
 FramePacer::FramePacer(float targetFps, bool limit)
     : frameLength_(1.0 / std::max(targetFps, 1.0f)), limit_(limit),
@@ -32,15 +46,13 @@ void FramePacer::endFrame() {
     if (fastFrames_ > 30) limit_ = true;
     return;
   }
-  // Sleep only (no spinning): a millisecond of jitter is cheaper than a busy core on a phone.
-  const double rest = frameLength_ - spent;
-  if (rest > 0.001) SDL_Delay(static_cast<std::uint32_t>(rest * 1000.0));
+  sleepFor(frameLength_ - spent);
 }
 
 void FramePacer::resetClock() { last_ = -1.0; }
 
 void FramePacer::idle(float seconds) {
-  if (seconds > 0.0f) SDL_Delay(static_cast<std::uint32_t>(seconds * 1000.0f));
+  sleepFor(seconds);
   resetClock();
 }
 
