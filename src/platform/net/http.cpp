@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/net/service_address.h"
 
 namespace engine::net {
 namespace {
@@ -35,30 +36,6 @@ double limitOrDefault(double seconds, double fallback) {
 long toMilliseconds(double seconds) {
   const double ms = std::ceil(seconds * 1000.0);
   return static_cast<long>(std::clamp(ms, 1.0, 1.0e9));
-}
-
-// A host under the reserved top-level name "invalid" can never resolve, so asking the resolver
-// (and the network behind it) is pointless: such an address is a placeholder for a service that
-// was never configured.
-bool placeholderHost(const std::string& url) {
-  CURLU* parsed = curl_url();
-  if (!parsed) return false;
-  char* host = nullptr;
-  bool placeholder = false;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
-    std::string name(host);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    while (!name.empty() && name.back() == '.') name.pop_back();
-    constexpr std::string_view kReserved = "invalid";
-    placeholder = name == kReserved ||
-                  (name.size() > kReserved.size() && name.ends_with(kReserved) &&
-                   name[name.size() - kReserved.size() - 1] == '.');
-  }
-  curl_free(host);
-  curl_url_cleanup(parsed);
-  return placeholder;
 }
 
 HttpResult failure(std::string error) {
@@ -279,7 +256,7 @@ std::shared_ptr<HttpTransfer> HttpClient::send(HttpRequest request, HttpCompleti
     return transfer;
   }
   impl_->ledger->pending.emplace(transfer->id(), Pending{transfer, std::move(completion)});
-  if (placeholderHost(request.url)) {
+  if (isPlaceholderAddress(request.url)) {
     if (!impl_->toldNotConfigured)
       log::warn("net: the online services are not configured (their addresses are placeholders under "
                 "\".invalid\"); requests to them fail at once. Set real addresses in [services] of config.toml.");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/net/service_address.h"
 
 // The browser's side of the HTTP client: the page's own fetch does the transfer, asynchronously on
 // the only thread there is, so no network thread is needed. Completions still go through the
@@ -22,29 +23,6 @@ namespace {
 
 double limitOrDefault(double seconds, double fallback) {
   return (std::isfinite(seconds) && seconds > 0.0) ? seconds : fallback;
-}
-
-// The host part of an absolute URL, lower case, without a trailing dot.
-std::string hostOf(const std::string& url) {
-  std::size_t start = url.find("://");
-  start = start == std::string::npos ? 0 : start + 3;
-  std::size_t end = url.find_first_of("/?#", start);
-  std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  if (const auto at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
-  if (!authority.empty() && authority.front() == '[') return {};  // an address, never a name
-  if (const auto colon = authority.find(':'); colon != std::string::npos) authority.erase(colon);
-  std::transform(authority.begin(), authority.end(), authority.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  while (!authority.empty() && authority.back() == '.') authority.pop_back();
-  return authority;
-}
-
-// A host under the reserved top-level name "invalid" never resolves: a service never configured.
-bool placeholderHost(const std::string& url) {
-  const std::string name = hostOf(url);
-  constexpr std::string_view kReserved = "invalid";
-  return name == kReserved || (name.size() > kReserved.size() && name.ends_with(kReserved) &&
-                               name[name.size() - kReserved.size() - 1] == '.');
 }
 
 HttpResult failure(std::string error) {
@@ -133,7 +111,7 @@ std::shared_ptr<HttpTransfer> HttpClient::send(HttpRequest request, HttpCompleti
     return transfer;
   }
   impl_->ledger->pending.emplace(transfer->id(), Pending{transfer, std::move(completion)});
-  if (placeholderHost(request.url)) {
+  if (isPlaceholderAddress(request.url)) {
     if (!impl_->toldNotConfigured)
       log::warn("net: the online services are not configured (their addresses are placeholders under "
                 "\".invalid\"); requests to them fail at once. Set real addresses in [services] of config.toml.");
