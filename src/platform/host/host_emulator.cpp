@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/host/host_emulator_parts.h"
 #include "platform/host/host_notices.h"
 
 namespace engine::host {
@@ -19,24 +20,7 @@ Overlay noticeOverlay(const Notice& notice) {
   return o;
 }
 
-bool videoSettingCompletes(const std::string& video) {
-  if (video == "complete") return true;
-  if (video == "fail") return false;
-  log::warn("host: [host] video = \"{}\" is not \"complete\" or \"fail\"; videos will complete", video);
-  return true;
-}
-
 }  // namespace
-
-std::string_view overlayKindName(OverlayKind kind) {
-  switch (kind) {
-    case OverlayKind::None: return "none";
-    case OverlayKind::Video: return "video";
-    case OverlayKind::Interstitial: return "interstitial";
-    case OverlayKind::Notice: return "notice";
-  }
-  return "none";
-}
 
 HostEmulator::HostEmulator(Scene& scene, const Settings::Host& settings, std::string videoReceiver,
                            bool settleEveryFrame)

@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/host/host_emulator_parts.h"
 #include "platform/host/host_notices.h"
 
 // In the browser the page is the host: its script (host.js) answers the play permission, plays the
@@ -14,8 +15,6 @@ namespace engine::host {
 namespace {
 
 HostEmulator* current = nullptr;
-
-bool videoSettingCompletes(const std::string& video) { return video != "fail"; }
 
 // The page's answer to a host method; `text` carries what the page shows (a notice's pages, split
 // by form feeds) or the video's length in seconds.
@@ -41,16 +40,6 @@ std::string joinPages(const Notice& notice) {
 }
 
 }  // namespace
-
-std::string_view overlayKindName(OverlayKind kind) {
-  switch (kind) {
-    case OverlayKind::None: return "none";
-    case OverlayKind::Video: return "video";
-    case OverlayKind::Interstitial: return "interstitial";
-    case OverlayKind::Notice: return "notice";
-  }
-  return "none";
-}
 
 HostEmulator::HostEmulator(Scene& scene, const Settings::Host& settings, std::string videoReceiver,
                            bool settleEveryFrame)
