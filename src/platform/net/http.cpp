@@ -96,9 +96,9 @@ std::size_t collectReply(char* data, std::size_t size, std::size_t count, void* 
 struct HttpClient::Impl {
   HttpOptions options;
   Poster poster;
-  CURLM* multi = nullptr;
   std::thread thread;
-  bool running = false;  // main thread
+  bool running = true;  // main thread: accepting requests
+  bool started = false;  // main thread: the network thread was launched
   bool toldNotConfigured = false;  // main thread
 
   // Main thread only.
@@ -110,18 +110,47 @@ struct HttpClient::Impl {
   std::vector<Job> incoming;
   std::vector<std::uint64_t> cancels;
   bool stopping = false;
+  // Made by the network thread as it starts; null before, and for good when libcurl refused.
+  CURLM* multi = nullptr;
+  bool broken = false;
 
   // Network thread only.
   std::unordered_map<std::uint64_t, std::unique_ptr<Active>> active;
 
+  void launch();
   void run();
+  void wake();  // with `mutex` held
   void start(Job job);
   void drop(std::uint64_t id);
   void complete(CURL* easy, CURLcode code);
   void deliver(std::uint64_t id, HttpResult result);
 };
 
+void HttpClient::Impl::launch() {
+  if (started) return;
+  started = true;
+  thread = std::thread([this] { run(); });
+}
+
+void HttpClient::Impl::wake() {
+  if (multi) curl_multi_wakeup(multi);
+}
+
 void HttpClient::Impl::run() {
+  // libcurl and its TLS library are started here, at the first request, not with the game: they
+  // cost a few megabytes and a millisecond that a game without online services never needs.
+  initCurlOnce();
+  CURLM* made = curl_multi_init();
+  {
+    std::lock_guard lock(mutex);
+    multi = made;
+    broken = made == nullptr;
+    if (broken) {
+      for (const Job& job : incoming) deliver(job.id, failure("could not start the network client"));
+      incoming.clear();
+      return;
+    }
+  }
   std::vector<Job> jobs;
   std::vector<std::uint64_t> dropped;
   for (;;) {
@@ -146,6 +175,7 @@ void HttpClient::Impl::run() {
     curl_multi_poll(multi, nullptr, 0, kIdlePollMs, nullptr);
   }
   while (!active.empty()) drop(active.begin()->first);
+  curl_multi_cleanup(multi);
 }
 
 void HttpClient::Impl::start(Job job) {
@@ -239,12 +269,8 @@ void HttpClient::Impl::deliver(std::uint64_t id, HttpResult result) {
 
 HttpClient::HttpClient(HttpOptions options, Poster poster) : impl_(std::make_unique<Impl>()) {
   assert(poster && "HttpClient needs a poster to deliver completions on the main thread");
-  initCurlOnce();
   impl_->options = std::move(options);
   impl_->poster = std::move(poster);
-  impl_->multi = curl_multi_init();
-  impl_->running = impl_->multi != nullptr;
-  if (impl_->running) impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
 HttpClient::~HttpClient() { shutdown(); }
@@ -267,9 +293,14 @@ std::shared_ptr<HttpTransfer> HttpClient::send(HttpRequest request, HttpCompleti
   }
   {
     std::lock_guard lock(impl_->mutex);
+    if (impl_->broken) {
+      impl_->deliver(transfer->id(), failure("could not start the network client"));
+      return transfer;
+    }
     impl_->incoming.push_back(Job{transfer->id(), std::move(request)});
+    impl_->wake();
   }
-  curl_multi_wakeup(impl_->multi);
+  impl_->launch();
   return transfer;
 }
 
@@ -280,12 +311,10 @@ void HttpClient::cancel(const std::shared_ptr<HttpTransfer>& transfer) {
   Pending entry = std::move(found->second);
   impl_->ledger->pending.erase(found);
   finish(*transfer, failure("cancelled"), true);
-  if (!impl_->running) return;
-  {
-    std::lock_guard lock(impl_->mutex);
-    impl_->cancels.push_back(transfer->id());
-  }
-  curl_multi_wakeup(impl_->multi);
+  if (!impl_->running || !impl_->started) return;
+  std::lock_guard lock(impl_->mutex);
+  impl_->cancels.push_back(transfer->id());
+  impl_->wake();
 }
 
 std::size_t HttpClient::inFlight() const { return impl_->ledger->pending.size(); }
@@ -302,13 +331,13 @@ void HttpClient::shutdown() {
     finish(*entry.transfer, failure("network client is shut down"), true);
   }
   pending.clear();
+  if (!impl_->started) return;
   {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
+    impl_->wake();
   }
-  curl_multi_wakeup(impl_->multi);
   impl_->thread.join();
-  curl_multi_cleanup(impl_->multi);
   impl_->multi = nullptr;
 }
 
