@@ -199,16 +199,16 @@ void HttpClient::Impl::run() {
   const CurlLibrary& lib = curl();
   if (!lib.loaded()) log::error("net: {}; the online services are unavailable", lib.error);
   CURLM* made = lib.loaded() ? lib.multiInit() : nullptr;
+  std::vector<Job> refused;
   {
     std::lock_guard lock(mutex);
     multi = made;
     broken = made == nullptr;
-    if (broken) {
-      for (const Job& job : incoming) deliver(job.id, failure("could not start the network client"));
-      incoming.clear();
-      return;
-    }
+    if (broken) refused.swap(incoming);
   }
+  // Outside the lock, as every reply is delivered.
+  for (const Job& job : refused) deliver(job.id, failure("could not start the network client"));
+  if (!made) return;
   std::vector<Job> jobs;
   std::vector<std::uint64_t> dropped;
   for (;;) {
@@ -351,14 +351,18 @@ std::shared_ptr<HttpTransfer> HttpClient::send(HttpRequest request, HttpCompleti
     impl_->deliver(transfer->id(), failure("the service address is a placeholder (not configured)"));
     return transfer;
   }
+  bool refused = false;
   {
     std::lock_guard lock(impl_->mutex);
-    if (impl_->broken) {
-      impl_->deliver(transfer->id(), failure("could not start the network client"));
-      return transfer;
+    refused = impl_->broken;
+    if (!refused) {
+      impl_->incoming.push_back(Job{transfer->id(), std::move(request)});
+      impl_->wake();
     }
-    impl_->incoming.push_back(Job{transfer->id(), std::move(request)});
-    impl_->wake();
+  }
+  if (refused) {
+    impl_->deliver(transfer->id(), failure("could not start the network client"));
+    return transfer;
   }
   impl_->launch();
   return transfer;
