@@ -72,7 +72,8 @@ class HttpTransfer {
 
 class HttpClient {
  public:
-  // Starts the network thread. `poster` must stay callable until shutdown() returns.
+  // The network thread (and libcurl) starts with the first request to a real address. `poster`
+  // must stay callable until shutdown() returns.
   HttpClient(HttpOptions options, Poster poster);
   ~HttpClient();  // shutdown()
   HttpClient(const HttpClient&) = delete;

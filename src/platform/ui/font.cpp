@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -25,6 +26,23 @@ constexpr int kAtlasMaximumHeight = 4096;
 constexpr int kPadding = 1;  // blank texels around each cell so bilinear filtering never bleeds
 
 FT_Face asFace(void* f) { return static_cast<FT_Face>(f); }
+
+// FreeType's own way of opening a file maps all of it, and a CJK collection is megabytes of which
+// each glyph drawn pulls in the pages around it. Read through a stream instead, FreeType keeps only
+// the tables it needs (the character map, glyph offsets, metrics) and reads each outline as it
+// rasterises it.
+unsigned long readFont(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  auto* file = static_cast<std::FILE*>(stream->descriptor.pointer);
+  if (!file || offset > stream->size) return count == 0 ? 1 : 0;
+  if (std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) return count == 0 ? 1 : 0;
+  if (count == 0) return 0;  // a seek: 0 is success
+  return static_cast<unsigned long>(std::fread(buffer, 1, count, file));
+}
+
+void closeFont(FT_Stream stream) {
+  if (auto* file = static_cast<std::FILE*>(stream->descriptor.pointer)) std::fclose(file);
+  stream->descriptor.pointer = nullptr;
+}
 
 }  // namespace
 
@@ -75,6 +93,7 @@ void GlyphAtlas::clear() {
 
 struct Font::Impl {
   FT_Library library = nullptr;
+  FT_StreamRec stream{};  // the open font file; lives as long as the face
 };
 
 struct Font::SizeEntry {
@@ -130,8 +149,25 @@ Font::Font(const std::string& file, int faceIndex)
     return;
   }
   if (file.empty()) return;
+  std::FILE* in = std::fopen(file.c_str(), "rb");
+  long size = -1;
+  if (in && std::fseek(in, 0, SEEK_END) == 0) size = std::ftell(in);
+  if (size <= 0) {
+    if (in) std::fclose(in);
+    log::error("cannot read font '{}'; labels will not be drawn", file);
+    return;
+  }
+  FT_StreamRec& stream = impl_->stream;
+  stream.size = static_cast<unsigned long>(size);
+  stream.descriptor.pointer = in;
+  stream.read = readFont;
+  stream.close = closeFont;
+  FT_Open_Args args{};
+  args.flags = FT_OPEN_STREAM;
+  args.stream = &stream;
   FT_Face face = nullptr;
-  if (FT_New_Face(impl_->library, file.c_str(), faceIndex, &face) != 0) {
+  // A face that fails to open has had its stream closed already.
+  if (FT_Open_Face(impl_->library, &args, faceIndex, &face) != 0) {
     log::error("cannot open font '{}' face {}; labels will not be drawn", file, faceIndex);
     return;
   }

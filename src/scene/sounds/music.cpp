@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <deque>
 #include <functional>
 #include <unordered_map>
 
@@ -80,9 +79,10 @@ class Arranger {
   void note(Part kind, const Note& n, float gain, float pan, double gate = 0.9, float echo = 0.0f) {
     place(render(kind, n, gate), n, gain, pan, echo);
   }
-  // A note heard once (melodies): not looked up again.
+  // A melody note. A melody repeats some of its notes, and the same note renders the same samples,
+  // so each is rendered once: while the song is made every note is held in memory at once.
   void solo(Part kind, const Note& n, float gain, float pan, double gate, float echo) {
-    place(solos_.emplace_back(synthesise(kind, n, gate)), n, gain, pan, echo);
+    place(render(kind, n, gate), n, gain, pan, echo);
   }
   // A pad note onto the pad bus, ducked by the pumping curve when there is one.
   void padNote(const Note& n, float gain, float pan, double gate) {
@@ -106,7 +106,6 @@ class Arranger {
     dry_ = {};
     send_ = {};
     pads_ = {};
-    solos_ = {};
     cache_ = {};
   }
 
@@ -134,9 +133,8 @@ class Arranger {
     return sound(kind, n.pitch, n.length * gate, [&] { return synthesise(kind, n, gate); });
   }
 
-  // Both keep their elements in place, so the placements may point into them.
+  // Keeps its elements in place, so the placements may point into them.
   std::unordered_map<std::uint64_t, Voice> cache_;
-  std::deque<Voice> solos_;
   std::vector<Placement> dry_;   // in the order placed, which is the order each frame sums them
   std::vector<Placement> send_;  // into the echo
   std::vector<Placement> pads_;  // widened by a chorus before they join the mix

@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/ui/font.h"
 #include "platform/ui/utf8.h"
@@ -79,6 +81,36 @@ TEST(FontTest, MissingFontStillMeasures) {
   EXPECT_FALSE(font.loaded());
   EXPECT_FLOAT_EQ(font.advance(U'米', 20), 20.0f);
   EXPECT_EQ(font.glyph(U'米', 20), nullptr);
+}
+
+// The collection is megabytes: each glyph drawn from a mapping of it pulled the pages around it in.
+TEST(FontTest, ReadsTheFontFileWithoutMappingIt) {
+  engine::log::init(true);
+  const std::string file = engine::ui::findUiFont().file;
+  ASSERT_FALSE(file.empty());
+  Font font(file, 0);
+  ASSERT_TRUE(font.loaded());
+  for (char32_t cp = 0x4E00; cp < 0x4E00 + 300; ++cp) ASSERT_NE(font.glyph(cp, 40), nullptr);
+  std::ifstream maps("/proc/self/maps");
+  const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(mapped.find(std::filesystem::path(file).filename().string()), std::string::npos);
+}
+
+TEST(FontTest, AFileThatIsNoFontIsRefusedAndClosed) {
+  engine::log::init(true);
+  const auto path = std::filesystem::temp_directory_path() / "kestrune-not-a-font.ttf";
+  std::ofstream(path) << "not a font";
+  const auto openFiles = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+  };
+  const auto before = openFiles();
+  {
+    Font font(path.string(), 0);
+    EXPECT_FALSE(font.loaded());
+    EXPECT_EQ(font.glyph(U'米', 20), nullptr);
+  }
+  EXPECT_EQ(openFiles(), before);
+  std::filesystem::remove(path);
 }
 
 class TextTest : public UiFixture {

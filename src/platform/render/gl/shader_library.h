@@ -1,6 +1,7 @@
 #pragma once
 // One linked program per shader kind, built once. A kind whose program fails to compile or link is
-// logged with the info log and drawn with the plain fallback program instead.
+// logged with the info log and drawn with the plain fallback program instead, which is only built
+// when some kind needs it.
 #include <array>
 #include <functional>
 #include <memory>
@@ -18,7 +19,6 @@ class ShaderLibrary {
 
   [[nodiscard]] const GlProgram& program(ShaderKind kind) const;
   [[nodiscard]] bool usesFallback(ShaderKind kind) const;
-  [[nodiscard]] const GlProgram& fallback() const { return *fallback_; }
   [[nodiscard]] bool desktop() const { return desktop_; }
 
   static constexpr std::size_t kKinds = 6;
