@@ -73,6 +73,7 @@ std::string SimpleTweener::DemangledName(const char* mangled) {
 
 void SimpleTweener::Register(TweenPtr tween) {
   tween->owner_ = this;
+  ++tweensAdded;
   tweens_.push_back(std::move(tween));
 }
 

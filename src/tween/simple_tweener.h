@@ -71,6 +71,8 @@ class SimpleTweener final : public engine::ComponentOf<SimpleTweener> {
 
   // The number of registered tweens after the last pass. Informational only.
   int activeTweens = 0;
+  // Tweens registered since the tweener was made. Informational only.
+  long tweensAdded = 0;
 
  private:
   static SimpleTweener& Obtain(engine::Scene& scene);
