@@ -241,6 +241,7 @@ class StepProfiler {
 // One frame of a timed pass: its cost, the allocations in it and what happened in it.
 struct FrameSample {
   long index;
+  double started;  // steady clock, seconds: lines a frame up with a profiler's samples
   double seconds, cpu;
   long allocations;
   unsigned events;
@@ -318,9 +319,9 @@ void printTopFrames(const std::vector<FrameSample>& frames, const std::vector<Fr
               count);
   for (std::size_t i = 0; i < std::min(count, sorted.size()); ++i) {
     const FrameSample& f = sorted[i];
-    std::printf("   %2zu. frame %6ld %7.1f us (%4.1f x; wall %7.1f us), %3ld allocations: %s\n", i + 1, f.index,
-                f.cpu * 1e6, median > 0 ? f.cpu / median : 0.0, f.seconds * 1e6, f.allocations,
-                eventNames(f.events).c_str());
+    std::printf("   %2zu. frame %6ld %7.1f us (%4.1f x; wall %7.1f us), %3ld allocations: %s  [at %.6f s]\n", i + 1,
+                f.index, f.cpu * 1e6, median > 0 ? f.cpu / median : 0.0, f.seconds * 1e6, f.allocations,
+                eventNames(f.events).c_str(), f.started);
     const auto at = static_cast<std::size_t>(f.index - frames.front().index);
     if (at >= profiled.size()) continue;
     const FrameBreakdown& b = profiled[at];
@@ -358,7 +359,7 @@ std::vector<FrameSample> samplePass(engine::Scene& scene, long frames, long warm
     watch.find(scene);
     const unsigned events = watch.events(before, watch.read());
     if (f < warmup) continue;
-    out.push_back({f, seconds, cpu, allocs, events});
+    out.push_back({f, std::chrono::duration<double>(start.time_since_epoch()).count(), seconds, cpu, allocs, events});
     if (profiler && breakdowns) {
       FrameBreakdown b{};
       b.top = profiler->top(seconds, b.outside);
@@ -416,7 +417,7 @@ void tunnelScene(double minutes, bool profile) {
     const long allocs = allocationCount() - allocBefore;
     const unsigned events = watch.events(before, watch.read());
     if (f < warmup) continue;
-    samplesAll.push_back({f, seconds, cpu, allocs, events});
+    samplesAll.push_back({f, std::chrono::duration<double>(start.time_since_epoch()).count(), seconds, cpu, allocs, events});
     all.push_back(seconds);
     cpuAll.push_back(cpu);
     if (t.level->lastGeneratedBlocks > 0) {
@@ -494,6 +495,7 @@ void wholeGame(double minutes, bool profile) {
     const std::vector<FrameSample> samples =
         samplePass(game.scene(), frames, 300, [&] { game.frame(); }, nullptr, nullptr);
     printHitches(samples);
+    if (!profile) printTopFrames(samples, {}, 20);
     if (profile) {
       // The same session once more in a fresh data folder, with every step timed.
       const auto again = dir / "profiled";
@@ -645,7 +647,10 @@ void botRuns(int runs) {
   std::printf("\n  crashed in:");
   for (const auto& [name, n] : crashBlocks) std::printf("  %s %d", name.c_str(), n);
   const Stats d = stats(distances);
-  std::printf("\n  distance: median %.0f m, max %.0f m\n", d.median, d.max);
+  double sum = 0;
+  for (double x : distances) sum += x;
+  std::printf("\n  distance: median %.0f m, mean %.0f m, max %.0f m\n", d.median,
+              distances.empty() ? 0.0 : sum / static_cast<double>(distances.size()), d.max);
 }
 
 }  // namespace
@@ -660,6 +665,6 @@ int main(int argc, char** argv) {
   if (parts.find('2') != std::string::npos) wholeGame(minutes, profile);
   if (parts.find('3') != std::string::npos) physicsStep();
   if (parts.find('4') != std::string::npos) blockCosts();
-  if (parts.find('5') != std::string::npos) botRuns(20);
+  if (parts.find('5') != std::string::npos) botRuns(300);
   return 0;
 }

@@ -1,0 +1,34 @@
+#pragma once
+// Recycled memory for the tween registry's small objects (tweens, and the setters and callbacks
+// too large to sit inside their function object): a freed block goes on a free list of its size
+// class and the next request of that class takes it back, so once a game has warmed up, starting
+// a tween allocates nothing. Shared by every thread under one lock; never given back to the
+// system, and never destroyed, so a tween outliving every scene still has somewhere to return to.
+#include <cstddef>
+#include <new>
+
+namespace Varnel::SimpleTween {
+
+namespace block_pool {
+// Blocks of up to this many bytes are pooled; larger ones go to the system allocator.
+inline constexpr std::size_t kLargestPooled = 512;
+[[nodiscard]] void* allocate(std::size_t bytes);
+void deallocate(void* block, std::size_t bytes) noexcept;
+}  // namespace block_pool
+
+// An allocator over the pool, for std::allocate_shared.
+template <typename T>
+struct PoolAllocator {
+  using value_type = T;
+  PoolAllocator() noexcept = default;
+  template <typename U>
+  PoolAllocator(const PoolAllocator<U>&) noexcept {}
+  [[nodiscard]] T* allocate(std::size_t n) { return static_cast<T*>(block_pool::allocate(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { block_pool::deallocate(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const PoolAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+}  // namespace Varnel::SimpleTween
