@@ -300,6 +300,17 @@ void printHitches(const std::vector<FrameSample>& frames) {
               overWall);
   std::printf("  allocations per quiet frame: max %ld, %zu frames allocating (of them %zu copy a block ahead, max %ld)\n",
               quietAllocMax, allocatingQuiet, ahead, aheadAllocMax);
+  // What the allocating quiet frames did that others did not (a block copied ahead aside).
+  std::map<std::string, std::pair<int, long>> byCause;
+  for (const FrameSample& f : frames)
+    if (!f.madeBlocks() && !(f.events & kCopiedAhead) && f.allocations > 0) {
+      auto& [n, most] = byCause[eventNames(f.events)];
+      ++n;
+      most = std::max(most, f.allocations);
+    }
+  for (const auto& [cause, figures] : byCause)
+    std::printf("    quiet frames allocating with %s: %d, up to %ld each\n", cause.c_str(), figures.first,
+                figures.second);
   std::printf("  allocations per block frame: mean %.1f, max %ld (%zu frames)\n",
               blockCpu.empty() ? 0.0 : blockAllocSum / static_cast<double>(blockCpu.size()), blockAllocMax,
               blockCpu.size());
