@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "tween/block_pool.h"
+#include "platform/core/block_pool.h"
 
 namespace Varnel::SimpleTween {
 
@@ -36,11 +36,11 @@ class Delegate<R(Args...)> {
       ::new (static_cast<void*>(storage_)) D(std::forward<F>(f));
       ops_ = &kInlineOps<D>;
     } else {
-      void* block = block_pool::allocate(sizeof(D));
+      void* block = engine::block_pool::allocate(sizeof(D));
       try {
         ::new (block) D(std::forward<F>(f));
       } catch (...) {
-        block_pool::deallocate(block, sizeof(D));
+        engine::block_pool::deallocate(block, sizeof(D));
         throw;
       }
       *reinterpret_cast<void**>(storage_) = block;
@@ -136,11 +136,11 @@ class Delegate<R(Args...)> {
   static constexpr Ops kPooledOps = {
       [](const Delegate& d, Args&&... args) -> R { return std::invoke(*d.pooledTarget<D>(), std::forward<Args>(args)...); },
       [](const Delegate& from, Delegate& to) {
-        void* block = block_pool::allocate(sizeof(D));
+        void* block = engine::block_pool::allocate(sizeof(D));
         try {
           ::new (block) D(*from.pooledTarget<D>());
         } catch (...) {
-          block_pool::deallocate(block, sizeof(D));
+          engine::block_pool::deallocate(block, sizeof(D));
           throw;
         }
         *reinterpret_cast<void**>(to.storage_) = block;
@@ -155,7 +155,7 @@ class Delegate<R(Args...)> {
       [](Delegate& d) noexcept {
         D* target = d.pooledTarget<D>();
         target->~D();
-        block_pool::deallocate(target, sizeof(D));
+        engine::block_pool::deallocate(target, sizeof(D));
       },
   };
 

@@ -1,13 +1,14 @@
 #pragma once
-// Recycled memory for the tween registry's small objects (tweens, and the setters and callbacks
-// too large to sit inside their function object): a freed block goes on a free list of its size
+// Recycled memory for small objects made and dropped during play (tweens, the callables too large
+// to sit inside a delegate, routines' frames): a freed block goes on a free list of its size
 // class and the next request of that class takes it back, so once a game has warmed up, starting
-// a tween allocates nothing. Shared by every thread under one lock; never given back to the
-// system, and never destroyed, so a tween outliving every scene still has somewhere to return to.
+// a tween or a routine allocates nothing. Shared by every thread under one lock; never given back
+// to the system, and never destroyed, so an object outliving every scene still has somewhere to
+// return to.
 #include <cstddef>
 #include <new>
 
-namespace Varnel::SimpleTween {
+namespace engine {
 
 namespace block_pool {
 // Blocks of up to this many bytes are pooled; larger ones go to the system allocator.
@@ -31,4 +32,4 @@ struct PoolAllocator {
   }
 };
 
-}  // namespace Varnel::SimpleTween
+}  // namespace engine

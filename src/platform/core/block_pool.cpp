@@ -1,9 +1,9 @@
-#include "tween/block_pool.h"
+#include "platform/core/block_pool.h"
 
 #include <array>
 #include <mutex>
 
-namespace Varnel::SimpleTween::block_pool {
+namespace engine::block_pool {
 namespace {
 
 // Size classes of 64, 128, 256 and 512 bytes.
@@ -67,4 +67,4 @@ void deallocate(void* block, std::size_t bytes) noexcept {
   p.free[c] = freed;
 }
 
-}  // namespace Varnel::SimpleTween::block_pool
+}  // namespace engine::block_pool
