@@ -1,9 +1,11 @@
-// Starting a tween allocates nothing once the tween pool has warmed up: not the tween, not a
-// setter holding a handle, not a completion action holding another one.
+// Starting a tween allocates nothing once the block pool has warmed up: not the tween, not a
+// setter holding a handle, not a completion action holding another one; nor does starting a
+// routine.
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
 #include "platform/core/node.h"
+#include "platform/core/routine.h"
 #include "platform/core/scene.h"
 #include "support/allocation_counter.h"
 #include "tween/handle_tweens.h"
@@ -57,6 +59,31 @@ TEST(TweenAllocations, StartingTweensAllocatesNothingOnceThePoolIsWarm) {
   EXPECT_EQ(completed - before, 20) << "every batch's fade ran its nested completion action";
   EXPECT_FLOAT_EQ(target->alpha, 1.0f);
   EXPECT_EQ(target->count, 100);
+}
+
+// Waits a frame and a little game time, as a music fade does.
+engine::Routine pause(int& finished) {
+  co_await engine::nextFrame();
+  co_await engine::waitSeconds(0.05f);
+  ++finished;
+}
+
+TEST(RoutineAllocations, StartingRoutinesAllocatesNothingOnceThePoolIsWarm) {
+  engine::log::init(true);
+  engine::Scene scene;
+  auto* owner = scene.createNode("Owner")->addComponent<Target>();
+  scene.start();
+  int finished = 0;
+  auto round = [&] {
+    owner->startRoutine(pause(finished));
+    owner->startRoutine(pause(finished));
+    for (int f = 0; f < 6; ++f) scene.frame(1.0f / 60.0f);
+  };
+  for (int i = 0; i < 3; ++i) round();
+  const long allocations = allocationCount();
+  for (int i = 0; i < 20; ++i) round();
+  EXPECT_EQ(allocationCount() - allocations, 0) << "starting and running warmed-up routines allocated";
+  EXPECT_EQ(finished, 46) << "every routine ran to its end";
 }
 
 }  // namespace
