@@ -3,7 +3,11 @@
 //   1. The tunnel scene alone (level, player, camera, bot; runs started and continued directly):
 //      whole-frame cost, block generation cost, allocations per frame.
 //   2. The whole game (every subsystem, runs through the menus): whole-frame cost.
+//   Both print the hitch figures (all, quiet and block frames; processor time and wall clock) and
+//   the costliest frames with their events and, from a profiled second pass, the classes that
+//   took the time.
 //   3. One physics step with a full tunnel: collider sync plus the player's probe.
+//   4. The copy of one block of each template.  5. The bot's distances over seeded runs.
 //
 // Figures are printed; nothing fails. Usage: bench_tunnel [minutes] [parts] [quick] (defaults 10, "123").
 #include <time.h>
@@ -475,6 +479,7 @@ void tunnelScene(double minutes, bool profile) {
     std::printf("  %.0f us (%d blocks in %.0f us)", worst[i].frame * 1e6, worst[i].blocks, worst[i].generation * 1e6);
   std::printf("\n");
   printHitches(samplesAll);
+  if (!profile) printTopFrames(samplesAll, {}, 20);
   if (profile) {
     // The same frames again (the level is seeded the same), with every step timed.
     DesignedLevel again;
