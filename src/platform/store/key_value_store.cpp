@@ -61,6 +61,14 @@ bool moveWithoutReplacing(const std::filesystem::path& from, const std::filesyst
   return !ec;
 }
 
+// The calling thread's processor time: apart from the wall clock, it leaves out waits and a
+// loaded machine's other processes.
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 bool exec(sqlite3* db, const char* sql) {
   char* err = nullptr;
   if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
@@ -297,6 +305,14 @@ void KeyValueStore::setString(std::string_view key, std::string_view value) {
 void KeyValueStore::write(std::string_view key, Type type, const Value& value) {
   ++writes_;
   remember(key, value);
+  const auto started = Clock::now();
+  const double cpuStarted = threadSeconds();
+  commit(key, type, value);
+  longestWriteCpu_ = std::max(longestWriteCpu_, threadSeconds() - cpuStarted);
+  longestWrite_ = std::max(longestWrite_, std::chrono::duration<double>(Clock::now() - started).count());
+}
+
+void KeyValueStore::commit(std::string_view key, Type type, const Value& value) {
   if (!upsert_) return;
   if (catchingUp_.load(std::memory_order_acquire) || holding_.load(std::memory_order_acquire)) {
     std::lock_guard lock(heldMutex_);

@@ -68,8 +68,11 @@ class KeyValueStore {
   void setString(std::string_view key, std::string_view value);
 
   [[nodiscard]] std::vector<Entry> all();
-  // Writes asked for since opening (benchmarks tell frames that wrote from the rest).
+  // Writes asked for since opening (benchmarks tell frames that wrote from the rest), and the
+  // longest any of them kept its caller, in seconds of wall clock and of the caller's processor time.
   [[nodiscard]] long writeCount() const { return writes_; }
+  [[nodiscard]] double longestWriteSeconds() const { return longestWrite_; }
+  [[nodiscard]] double longestWriteProcessorSeconds() const { return longestWriteCpu_; }
   [[nodiscard]] const std::filesystem::path& file() const { return file_; }
   [[nodiscard]] Saving saving() const { return saving_; }
 
@@ -93,6 +96,7 @@ class KeyValueStore {
   [[nodiscard]] const Value* find(std::string_view key, Type type) const;
   void remember(std::string_view key, const Value& value);
   void write(std::string_view key, Type type, const Value& value);
+  void commit(std::string_view key, Type type, const Value& value);
   // One upsert through `statement`; the SQLite result.
   static int upsert(sqlite3_stmt* statement, std::string_view key, Type type, const Value& value);
   // Writes held back keep only each key's newest value; under heldMutex_.
@@ -119,6 +123,8 @@ class KeyValueStore {
   // Every value as last written (main thread only).
   std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> values_;
   long writes_ = 0;
+  double longestWrite_ = 0.0;
+  double longestWriteCpu_ = 0.0;
   bool broken_ = false;  // a failed write is logged once, not every frame
   // Writes that met the background thread's catch-up; committed with the next write, or at close.
   std::vector<HeldBack> heldBack_;
