@@ -100,14 +100,18 @@ void ReplayRecording::afterLateUpdate(engine::Scene&) {
   const bool over = runOverScreenShowing();
   if (over && !wasOver_) {
     const replay::Recorder& r = *recorder_;
-    auto bytes = replay::encodeFile(r.header(), r.stream(), r.outcome(), runTrack_);
-    if (runDistance_ > recordAtStart_ && runDistance_ > 0.0f) {
-      writer_.write(dataDir_ / "best.replay", bytes);
+    const bool record = runDistance_ > recordAtStart_ && runDistance_ > 0.0f;
+    std::vector<std::filesystem::path> files;
+    if (record) files.push_back(dataDir_ / "best.replay");
+    files.push_back(dataDir_ / "last.replay");
+    // Encoded beside the writes, off the main thread: a long session's file takes a while.
+    writer_.writeMade(std::move(files), [header = r.header(), stream = r.stream(), outcome = r.outcome(),
+                                         track = runTrack_] { return replay::encodeFile(header, stream, outcome, track); });
+    if (record) {
       // The new record races the next run (the ghost hides itself while the player's choice is off).
       if (auto* g = scene_.findComponent<K::GhostRunner>(true)) g->track = runTrack_;
       else K::addGhost(scene_, runTrack_);
     }
-    writer_.write(dataDir_ / "last.replay", std::move(bytes));
   }
   wasOver_ = over;
 }
