@@ -71,6 +71,7 @@ ReplayRecording::ReplayRecording(engine::Scene& scene, const Options& options, s
   header.store = storeValues(scene.service<engine::KeyValueStore>());
   recorder_ = std::make_unique<replay::Recorder>(scene, std::move(header), &probe_);
   runTrack_.reserve(1u << 15);
+  ghost_ = engine::Handle<K::GhostRunner>(scene.findComponent<K::GhostRunner>(true));
   // After the recorder's: the outcome already holds this frame.
   scene_.addSystem(this);
 }
@@ -109,8 +110,8 @@ void ReplayRecording::afterLateUpdate(engine::Scene&) {
                                          track = runTrack_] { return replay::encodeFile(header, stream, outcome, track); });
     if (record) {
       // The new record races the next run (the ghost hides itself while the player's choice is off).
-      if (auto* g = scene_.findComponent<K::GhostRunner>(true)) g->track = runTrack_;
-      else K::addGhost(scene_, runTrack_);
+      if (K::GhostRunner* g = ghost_.get()) g->track = runTrack_;
+      else ghost_ = engine::Handle<K::GhostRunner>(K::addGhost(scene_, runTrack_));
     }
   }
   wasOver_ = over;
