@@ -3,17 +3,24 @@
 //   1. The tunnel scene alone (level, player, camera, bot; runs started and continued directly):
 //      whole-frame cost, block generation cost, allocations per frame.
 //   2. The whole game (every subsystem, runs through the menus): whole-frame cost.
+//   Both print the hitch figures (all, quiet and block frames; processor time and wall clock) and
+//   the costliest frames with their events and, from a profiled second pass, the classes that
+//   took the time.
 //   3. One physics step with a full tunnel: collider sync plus the player's probe.
+//   4. The copy of one block of each template.  5. The bot's distances over seeded runs.
 //
-// Figures are printed; nothing fails. Usage: bench_tunnel [minutes] [parts] (defaults 10, "123").
+// Figures are printed; nothing fails. Usage: bench_tunnel [minutes] [parts] [quick] (defaults 10, "123").
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/application.h"
@@ -34,6 +41,10 @@
 #include "tunnel/level_manager.h"
 #include "tunnel/level_section.h"
 #include "tunnel/player_control.h"
+#include "tween/simple_tweener.h"
+#include "ui/info_popup.h"
+#include "ui/menu_system.h"
+#include "platform/store/key_value_store.h"
 
 namespace {
 
@@ -68,47 +79,311 @@ void print(const char* what, const Stats& s) {
               s.max * 1e6, s.count);
 }
 
-// One frame of a timed pass: its cost, the allocations in it and whether it made blocks.
-struct FrameSample {
-  double seconds, cpu;
-  long allocations;
-  bool madeBlocks;
-  bool copiedAhead;  // a quiet frame that copied a block ahead of need
+// What happened in a frame, read off the game's state around it.
+enum Event : unsigned {
+  kBlockPlaced = 1u << 0,
+  kCopiedAhead = 1u << 1,
+  kBlockDestroyed = 1u << 2,
+  kGate = 1u << 3,  // a section break passed: the speed rose and the popup showed its message
+  kCrash = 1u << 4,
+  kRevived = 1u << 5,
+  kScreenShown = 1u << 6,
+  kTweenStarted = 1u << 7,
+  kReplanned = 1u << 8,
+  kStoreWrite = 1u << 9,
+  kPopup = 1u << 10,
+};
+std::string eventNames(unsigned e) {
+  static constexpr std::pair<unsigned, const char*> kNames[] = {
+      {kBlockPlaced, "block placed"}, {kCopiedAhead, "copy ahead"},   {kBlockDestroyed, "block destroyed"},
+      {kGate, "gate"},                {kCrash, "crash"},              {kRevived, "continue"},
+      {kScreenShown, "screen shown"}, {kTweenStarted, "tween started"}, {kReplanned, "bot replanned"},
+      {kStoreWrite, "store write"},   {kPopup, "popup shown"}};
+  std::string out;
+  for (const auto& [bit, name] : kNames)
+    if (e & bit) out += (out.empty() ? "" : ", ") + std::string(name);
+  return out.empty() ? "nothing" : out;
+}
+
+// The game state the events are read from; a frame's events are the differences across it.
+struct Watch {
+  const K::LevelManager* level = nullptr;
+  const K::PlayerControl* player = nullptr;
+  const K::Autoplay* bot = nullptr;
+  const K::MenuSystem* menus = nullptr;
+  const K::InfoPopup* popup = nullptr;
+  engine::Scene* scene = nullptr;
+  engine::KeyValueStore* store = nullptr;
+
+  struct State {
+    std::size_t blocks = 0;
+    const void* nearest = nullptr;
+    float speedMultiplier = 1.0f;
+    bool crashed = false;
+    const void* screen = nullptr;
+    long tweens = 0, plans = 0, writes = 0;
+    bool popup = false;
+  };
+  void find(engine::Scene& s) {
+    scene = &s;
+    if (!level) level = s.findComponent<K::LevelManager>();
+    if (!player) player = s.findComponent<K::PlayerControl>();
+    if (!bot) bot = s.findComponent<K::Autoplay>();
+    if (!menus) menus = s.findComponent<K::MenuSystem>();
+    if (!popup) popup = s.findComponent<K::InfoPopup>(true);
+    store = s.service<engine::KeyValueStore>();
+  }
+  [[nodiscard]] State read() const {
+    State st;
+    if (level) {
+      st.blocks = level->activeBlocks.size();
+      st.nearest = level->activeBlocks.empty() ? nullptr : level->activeBlocks.front();
+    }
+    if (player) {
+      st.speedMultiplier = player->speedMultiplier;
+      st.crashed = player->crashed;
+    }
+    if (menus) st.screen = menus->CurrentScreen();
+    if (const auto* tweener = scene ? Varnel::SimpleTween::SimpleTweener::Find(*scene) : nullptr)
+      st.tweens = tweener->tweensAdded;
+    if (bot) st.plans = bot->plans;
+    if (store) st.writes = store->writeCount();
+    if (popup) st.popup = popup->IsShowing();
+    return st;
+  }
+  [[nodiscard]] unsigned events(const State& a, const State& b) const {
+    unsigned e = 0;
+    if (level && level->lastGeneratedBlocks > 0) e |= kBlockPlaced;
+    if (level && level->lastPreparedCopies > 0) e |= kCopiedAhead;
+    if (b.nearest != a.nearest && a.nearest && !(e & kBlockPlaced && a.blocks == 0)) e |= kBlockDestroyed;
+    if (b.speedMultiplier > a.speedMultiplier) e |= kGate;
+    if (b.crashed && !a.crashed) e |= kCrash;
+    if (a.crashed && !b.crashed) e |= kRevived;
+    if (b.screen != a.screen) e |= kScreenShown;
+    if (b.tweens != a.tweens) e |= kTweenStarted;
+    if (b.plans != a.plans) e |= kReplanned;
+    if (b.writes != a.writes) e |= kStoreWrite;
+    if (b.popup && !a.popup) e |= kPopup;
+    return e;
+  }
 };
 
-// What the no-hitch goal reads: the worst frame against the median, and the allocations in
-// frames that make no block (the goal is none) and in those that do.
+// Per component class, the time its steps took in one frame (the wall clock: the thread's
+// processor clock is a system call, which would weigh on a frame as much as its steps) (nested steps counted once, in the
+// innermost), through the scene's step observers. Fixed arrays: the profiler allocates nothing,
+// so the allocation counts of a profiled frame stay the game's own.
+class StepProfiler {
+ public:
+  struct Share {
+    std::string_view type;
+    double seconds;
+  };
+  static constexpr std::size_t kTop = 4;
+
+  void attach(engine::Scene& scene) {
+    scene.observeSteps([this](const engine::Component& c, const char*) { begin(c.typeName()); });
+    scene.observeStepEnds([this](const engine::Component&, const char*) { end(); });
+  }
+  static void detach(engine::Scene& scene) {
+    scene.observeSteps(nullptr);
+    scene.observeStepEnds(nullptr);
+  }
+  void beginFrame() {
+    used_ = 0;
+    depth_ = 0;
+    inSteps_ = 0;
+  }
+  // The costliest classes of the frame, and the time spent outside every step.
+  [[nodiscard]] std::array<Share, kTop> top(double frameSeconds, double& outside) const {
+    std::array<Share, kTop> out{};
+    std::array<Share, kTypes> sorted{};
+    std::copy(types_.begin(), types_.begin() + static_cast<std::ptrdiff_t>(used_), sorted.begin());
+    std::partial_sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(std::min(used_, kTop)),
+                      sorted.begin() + static_cast<std::ptrdiff_t>(used_),
+                      [](const Share& a, const Share& b) { return a.seconds > b.seconds; });
+    std::copy(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(std::min(used_, kTop)), out.begin());
+    outside = std::max(0.0, frameSeconds - inSteps_);
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kTypes = 128;
+  struct Open {
+    std::string_view type;
+    Clock::time_point start;
+    double children;
+  };
+  void begin(std::string_view type) {
+    if (depth_ < stack_.size()) stack_[depth_] = {type, Clock::now(), 0.0};
+    ++depth_;
+  }
+  void end() {
+    if (depth_ == 0) return;
+    --depth_;
+    if (depth_ >= stack_.size()) return;
+    const Open& o = stack_[depth_];
+    const double spent = std::chrono::duration<double>(Clock::now() - o.start).count();
+    add(o.type, spent - o.children);
+    if (depth_ > 0) stack_[depth_ - 1].children += spent;
+    else inSteps_ += spent;
+  }
+  void add(std::string_view type, double seconds) {
+    for (std::size_t i = 0; i < used_; ++i)
+      if (types_[i].type == type) {
+        types_[i].seconds += seconds;
+        return;
+      }
+    if (used_ < kTypes) types_[used_++] = {type, seconds};
+  }
+  std::array<Share, kTypes> types_{};
+  std::size_t used_ = 0;
+  std::array<Open, 32> stack_{};
+  std::size_t depth_ = 0;
+  double inSteps_ = 0.0;
+};
+
+// One frame of a timed pass: its cost, the allocations in it and what happened in it.
+struct FrameSample {
+  long index;
+  double started;  // steady clock, seconds: lines a frame up with a profiler's samples
+  double seconds, cpu;
+  long allocations;
+  unsigned events;
+  [[nodiscard]] bool madeBlocks() const { return (events & kBlockPlaced) != 0; }
+};
+// A profiled frame's breakdown.
+struct FrameBreakdown {
+  std::array<StepProfiler::Share, StepProfiler::kTop> top;
+  double outside;
+  unsigned events;
+};
+
+void printRow(const char* what, const std::vector<double>& wall, const std::vector<double>& cpu) {
+  const Stats w = stats(wall), c = stats(cpu);
+  std::printf("  %-22s %6zu frames  cpu: median %6.2f p99 %7.2f max %8.2f us, max/median %5.1f   "
+              "wall: median %6.2f p99 %7.2f max %8.2f us, max/median %5.1f\n",
+              what, c.count, c.median * 1e6, c.p99 * 1e6, c.max * 1e6, c.median > 0 ? c.max / c.median : 0.0,
+              w.median * 1e6, w.p99 * 1e6, w.max * 1e6, w.median > 0 ? w.max / w.median : 0.0);
+}
+
+// What the no-hitch goal reads: the worst frame against the median (processor time of the main
+// thread, and wall clock), all frames, quiet ones (no new block) and block frames; the
+// allocations in quiet frames (the goal is none) and in block frames.
 void printHitches(const std::vector<FrameSample>& frames) {
-  std::vector<double> wall, cpu, steadyAllocs, blockAllocs, aheadAllocs;
+  std::vector<double> wall, cpu, quietWall, quietCpu, blockWall, blockCpu;
+  long quietAllocMax = 0, aheadAllocMax = 0, blockAllocMax = 0;
+  double blockAllocSum = 0;
+  std::size_t ahead = 0, allocatingQuiet = 0;
   for (const FrameSample& f : frames) {
     wall.push_back(f.seconds);
     cpu.push_back(f.cpu);
-    (f.madeBlocks ? blockAllocs : f.copiedAhead ? aheadAllocs : steadyAllocs)
-        .push_back(static_cast<double>(f.allocations));
+    if (f.madeBlocks()) {
+      blockWall.push_back(f.seconds);
+      blockCpu.push_back(f.cpu);
+      blockAllocMax = std::max(blockAllocMax, f.allocations);
+      blockAllocSum += static_cast<double>(f.allocations);
+    } else {
+      quietWall.push_back(f.seconds);
+      quietCpu.push_back(f.cpu);
+      quietAllocMax = std::max(quietAllocMax, f.allocations);
+      allocatingQuiet += f.allocations > 0 ? 1 : 0;
+      if (f.events & kCopiedAhead) {
+        ++ahead;
+        aheadAllocMax = std::max(aheadAllocMax, f.allocations);
+      }
+    }
   }
-  const Stats w = stats(wall), c = stats(cpu);
-  std::printf("  hitches (wall clock): median %.2f us, p99 %.2f us, max %.2f us, max/median %.1f\n", w.median * 1e6,
-              w.p99 * 1e6, w.max * 1e6, w.median > 0 ? w.max / w.median : 0.0);
-  std::printf("  hitches (processor time): median %.2f us, p99 %.2f us, max %.2f us, max/median %.1f\n",
-              c.median * 1e6, c.p99 * 1e6, c.max * 1e6, c.median > 0 ? c.max / c.median : 0.0);
-  std::size_t over = 0;
-  for (double x : wall) over += x > 3.0 * w.median ? 1 : 0;
-  std::printf("  frames over 3 x the median: %zu of %zu (wall clock)\n", over, wall.size());
-  double steadyTotal = 0, blockTotal = 0;
-  for (double x : steadyAllocs) steadyTotal += x;
-  for (double x : blockAllocs) blockTotal += x;
-  const Stats sa = stats(steadyAllocs), ba = stats(blockAllocs);
-  double aheadTotal = 0;
-  for (double x : aheadAllocs) aheadTotal += x;
-  std::printf("  allocations per frame that copies a block ahead (and makes none): mean %.1f, max %.0f (%zu frames)\n",
-              aheadAllocs.empty() ? 0.0 : aheadTotal / static_cast<double>(aheadAllocs.size()), stats(aheadAllocs).max,
-              aheadAllocs.size());
-  std::printf("  allocations per frame without a new block or a copy ahead: mean %.3f, max %.0f (%zu frames)\n",
-              steadyAllocs.empty() ? 0.0 : steadyTotal / static_cast<double>(steadyAllocs.size()), sa.max,
-              steadyAllocs.size());
-  std::printf("  allocations per frame that makes blocks: mean %.1f, max %.0f (%zu frames)\n",
-              blockAllocs.empty() ? 0.0 : blockTotal / static_cast<double>(blockAllocs.size()), ba.max,
-              blockAllocs.size());
+  printRow("all frames", wall, cpu);
+  printRow("quiet (no new block)", quietWall, quietCpu);
+  printRow("block frames", blockWall, blockCpu);
+  const Stats c = stats(cpu), w = stats(wall);
+  std::size_t overCpu = 0, overWall = 0;
+  for (double x : cpu) overCpu += x > 3.0 * c.median ? 1 : 0;
+  for (double x : wall) overWall += x > 3.0 * w.median ? 1 : 0;
+  std::printf("  frames over 3 x the median: %zu of %zu (processor time), %zu (wall clock)\n", overCpu, cpu.size(),
+              overWall);
+  std::printf("  allocations per quiet frame: max %ld, %zu frames allocating (of them %zu copy a block ahead, max %ld)\n",
+              quietAllocMax, allocatingQuiet, ahead, aheadAllocMax);
+  // What the allocating quiet frames did that others did not (a block copied ahead aside).
+  std::map<std::string, std::pair<int, long>> byCause;
+  for (const FrameSample& f : frames)
+    if (!f.madeBlocks() && !(f.events & kCopiedAhead) && f.allocations > 0) {
+      auto& [n, most] = byCause[eventNames(f.events)];
+      ++n;
+      most = std::max(most, f.allocations);
+    }
+  for (const auto& [cause, figures] : byCause)
+    std::printf("    quiet frames allocating with %s: %d, up to %ld each\n", cause.c_str(), figures.first,
+                figures.second);
+  std::printf("  allocations per block frame: mean %.1f, max %ld (%zu frames)\n",
+              blockCpu.empty() ? 0.0 : blockAllocSum / static_cast<double>(blockCpu.size()), blockAllocMax,
+              blockCpu.size());
+}
+
+// The costliest frames by processor time, what happened in them and which classes' steps took
+// the time: from a second, profiled pass over the same frames (a headless run repeats itself;
+// where the events differ, the profiled frame's own are shown too).
+void printTopFrames(const std::vector<FrameSample>& frames, const std::vector<FrameBreakdown>& profiled,
+                    std::size_t count) {
+  std::vector<FrameSample> sorted(frames);
+  std::sort(sorted.begin(), sorted.end(), [](const FrameSample& a, const FrameSample& b) { return a.cpu > b.cpu; });
+  std::vector<double> cpu;
+  for (const FrameSample& f : frames) cpu.push_back(f.cpu);
+  const double median = stats(cpu).median;
+  std::printf("  the %zu costliest frames (processor time, x the median), and where the profiled pass spent them:\n",
+              count);
+  for (std::size_t i = 0; i < std::min(count, sorted.size()); ++i) {
+    const FrameSample& f = sorted[i];
+    std::printf("   %2zu. frame %6ld %7.1f us (%4.1f x; wall %7.1f us), %3ld allocations: %s  [at %.6f s]\n", i + 1,
+                f.index, f.cpu * 1e6, median > 0 ? f.cpu / median : 0.0, f.seconds * 1e6, f.allocations,
+                eventNames(f.events).c_str(), f.started);
+    const auto at = static_cast<std::size_t>(f.index - frames.front().index);
+    if (at >= profiled.size()) continue;
+    const FrameBreakdown& b = profiled[at];
+    std::printf("       ");
+    if (b.events != f.events) std::printf(" (profiled: %s)", eventNames(b.events).c_str());
+    for (const auto& share : b.top)
+      if (!share.type.empty())
+        std::printf(" %.*s %.1f us;", static_cast<int>(share.type.size()), share.type.data(), share.seconds * 1e6);
+    std::printf(" outside component steps %.1f us\n", b.outside * 1e6);
+  }
+}
+
+// Runs `frames` frames of `frame()` on `scene`, sampling each; with a profiler, also the steps'
+// breakdown of every frame, kept for the costliest.
+template <typename FrameFn>
+std::vector<FrameSample> samplePass(engine::Scene& scene, long frames, long warmup, FrameFn&& frame,
+                                    StepProfiler* profiler, std::vector<FrameBreakdown>* breakdowns) {
+  std::vector<FrameSample> out;
+  out.reserve(static_cast<std::size_t>(frames));
+  Watch watch;
+  watch.find(scene);
+  if (profiler) profiler->attach(scene);
+  if (breakdowns) breakdowns->reserve(static_cast<std::size_t>(frames));
+  for (long f = 0; f < frames + warmup; ++f) {
+    watch.find(scene);
+    const Watch::State before = watch.read();
+    if (profiler) profiler->beginFrame();
+    const long allocBefore = allocationCount();
+    const double cpuStart = threadSeconds();
+    const auto start = Clock::now();
+    frame();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = threadSeconds() - cpuStart;
+    const long allocs = allocationCount() - allocBefore;
+    watch.find(scene);
+    const unsigned events = watch.events(before, watch.read());
+    if (f < warmup) continue;
+    out.push_back({f, std::chrono::duration<double>(start.time_since_epoch()).count(), seconds, cpu, allocs, events});
+    if (profiler && breakdowns) {
+      FrameBreakdown b{};
+      b.top = profiler->top(seconds, b.outside);
+      b.events = events;
+      breakdowns->push_back(b);
+    }
+  }
+  if (profiler) StepProfiler::detach(scene);
+  return out;
 }
 
 // The triangles of every live block renderer: what the tunnel asks the renderer to draw.
@@ -125,7 +400,7 @@ std::size_t liveTriangles(const K::LevelManager& level) {
   return n;
 }
 
-void tunnelScene(double minutes) {
+void tunnelScene(double minutes, bool profile) {
   std::printf("1. The tunnel scene, %.0f minutes of autoplay (%ld frames at 60 Hz)\n", minutes,
               std::lround(minutes * 3600.0));
   DesignedLevel t;
@@ -143,8 +418,11 @@ void tunnelScene(double minutes) {
   const long frames = std::lround(minutes * 3600.0);
   // The first seconds fill caches and pools; they are not the steady state.
   const long warmup = 300;
+  Watch watch;
+  watch.find(t.scene);
   for (long f = 0; f < frames + warmup; ++f) {
     const K::LevelBlock* nearest = t.level->activeBlocks.empty() ? nullptr : t.level->activeBlocks.front();
+    const Watch::State before = watch.read();
     const long allocBefore = allocationCount();
     const double cpuStart = threadSeconds();
     const auto start = Clock::now();
@@ -152,8 +430,9 @@ void tunnelScene(double minutes) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = threadSeconds() - cpuStart;
     const long allocs = allocationCount() - allocBefore;
+    const unsigned events = watch.events(before, watch.read());
     if (f < warmup) continue;
-    samplesAll.push_back({seconds, cpu, allocs, t.level->lastGeneratedBlocks > 0, t.level->lastPreparedCopies > 0});
+    samplesAll.push_back({f, std::chrono::duration<double>(start.time_since_epoch()).count(), seconds, cpu, allocs, events});
     all.push_back(seconds);
     cpuAll.push_back(cpu);
     if (t.level->lastGeneratedBlocks > 0) {
@@ -199,10 +478,16 @@ void tunnelScene(double minutes) {
   for (std::size_t i = 0; i < std::min<std::size_t>(4, worst.size()); ++i)
     std::printf("  %.0f us (%d blocks in %.0f us)", worst[i].frame * 1e6, worst[i].blocks, worst[i].generation * 1e6);
   std::printf("\n");
-  const Stats al = stats(allocQuiet);
-  std::printf("  allocations in a frame without a new block: median %.0f, p99 %.0f, max %.0f\n", al.median, al.p99,
-              al.max);
   printHitches(samplesAll);
+  if (!profile) printTopFrames(samplesAll, {}, 20);
+  if (profile) {
+    // The same frames again (the level is seeded the same), with every step timed.
+    DesignedLevel again;
+    StepProfiler profiler;
+    std::vector<FrameBreakdown> breakdowns;
+    samplePass(again.scene, frames, warmup, [&] { again.scene.frame(kFrame); }, &profiler, &breakdowns);
+    printTopFrames(samplesAll, breakdowns, 20);
+  }
   std::printf("  tunnel triangles generated ahead: mean %zu, max %zu\n", samples ? sumTriangles / samples : 0,
               maxTriangles);
   std::printf("  bot: %d runs, %d crashes, %d continues, %d give-ups; furthest section generated %d\n",
@@ -211,7 +496,7 @@ void tunnelScene(double minutes) {
               t.scene.findComponents<engine::Component>(false).size());
 }
 
-void wholeGame(double minutes) {
+void wholeGame(double minutes, bool profile) {
   std::printf("2. The whole game headless, %.0f minutes of autoplay through the menus\n", minutes);
   const auto dir = std::filesystem::temp_directory_path() / ("kestrune-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -222,26 +507,27 @@ void wholeGame(double minutes) {
     o.dataDir = dir;
     o.configFile = dir / "none.toml";
     app::Application game(o);
-    std::vector<double> all;
-    std::vector<FrameSample> samples;
-    const auto* level = game.scene().findComponent<K::LevelManager>();
     const long frames = std::lround(minutes * 3600.0);
-    for (long f = 0; f < frames + 300; ++f) {
-      const long allocBefore = allocationCount();
-      const double cpuStart = threadSeconds();
-      const auto start = Clock::now();
-      game.frame();
-      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      const double cpu = threadSeconds() - cpuStart;
-      const long allocs = allocationCount() - allocBefore;
-      if (!level) level = game.scene().findComponent<K::LevelManager>();
-      if (f < 300) continue;
-      all.push_back(seconds);
-      samples.push_back({seconds, cpu, allocs, level && level->lastGeneratedBlocks > 0,
-                         level && level->lastPreparedCopies > 0});
-    }
-    print("whole frame", stats(all));
+    const std::vector<FrameSample> samples =
+        samplePass(game.scene(), frames, 300, [&] { game.frame(); }, nullptr, nullptr);
     printHitches(samples);
+    if (!profile) printTopFrames(samples, {}, 20);
+    if (profile) {
+      // The same session once more in a fresh data folder, with every step timed.
+      const auto again = dir / "profiled";
+      std::filesystem::create_directories(again);
+      app::Options po = o;
+      po.dataDir = again;
+      app::Application profiledGame(po);
+      StepProfiler profiler;
+      std::vector<FrameBreakdown> breakdowns;
+      samplePass(profiledGame.scene(), frames, 300, [&] { profiledGame.frame(); }, &profiler, &breakdowns);
+      printTopFrames(samples, breakdowns, 20);
+    }
+    if (const auto* store = game.scene().service<engine::KeyValueStore>())
+      std::printf("  store: %ld writes on the main thread, the longest %.1f us of processor time, %.1f us of wall clock\n",
+                  store->writeCount(), store->longestWriteProcessorSeconds() * 1e6, store->longestWriteSeconds() * 1e6);
+    const auto* level = game.scene().findComponent<K::LevelManager>();
     const auto* bot = game.scene().findComponent<K::Autoplay>();
     if (bot && level)
       std::printf("  bot: %d runs, %d crashes, %d continues, %d give-ups; distance now %.0f m\n", bot->runsStarted,
@@ -380,7 +666,10 @@ void botRuns(int runs) {
   std::printf("\n  crashed in:");
   for (const auto& [name, n] : crashBlocks) std::printf("  %s %d", name.c_str(), n);
   const Stats d = stats(distances);
-  std::printf("\n  distance: median %.0f m, max %.0f m\n", d.median, d.max);
+  double sum = 0;
+  for (double x : distances) sum += x;
+  std::printf("\n  distance: median %.0f m, mean %.0f m, max %.0f m\n", d.median,
+              distances.empty() ? 0.0 : sum / static_cast<double>(distances.size()), d.max);
 }
 
 }  // namespace
@@ -389,10 +678,12 @@ int main(int argc, char** argv) {
   engine::log::init(true);
   const double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
   const std::string parts = argc > 2 ? argv[2] : "123";
-  if (parts.find('1') != std::string::npos) tunnelScene(minutes);
-  if (parts.find('2') != std::string::npos) wholeGame(minutes);
+  // A third argument "quick" leaves out the profiled second passes (for a profiler's own runs).
+  const bool profile = !(argc > 3 && std::string(argv[3]) == "quick");
+  if (parts.find('1') != std::string::npos) tunnelScene(minutes, profile);
+  if (parts.find('2') != std::string::npos) wholeGame(minutes, profile);
   if (parts.find('3') != std::string::npos) physicsStep();
   if (parts.find('4') != std::string::npos) blockCosts();
-  if (parts.find('5') != std::string::npos) botRuns(20);
+  if (parts.find('5') != std::string::npos) botRuns(300);
   return 0;
 }

@@ -1,5 +1,6 @@
 // Cost of the tweener's per-frame pass over 50 live tweens of every kind, and the heap
-// allocations it makes: none are allowed in steady state (creating a tween may allocate).
+// allocations it makes: none in steady state, nor, once the block pool has warmed up, in creating
+// tweens.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -122,6 +123,6 @@ int main(int argc, char** argv) {
                 churnPasses, static_cast<double>(completions) / churnPasses, f.median, f.p99, f.max,
                 f.allocationsPerPass);
   }
-  std::printf("goal: no allocation in a steady pass; a pass well under 10 us\n");
+  std::printf("goal: no allocation in a pass, creating tweens included; a pass well under 10 us\n");
   return 0;
 }

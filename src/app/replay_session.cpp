@@ -71,6 +71,7 @@ ReplayRecording::ReplayRecording(engine::Scene& scene, const Options& options, s
   header.store = storeValues(scene.service<engine::KeyValueStore>());
   recorder_ = std::make_unique<replay::Recorder>(scene, std::move(header), &probe_);
   runTrack_.reserve(1u << 15);
+  ghost_ = engine::Handle<K::GhostRunner>(scene.findComponent<K::GhostRunner>(true));
   // After the recorder's: the outcome already holds this frame.
   scene_.addSystem(this);
 }
@@ -100,14 +101,18 @@ void ReplayRecording::afterLateUpdate(engine::Scene&) {
   const bool over = runOverScreenShowing();
   if (over && !wasOver_) {
     const replay::Recorder& r = *recorder_;
-    auto bytes = replay::encodeFile(r.header(), r.stream(), r.outcome(), runTrack_);
-    if (runDistance_ > recordAtStart_ && runDistance_ > 0.0f) {
-      writer_.write(dataDir_ / "best.replay", bytes);
+    const bool record = runDistance_ > recordAtStart_ && runDistance_ > 0.0f;
+    std::vector<std::filesystem::path> files;
+    if (record) files.push_back(dataDir_ / "best.replay");
+    files.push_back(dataDir_ / "last.replay");
+    // Encoded beside the writes, off the main thread: a long session's file takes a while.
+    writer_.writeMade(std::move(files), [header = r.header(), stream = r.stream(), outcome = r.outcome(),
+                                         track = runTrack_] { return replay::encodeFile(header, stream, outcome, track); });
+    if (record) {
       // The new record races the next run (the ghost hides itself while the player's choice is off).
-      if (auto* g = scene_.findComponent<K::GhostRunner>(true)) g->track = runTrack_;
-      else K::addGhost(scene_, runTrack_);
+      if (K::GhostRunner* g = ghost_.get()) g->track = runTrack_;
+      else ghost_ = engine::Handle<K::GhostRunner>(K::addGhost(scene_, runTrack_));
     }
-    writer_.write(dataDir_ / "last.replay", std::move(bytes));
   }
   wasOver_ = over;
 }

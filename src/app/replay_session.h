@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/console.h"
+#include "ghost/ghost_runner.h"
 #include "platform/core/scene.h"
 #include "platform/files/file_writer.h"
 #include "replay/recorder.h"
@@ -53,6 +54,9 @@ class ReplayRecording final : private engine::System {
   float recordAtStart_ = 0.0f;
   float runDistance_ = 0.0f;
   replay::GhostTrack runTrack_;  // this run's, for the ghost of a record
+  // The record's ghost, found once at start-up: looking it up among every component of the scene
+  // cost the frame that set a record a few hundred microseconds.
+  engine::Handle<Varnel::Kestrune::GhostRunner> ghost_;
 };
 
 // The record run's ghost from `dataDir`/best.replay, when the file is this level's; nothing

@@ -272,6 +272,7 @@ void Autoplay::steerBall() {
   const float ball = rootAngle(player->root->localRotation());
   if (--framesToPlan_ <= 0) {
     framesToPlan_ = planEvery;
+    ++plans;
     scanner_.clearAhead(distance, clear_);
     const float metresPerDegree = std::max(player->Speed(), 0.0f) / turnRate;
     // The probe meets what lies a quarter step beyond the ball's travel: keep clear of that, plus some.

@@ -114,6 +114,7 @@ class Autoplay : public engine::ComponentOf<Autoplay> {
   int crashes = 0;
   int continues = 0;
   int giveUps = 0;
+  long plans = 0;  // steering plans made
   [[nodiscard]] float steer() const { return steer_; }
   [[nodiscard]] float targetAngle() const { return plan_.targetAngle; }
   // Metres clear ahead at scan angle `index`, as the bot last saw it.

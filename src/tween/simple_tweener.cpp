@@ -73,6 +73,9 @@ std::string SimpleTweener::DemangledName(const char* mangled) {
 
 void SimpleTweener::Register(TweenPtr tween) {
   tween->owner_ = this;
+  ++tweensAdded;
+  // Room for a busy screen's worth at once, so registering does not grow the list later.
+  if (tweens_.capacity() == 0) tweens_.reserve(64);
   tweens_.push_back(std::move(tween));
 }
 

@@ -9,6 +9,9 @@
 // another or side by side as in tests, each get their own and never see each other's tweens.
 // When that node or component is destroyed, the next `AddTween` makes a fresh, empty one.
 //
+// Memory. Tweens live in the block pool (platform/core/block_pool.h), so starting one allocates nothing
+// once the pool has warmed up.
+//
 // Ownership. The registry shares each tween with whoever keeps the returned pointer, so a caller
 // may hold on to a tween after it completed (to read it, or to pass it to `RemoveTween`, which is
 // then a no-op) without ever touching freed memory or, through a reused address, another tween.
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/block_pool.h"
 #include "tween/tween.h"
 
 namespace engine {
@@ -71,6 +75,8 @@ class SimpleTweener final : public engine::ComponentOf<SimpleTweener> {
 
   // The number of registered tweens after the last pass. Informational only.
   int activeTweens = 0;
+  // Tweens registered since the tweener was made. Informational only.
+  long tweensAdded = 0;
 
  private:
   static SimpleTweener& Obtain(engine::Scene& scene);
@@ -93,15 +99,15 @@ TweenPtr SimpleTweener::AddTween(engine::Scene& scene, std::type_identity_t<Gett
   SimpleTweener& tweener = Obtain(scene);
   TweenPtr tween;
   if constexpr (std::is_same_v<T, float>) {
-    tween = std::make_shared<TweenFloat>(std::move(setter), getter(), end, duration);
+    tween = std::allocate_shared<TweenFloat>(engine::PoolAllocator<TweenFloat>(), std::move(setter), getter(), end, duration);
   } else if constexpr (std::is_same_v<T, int>) {
-    tween = std::make_shared<TweenInt>(std::move(setter), getter(), end, duration);
+    tween = std::allocate_shared<TweenInt>(engine::PoolAllocator<TweenInt>(), std::move(setter), getter(), end, duration);
   } else if constexpr (std::is_same_v<T, glm::vec2>) {
-    tween = std::make_shared<TweenVector2>(std::move(setter), getter(), end, duration);
+    tween = std::allocate_shared<TweenVector2>(engine::PoolAllocator<TweenVector2>(), std::move(setter), getter(), end, duration);
   } else if constexpr (std::is_same_v<T, glm::vec3>) {
-    tween = std::make_shared<TweenVector3>(std::move(setter), getter(), end, duration);
+    tween = std::allocate_shared<TweenVector3>(engine::PoolAllocator<TweenVector3>(), std::move(setter), getter(), end, duration);
   } else if constexpr (std::is_same_v<T, Color>) {
-    tween = std::make_shared<TweenColor>(std::move(setter), getter(), end, duration);
+    tween = std::allocate_shared<TweenColor>(engine::PoolAllocator<TweenColor>(), std::move(setter), getter(), end, duration);
   } else {
     ReportUnsupported(DemangledName(typeid(T).name()));
     return nullptr;

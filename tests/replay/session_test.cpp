@@ -93,6 +93,9 @@ TEST(ReplaySession, TheSameSeededBotRunIsTheSameFrameByFrame) {
   EXPECT_GE(crashes, 1) << "the bot never crashed: the comparison missed the crash and continue";
   a.raw("quit");
   b.raw("quit");
+  // Their stores close as they exit, removing files of their own: the folder goes after that.
+  a.wait();
+  b.wait();
   fs::remove_all(dir);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -353,6 +355,50 @@ TEST(TweenHandler, ScaledTweensHoldAtTimeScaleZeroWhileRealTimeTweensFinish) {
   scene.setTimeScale(1.0f);
   for (int i = 0; i < 8; ++i) scene.frame(0.0625f);
   EXPECT_EQ(scaled.value, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+using Varnel::SimpleTween::Callback;
+using Varnel::SimpleTween::Setter;
+
+// The delegates behave as std::function did: empty from nothing, from nullptr, from a null
+// function pointer or an empty std::function; copies call the same thing; what a large callable
+// holds lives as long as the last delegate holding it.
+TEST(Delegates, BehaveAsStdFunction) {
+  EXPECT_FALSE(Callback());
+  EXPECT_FALSE(Callback(nullptr));
+  void (*none)() = nullptr;
+  EXPECT_FALSE(Callback(none));
+  EXPECT_FALSE(Callback(std::function<void()>()));
+  EXPECT_THROW(Callback()(), std::bad_function_call);
+
+  auto held = std::make_shared<int>(0);
+  std::array<int, 32> padding{};  // too big to sit inside: the pooled path
+  Callback big = [held, padding] { *held += 1 + padding[0]; };
+  Callback small = [held] { *held += 10; };
+  Callback copy = big;
+  Callback moved = std::move(small);
+  EXPECT_FALSE(small);  // NOLINT(bugprone-use-after-move): a moved-from delegate is empty
+  big();
+  copy();
+  moved();
+  EXPECT_EQ(*held, 12);
+  EXPECT_EQ(held.use_count(), 4);
+  big = nullptr;
+  copy = moved;  // the pooled callable's block goes back; the small one is copied in
+  EXPECT_EQ(held.use_count(), 3);
+  moved = Callback();
+  copy = Callback();
+  EXPECT_EQ(held.use_count(), 1) << "every captured copy was destroyed";
+
+  float last = 0.0f;
+  Setter<float> set = [&last](float v) { last = v; };
+  Setter<float> again = set;
+  again(2.5f);
+  EXPECT_FLOAT_EQ(last, 2.5f);
 }
 
 }  // namespace

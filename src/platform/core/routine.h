@@ -14,6 +14,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/core/block_pool.h"
+
 namespace engine {
 
 class RoutineRunner;
@@ -32,6 +34,10 @@ class Routine {
   struct promise_type {
     std::coroutine_handle<> continuation;
     std::exception_ptr exception;
+
+    // Frames come from the block pool: starting a routine allocates nothing once warmed up.
+    static void* operator new(std::size_t bytes) { return block_pool::allocate(bytes); }
+    static void operator delete(void* frame, std::size_t bytes) noexcept { block_pool::deallocate(frame, bytes); }
 
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/block_pool.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 
@@ -19,11 +20,19 @@ struct RoutineEntry {
   std::coroutine_handle<> leaf;
   WaitCondition condition;
   bool finished = false;
+  // From the block pool, as the routines' frames are.
+  static void* operator new(std::size_t bytes) { return block_pool::allocate(bytes); }
+  static void operator delete(void* entry, std::size_t bytes) noexcept { block_pool::deallocate(entry, bytes); }
 };
 
 // Owns running routines and resumes them when what they wait for has come.
 class RoutineRunner {
  public:
+  // Room for the routines a game runs at once, so starting one does not grow the lists.
+  RoutineRunner() {
+    entries_.reserve(16);
+    added_.reserve(16);
+  }
   ~RoutineRunner();
   void start(Component& owner, Routine routine, const Time& time);
   // Resumes every routine whose condition holds; drops routines whose owner is gone.

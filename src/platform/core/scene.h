@@ -121,6 +121,8 @@ class Scene {
   // a test can watch the execution order of a real frame. None by default.
   using StepObserver = std::function<void(const Component&, const char* step)>;
   void observeSteps(StepObserver observer) { stepObserver_ = std::move(observer); }
+  // Told as each step returns, so a profiler can time steps (nested ones included). None by default.
+  void observeStepEnds(StepObserver observer) { stepEndObserver_ = std::move(observer); }
 
  private:
   friend class Node;
@@ -180,6 +182,7 @@ class Scene {
   long nextDelayedCall_ = 0;
   bool started_ = false;
   StepObserver stepObserver_;
+  StepObserver stepEndObserver_;
 };
 
 }  // namespace engine

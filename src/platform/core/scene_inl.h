@@ -15,6 +15,7 @@ void Scene::guarded(Component& c, const char* step, F&& f) {
   } catch (...) {
     log::error("{} on '{}' threw a non-standard exception in {}", c.typeName(), c.node().name(), step);
   }
+  if (stepEndObserver_) stepEndObserver_(c, step);
 }
 
 }  // namespace engine

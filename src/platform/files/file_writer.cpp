@@ -35,13 +35,36 @@ void BackgroundFileWriter::write(fs::path file, std::vector<std::uint8_t> bytes)
     std::lock_guard lock(mutex_);
     // A newer version of a file still waiting replaces it: only the last one matters.
     for (Job& j : jobs_)
-      if (j.file == file) {
+      if (j.file == file && !j.make && j.alsoTo.empty()) {
         j.bytes = std::move(bytes);
         return;
       }
-    jobs_.push_back({std::move(file), std::move(bytes)});
+    jobs_.push_back({std::move(file), std::move(bytes), {}, {}});
   }
   changed_.notify_all();
+}
+
+void BackgroundFileWriter::writeMade(std::vector<fs::path> files,
+                                     std::function<std::vector<std::uint8_t>()> make) {
+  if (files.empty() || !make) return;
+  Job job{files.front(), {}, std::move(make), {files.begin() + 1, files.end()}};
+  if (!kThreadsAvailable) {
+    run(job);
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  changed_.notify_all();
+}
+
+void BackgroundFileWriter::run(Job& job) {
+  if (job.make) job.bytes = job.make();
+  std::string error;
+  if (!writeAtomically(job.file, job.bytes, error)) log::error("cannot write {}: {}", job.file.string(), error);
+  for (const fs::path& other : job.alsoTo)
+    if (!writeAtomically(other, job.bytes, error)) log::error("cannot write {}: {}", other.string(), error);
 }
 
 void BackgroundFileWriter::flush() {
@@ -58,8 +81,7 @@ void BackgroundFileWriter::loop() {
     jobs_.pop_front();
     busy_ = true;
     lock.unlock();
-    std::string error;
-    if (!writeAtomically(job.file, job.bytes, error)) log::error("cannot write {}: {}", job.file.string(), error);
+    run(job);
     lock.lock();
     busy_ = false;
     changed_.notify_all();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ class BackgroundFileWriter {
 
   // Thread-safe; returns at once. A failure is logged.
   void write(std::filesystem::path file, std::vector<std::uint8_t> bytes);
+  // As write(), but the bytes are made on the writer's thread (where there is none, at once), and
+  // every file of `files` gets them, in that order: for contents whose encoding costs more than a
+  // frame should pay.
+  void writeMade(std::vector<std::filesystem::path> files, std::function<std::vector<std::uint8_t>()> make);
   // Blocks until every write asked for so far is done.
   void flush();
 
@@ -32,7 +37,10 @@ class BackgroundFileWriter {
   struct Job {
     std::filesystem::path file;
     std::vector<std::uint8_t> bytes;
+    std::function<std::vector<std::uint8_t>()> make;  // when set, makes the bytes first
+    std::vector<std::filesystem::path> alsoTo;       // further files given the same bytes
   };
+  static void run(Job& job);
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;

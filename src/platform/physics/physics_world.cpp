@@ -272,8 +272,11 @@ class WorldImpl {
     // Without our group on the callback itself every collider's mask rejects it silently.
     callback.m_collisionFilterGroup = kQueryGroup;
     callback.m_collisionFilterMask = maskGroups(mask);
+    // The tunnel's broadphase offers colliders nearest first and stops past the closest hit.
+    if (&space == &tunnelSpace) tunnelBroadphase.setSweepProgress(&callback.m_closestHitFraction);
     space.convexSweepTest(&probeShape, btTransform(btQuaternion::getIdentity(), from),
                           btTransform(btQuaternion::getIdentity(), to), callback);
+    if (&space == &tunnelSpace) tunnelBroadphase.setSweepProgress(nullptr);
     SpaceHit result;
     if (callback.hasHit()) {
       result.object = callback.m_hitCollisionObject;

@@ -8,6 +8,9 @@ namespace engine::physics::detail {
 
 namespace {
 
+// Room beyond a sweep's far side for the shapes' collision margins.
+constexpr btScalar kSweepCutoffSlack = 1.0f;
+
 bool lowZBefore(const btBroadphaseProxy* a, float z) { return a->m_aabbMin.z() < z; }
 bool zBeforeLow(float z, const btBroadphaseProxy* a) { return z < a->m_aabbMin.z(); }
 float depthOf(const btBroadphaseProxy* p) { return p->m_aabbMax.z() - p->m_aabbMin.z(); }
@@ -75,12 +78,22 @@ void ZSortedBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo
   btVector3 hi = rayFrom;
   lo.setMin(rayTo);
   hi.setMax(rayTo);
-  query(lo + aabbMin, hi + aabbMax, callback);
+  const btScalar travelZ = rayTo.z() - rayFrom.z();
+  if (!sweepProgress_ || !(travelZ > 0)) {
+    query(lo + aabbMin, hi + aabbMax, callback, [] { return BT_LARGE_FLOAT; });
+    return;
+  }
+  // Proxies come in order of their low z; once one starts beyond the cast shape's far side at
+  // the closest hit so far (with a metre to spare for margins), so do all after it.
+  const btScalar* progress = sweepProgress_;
+  query(lo + aabbMin, hi + aabbMax, callback, [&] {
+    return rayFrom.z() + *progress * travelZ + aabbMax.z() + kSweepCutoffSlack;
+  });
 }
 
 void ZSortedBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                                  btBroadphaseAabbCallback& callback) {
-  query(aabbMin, aabbMax, callback);
+  query(aabbMin, aabbMax, callback, [] { return BT_LARGE_FLOAT; });
 }
 
 void ZSortedBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
@@ -128,11 +141,13 @@ void ZSortedBroadphase::recomputeMaxDepth() {
   for (const btBroadphaseProxy* p : sorted_) noteDepth(p);
 }
 
-void ZSortedBroadphase::query(const btVector3& lo, const btVector3& hi,
-                              btBroadphaseAabbCallback& callback) {
+template <typename Cutoff>
+void ZSortedBroadphase::query(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& callback,
+                              Cutoff&& cutoff) {
   auto it = std::lower_bound(sorted_.begin(), sorted_.end(), lo.z() - maxDepth_, lowZBefore);
   for (; it != sorted_.end() && (*it)->m_aabbMin.z() <= hi.z(); ++it) {
     const btBroadphaseProxy* p = *it;
+    if (p->m_aabbMin.z() > cutoff()) break;
     if (TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, lo, hi)) callback.process(p);
   }
 }

@@ -42,6 +42,10 @@ class ZSortedBroadphase final : public btBroadphaseInterface {
   void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
   void printStats() override {}
 
+  // While a sweep runs, the closest hit it has found so far, as a fraction of its length: a sweep
+  // along +z then stops at the first proxy starting beyond where the cast shape stands at that
+  // fraction, as nothing from there on can be met sooner. Null: every proxy in the box is offered.
+  void setSweepProgress(const btScalar* closestFraction) { sweepProgress_ = closestFraction; }
   // Moves every proxy's bounds by dz along z; their order stays as it is.
   void shiftZ(float dz);
 
@@ -52,7 +56,9 @@ class ZSortedBroadphase final : public btBroadphaseInterface {
   void insertSorted(btBroadphaseProxy* proxy);
   void noteDepth(const btBroadphaseProxy* proxy);
   void recomputeMaxDepth();
-  void query(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& callback);
+  // `cutoff` gives the z beyond which no proxy need be offered now (a sweep's progress).
+  template <typename Cutoff>
+  void query(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& callback, Cutoff&& cutoff);
 
   static constexpr std::size_t kExpectedProxies = 1024;
   std::vector<std::unique_ptr<btBroadphaseProxy>> pool_;
@@ -61,6 +67,7 @@ class ZSortedBroadphase final : public btBroadphaseInterface {
   // The largest z extent of any proxy: how far before a query's low z a proxy may start and
   // still reach into it.
   float maxDepth_ = 0.0f;
+  const btScalar* sweepProgress_ = nullptr;
   btNullPairCache pairs_;
   int nextId_ = 1;
 };

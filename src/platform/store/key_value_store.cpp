@@ -61,6 +61,14 @@ bool moveWithoutReplacing(const std::filesystem::path& from, const std::filesyst
   return !ec;
 }
 
+// The calling thread's processor time: apart from the wall clock, it leaves out waits and a
+// loaded machine's other processes.
+double threadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 bool exec(sqlite3* db, const char* sql) {
   char* err = nullptr;
   if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
@@ -109,6 +117,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& 
   if (store->saving_ == Saving::On && kThreadsAvailable)
     if (sqlite3* checkpointDb = store->openCheckpointConnection())
       store->checkpointer_ = std::thread([s = store.get(), checkpointDb] { s->checkpointLoop(checkpointDb); });
+  store->loadValues();
   return store;
 }
 
@@ -245,67 +254,46 @@ KeyValueStore::OpenResult KeyValueStore::openConnection() {
 }
 
 bool KeyValueStore::prepare() {
-  return sqlite3_prepare_v3(db_, "SELECT type, value FROM kv WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT,
-                            &select_, nullptr) == SQLITE_OK &&
-         sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) == SQLITE_OK;
+  return sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) == SQLITE_OK;
 }
 
 void KeyValueStore::closeConnection() {
-  sqlite3_finalize(select_);
   sqlite3_finalize(upsert_);
-  select_ = upsert_ = nullptr;
+  upsert_ = nullptr;
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
 }
 
-bool KeyValueStore::lookup(std::string_view key, Type type) {
-  if (!select_) return false;
-  sqlite3_reset(select_);
-  sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  return sqlite3_step(select_) == SQLITE_ROW && sqlite3_column_int(select_, 0) == static_cast<int>(type);
+void KeyValueStore::loadValues() {
+  values_.clear();
+  for (Entry& e : readFile()) values_.emplace(std::move(e.key), std::move(e.value));
 }
 
-std::optional<KeyValueStore::Value> KeyValueStore::heldValue(std::string_view key, Type type, bool& held) {
-  held = false;
-  if (!holding_.load(std::memory_order_acquire)) return std::nullopt;
-  std::lock_guard lock(heldMutex_);
-  for (const HeldBack& h : heldBack_)
-    if (h.key == key) {
-      held = true;
-      if (h.type == type) return h.value;
-      return std::nullopt;
-    }
-  return std::nullopt;
+const KeyValueStore::Value* KeyValueStore::find(std::string_view key, Type type) const {
+  const auto it = values_.find(key);
+  // The variant's alternatives are in the order of Type's values.
+  if (it == values_.end() || static_cast<int>(it->second.index()) + 1 != static_cast<int>(type)) return nullptr;
+  return &it->second;
+}
+
+void KeyValueStore::remember(std::string_view key, const Value& value) {
+  if (auto it = values_.find(key); it != values_.end()) it->second = value;
+  else values_.emplace(std::string(key), value);
 }
 
 std::int32_t KeyValueStore::getInt(std::string_view key, std::int32_t fallback) {
-  bool held = false;
-  if (auto v = heldValue(key, Type::Int, held); held) return v ? std::get<std::int32_t>(*v) : fallback;
-  const std::int32_t v = lookup(key, Type::Int) ? static_cast<std::int32_t>(sqlite3_column_int(select_, 1)) : fallback;
-  if (select_) sqlite3_reset(select_);
-  return v;
+  const Value* v = find(key, Type::Int);
+  return v ? std::get<std::int32_t>(*v) : fallback;
 }
 
 float KeyValueStore::getFloat(std::string_view key, float fallback) {
-  bool held = false;
-  if (auto v = heldValue(key, Type::Float, held); held) return v ? std::get<float>(*v) : fallback;
-  const float v = lookup(key, Type::Float) ? static_cast<float>(sqlite3_column_double(select_, 1)) : fallback;
-  if (select_) sqlite3_reset(select_);
-  return v;
+  const Value* v = find(key, Type::Float);
+  return v ? std::get<float>(*v) : fallback;
 }
 
 std::string KeyValueStore::getString(std::string_view key, std::string_view fallback) {
-  bool held = false;
-  if (auto v = heldValue(key, Type::String, held); held) return v ? std::get<std::string>(*v) : std::string(fallback);
-  std::string v;
-  if (lookup(key, Type::String)) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select_, 1));
-    v.assign(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(select_, 1)));
-  } else {
-    v.assign(fallback);
-  }
-  if (select_) sqlite3_reset(select_);
-  return v;
+  const Value* v = find(key, Type::String);
+  return v ? std::get<std::string>(*v) : std::string(fallback);
 }
 
 void KeyValueStore::setInt(std::string_view key, std::int32_t value) { write(key, Type::Int, value); }
@@ -315,6 +303,16 @@ void KeyValueStore::setString(std::string_view key, std::string_view value) {
 }
 
 void KeyValueStore::write(std::string_view key, Type type, const Value& value) {
+  ++writes_;
+  remember(key, value);
+  const auto started = Clock::now();
+  const double cpuStarted = threadSeconds();
+  commit(key, type, value);
+  longestWriteCpu_ = std::max(longestWriteCpu_, threadSeconds() - cpuStarted);
+  longestWrite_ = std::max(longestWrite_, std::chrono::duration<double>(Clock::now() - started).count());
+}
+
+void KeyValueStore::commit(std::string_view key, Type type, const Value& value) {
   if (!upsert_) return;
   if (catchingUp_.load(std::memory_order_acquire) || holding_.load(std::memory_order_acquire)) {
     std::lock_guard lock(heldMutex_);
@@ -406,6 +404,14 @@ int KeyValueStore::upsert(sqlite3_stmt* statement, std::string_view key, Type ty
 }
 
 std::vector<KeyValueStore::Entry> KeyValueStore::all() {
+  std::vector<Entry> out;
+  out.reserve(values_.size());
+  for (const auto& [key, value] : values_) out.push_back({key, value});
+  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  return out;
+}
+
+std::vector<KeyValueStore::Entry> KeyValueStore::readFile() {
   std::vector<Entry> out;
   if (!db_) return out;
   sqlite3_stmt* st = nullptr;

@@ -4,6 +4,9 @@
 // background thread so the main thread never stalls on one. The log is kept to a few MB even
 // under a writer that never pauses: the background thread then takes the write lock for a short
 // catch-up, and a write meeting it waits in memory for the next write instead of on the lock.
+// Reads come from a copy in memory, read in whole at opening and kept by every write: this
+// process is the file's only writer (a file held by another program is played unsaved), so a
+// read never waits on SQLite, its file locks or the background thread.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -64,6 +68,11 @@ class KeyValueStore {
   void setString(std::string_view key, std::string_view value);
 
   [[nodiscard]] std::vector<Entry> all();
+  // Writes asked for since opening (benchmarks tell frames that wrote from the rest), and the
+  // longest any of them kept its caller, in seconds of wall clock and of the caller's processor time.
+  [[nodiscard]] long writeCount() const { return writes_; }
+  [[nodiscard]] double longestWriteSeconds() const { return longestWrite_; }
+  [[nodiscard]] double longestWriteProcessorSeconds() const { return longestWriteCpu_; }
   [[nodiscard]] const std::filesystem::path& file() const { return file_; }
   [[nodiscard]] Saving saving() const { return saving_; }
 
@@ -79,8 +88,15 @@ class KeyValueStore {
   void runUnsaved(Saving reason);
   void closeConnection();
   bool prepare();
-  bool lookup(std::string_view key, Type type);
+  // Reads every saved value into the copy the reads are served from.
+  void loadValues();
+  // What the file holds (with the writes still held back), in key order.
+  std::vector<Entry> readFile();
+  // The value `key` holds in memory if it is of `type`, else null.
+  [[nodiscard]] const Value* find(std::string_view key, Type type) const;
+  void remember(std::string_view key, const Value& value);
   void write(std::string_view key, Type type, const Value& value);
+  void commit(std::string_view key, Type type, const Value& value);
   // One upsert through `statement`; the SQLite result.
   static int upsert(sqlite3_stmt* statement, std::string_view key, Type type, const Value& value);
   // Writes held back keep only each key's newest value; under heldMutex_.
@@ -93,15 +109,22 @@ class KeyValueStore {
     Type type;
     Value value;
   };
-  // The held value of `key` if `held` comes back true (none when it holds another type).
-  std::optional<Value> heldValue(std::string_view key, Type type, bool& held);
+  // Lookups by string_view without making a string.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+  };
   sqlite3* openCheckpointConnection();
   void checkpointLoop(sqlite3* db);
 
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
+  // Every value as last written (main thread only).
+  std::unordered_map<std::string, Value, KeyHash, std::equal_to<>> values_;
+  long writes_ = 0;
+  double longestWrite_ = 0.0;
+  double longestWriteCpu_ = 0.0;
   bool broken_ = false;  // a failed write is logged once, not every frame
   // Writes that met the background thread's catch-up; committed with the next write, or at close.
   std::vector<HeldBack> heldBack_;

@@ -55,6 +55,16 @@ TEST_F(StoreTest, TypedReadsWithDefaultsAndLatestWrite) {
   store->setString("中文", "新纪录!");
   EXPECT_EQ(store->getString("中文"), "新纪录!");
   EXPECT_EQ(store->all().size(), 5u);
+
+  // Reads are served from memory: a reopened store reads back the file's values with their types.
+  store.reset();
+  store = KeyValueStore::open(file_);
+  EXPECT_EQ(store->getInt("life", 3), 1);
+  EXPECT_FLOAT_EQ(store->getFloat("RecordDistance", 0), 123.5f);
+  EXPECT_EQ(store->getInt("RecordDistance", -1), -1);
+  EXPECT_EQ(store->getString("market"), "huawei");
+  EXPECT_EQ(store->getString(nasty), nasty);
+  EXPECT_EQ(store->all().size(), 5u);
 }
 
 TEST_F(StoreTest, AWriteSurvivesAKilledProcess) {
