@@ -25,6 +25,7 @@
 #include "support/allocation_counter.h"
 #include "bare_tunnel.h"
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/gl/shader_library.h"
@@ -50,19 +51,19 @@ Figures summarise(std::vector<double> ms) {
 
 // Wall and CPU time (every thread of the process: the software renderer's too) of each frame.
 struct Samples {
-  std::vector<double> wall, cpu;
+  std::vector<double> wall, cpu, mainCpu;
 };
 
-double cpuMs() {
+double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 void print(const char* name, const Samples& s, const std::string& extra = {}) {
-  const Figures f = summarise(s.wall), c = summarise(s.cpu);
-  std::printf("%-18s median %6.2f ms  p99 %6.2f ms  max %6.2f ms  (CPU median %6.2f ms)  %s\n", name, f.median, f.p99,
-              f.max, c.median, extra.c_str());
+  const Figures f = summarise(s.wall), c = summarise(s.cpu), m = summarise(s.mainCpu);
+  std::printf("%-18s median %6.2f ms  p99 %6.2f ms  max %6.2f ms  (CPU median %6.2f ms, main thread %5.2f ms)  %s\n", name,
+              f.median, f.p99, f.max, c.median, m.median, extra.c_str());
 }
 
 // Times `frames` calls of `frame` into `into`. glFinish makes the measured time the GPU's too (the
@@ -71,11 +72,12 @@ template <typename F>
 void timeFrames(int frames, Samples& into, F&& frame) {
   for (int i = 0; i < frames; ++i) {
     const auto t = Clock::now();
-    const double c = cpuMs();
+    const double c = cpuMs(), m = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     frame();
     glFinish();
     into.wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
     into.cpu.push_back(cpuMs() - c);
+    into.mainCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - m);
   }
 }
 
@@ -140,11 +142,15 @@ int main(int argc, char** argv) {
   cli.add_option("--rounds", rounds, "rounds the timed frames are interleaved in");
   cli.add_option("--cpus", cpus, "only this case: run on the first N CPUs the process may use (0: all of them)");
   cli.add_option("--look", look, "only write a PNG of the bare tunnel and exit");
+  std::filesystem::path gameLook;
+  int lookFrames = 420;
+  cli.add_option("--game-look", gameLook, "only write a PNG of the game after --look-frames frames of 1/60 s and exit");
+  cli.add_option("--look-frames", lookFrames, "frames of the seeded run before --game-look's picture");
   cli.add_flag("--bare-only", bareOnly, "only the empty frame and the bare tunnel");
   cli.add_option("--ball", ball, "ride the shop's ball N (0 to 4; -1, the default, the silver ball)");
   CLI11_PARSE(cli, argc, argv);
 
-  if (cpus < 0 && look.empty()) {
+  if (cpus < 0 && look.empty() && gameLook.empty()) {
     // Both cases, each in a fresh process.
     std::vector<std::string> args(argv + 1, argv + argc);
     int status = 0;
@@ -199,6 +205,19 @@ int main(int argc, char** argv) {
     std::string err;
     const bool ok = engine::render::gl::writePng(look, engine::render::gl::readFramebuffer(px), err);
     std::printf("%s\n", ok ? look.string().c_str() : err.c_str());
+    return ok ? 0 : 1;
+  }
+  if (!gameLook.empty()) {
+    // Fixed frame times: the same seeded moment in every build. The last frame is read back
+    // before it is swapped.
+    engine::Scene& scene = game->application().scene();
+    for (int i = 0; i < lookFrames; ++i) {
+      if (i > 0) window.swap();
+      scene.frame(1.0f / 60.0f);
+    }
+    std::string err;
+    const bool ok = engine::render::gl::writePng(gameLook, engine::render::gl::readFramebuffer(px), err);
+    std::printf("%s\n", ok ? gameLook.string().c_str() : err.c_str());
     return ok ? 0 : 1;
   }
   auto emptyFrame = [&] {
