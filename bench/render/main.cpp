@@ -299,6 +299,12 @@ int main(int argc, char** argv) {
     std::printf("game / empty frame: %.2f wall, %.2f CPU (goal <= 3.5)   game p99 / median: %.2f (goal <= 1.5)\n",
                 g.median / std::max(e.median, 1e-6), gc.median / std::max(ec.median, 1e-6), g.p99 / std::max(g.median, 1e-6));
   }
+  {
+    const Figures b = summarise(bare.wall), e = summarise(empty.wall);
+    // An empty frame has no spread of its own: its p99 shows what other work on these CPUs costs.
+    std::printf("bare tunnel / empty frame: %.2f wall   empty frame p99 / median: %.2f (the machine's own spread)\n",
+                b.median / std::max(e.median, 1e-6), e.p99 / std::max(e.median, 1e-6));
+  }
   std::printf("peak memory: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   std::filesystem::remove_all(dataDir);
   return 0;
