@@ -141,28 +141,6 @@ constexpr std::string_view kScaledTexelFragment =
     "  fragColour = vec4(tex.rgb * vScale.rgb + vOffset, vScale.a * tex.a);\n"
     "}\n";
 
-// The tunnel's texel with light and fog folded in per vertex, read "brilinearly": the mip level
-// is taken whole except across the middle half of each step, where it blends from one level to
-// the next as trilinear filtering does throughout. Far down the tube most pixels then read one
-// level instead of two, and no hard ring shows where the level changes.
-constexpr std::string_view kTunnelFragment =
-    "#version 300 es\n"
-    "precision highp float;\n"
-    "precision mediump sampler2D;\n"
-    "uniform sampler2D uMainTex;\n"
-    "in vec2 vUv;\n"
-    "in vec4 vScale;\n"
-    "in vec3 vOffset;\n"
-    "out vec4 fragColour;\n"
-    "void main() {\n"
-    "  vec2 size = vec2(textureSize(uMainTex, 0));\n"
-    "  vec2 dx = dFdx(vUv) * size, dy = dFdy(vUv) * size;\n"
-    "  float lod = 0.5 * log2(max(max(dot(dx, dx), dot(dy, dy)), 1e-8));\n"
-    "  float level = floor(lod);\n"
-    "  vec4 tex = textureLod(uMainTex, vUv, level + clamp(2.0 * (lod - level) - 0.5, 0.0, 1.0));\n"
-    "  fragColour = vec4(tex.rgb * vScale.rgb + vOffset, vScale.a * tex.a);\n"
-    "}\n";
-
 // Unlit: texture × colour + emission, with the fog folded into a per-vertex scale and offset of
 // the texel as for the tunnel. Additive surfaces fade to nothing in the fog instead of to its colour.
 constexpr std::string_view kUnlitVertex = KR_VS_HEADER KR_FOG KR_FOG_TARGET
@@ -423,7 +401,7 @@ constexpr std::string_view kStarFragment =
 
 ShaderSource shaderSource(ShaderKind kind) {
   switch (kind) {
-    case ShaderKind::Tunnel: return {"tunnel", kTunnelVertex, kTunnelFragment};
+    case ShaderKind::Tunnel: return {"tunnel", kTunnelVertex, kScaledTexelFragment};
     case ShaderKind::Lit: return {"lit", kSceneVertex, kLitFragment};
     case ShaderKind::Ball: return {"ball", kSceneVertex, kBallFragment};
     case ShaderKind::Particle: return particleShaderSource();
