@@ -44,8 +44,8 @@ std::uint64_t sortKey(const MeshRenderer& r, float distance) {
   return opaqueDrawKey(m.renderQueue, distance, static_cast<int>(m.shader), m.id(), r.sharedMesh()->id());
 }
 
-// The star field (as sparse as one star in about 170 cells of
-// 1/180 radian: about a hundred in view at a time).
+// The star field (as sparse as one star in about 170 cells of 1/180 radian: about a hundred in
+// view at a time).
 constexpr int kStars = 2000;
 constexpr float kStarCells = 180.0f;
 

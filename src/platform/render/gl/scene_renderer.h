@@ -1,7 +1,9 @@
 #pragma once
 // Draws the scene's 3D content from each camera: mesh renderers culled by their (enlarged) world
 // bounds, solids drawn near to far (batched by shader, material and mesh within a band of
-// distance), then the particle systems as camera-facing quads. Reuses its buffers, so a steady frame does not allocate.
+// distance; a mesh wholly beyond its far distance with its coarse list), the sky where they leave
+// the far plane showing, then the particle systems as camera-facing quads. Reuses its buffers, so
+// a steady frame does not allocate.
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
