@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
   };
   const std::string stateBefore = bareOnly ? "" : state();
 
-  Samples empty, bare, outside, whole, discard;
+  Samples empty, bare, outside, whole, noUi, discard;
   double simulate = 0.0, draw = 0.0, drawUi = 0.0;
   long triangles = 0, drawCalls = 0, allocations = 0;
   for (int i = 0; i < 20; ++i) emptyFrame(), bareFrame(), pipeFrame();
@@ -271,6 +271,12 @@ int main(int argc, char** argv) {
       drawCalls += game->stats().drawCalls;
     });
     allocations += allocationCount() - before;
+    // The same run with the canvas switched off: what the UI pass adds to a frame.
+    if (engine::Node* canvas = game->application().scene().findNode("Canvas")) {
+      canvas->setActive(false);
+      timeFrames(perRound, noUi, [&] { game->frame(); });
+      canvas->setActive(true);
+    }
   }
   const int pipeTriangles = renderer.stats().triangles;
   drawTunnel();
@@ -290,6 +296,7 @@ int main(int argc, char** argv) {
     std::snprintf(extra, sizeof extra, "%ld triangles, %ld draw calls", static_cast<long>(static_cast<double>(triangles) / n),
                   static_cast<long>(static_cast<double>(drawCalls) / n));
     print("game (run)", whole, extra);
+    if (!noUi.wall.empty()) print("game, no UI", noUi);
     std::printf("CPU issuing a game frame: steps %.2f ms, drawing %.2f ms (UI %.2f ms)\n", simulate / n * 1000.0,
                 draw / n * 1000.0, drawUi / n * 1000.0);
     std::printf("allocations per game frame: %.2f (the whole game's, rendering included; %ld since start-up)\n",
