@@ -25,6 +25,7 @@
 #include "support/allocation_counter.h"
 #include "bare_tunnel.h"
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/gl/shader_library.h"
@@ -50,19 +51,19 @@ Figures summarise(std::vector<double> ms) {
 
 // Wall and CPU time (every thread of the process: the software renderer's too) of each frame.
 struct Samples {
-  std::vector<double> wall, cpu;
+  std::vector<double> wall, cpu, mainCpu;
 };
 
-double cpuMs() {
+double cpuMs(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 void print(const char* name, const Samples& s, const std::string& extra = {}) {
-  const Figures f = summarise(s.wall), c = summarise(s.cpu);
-  std::printf("%-18s median %6.2f ms  p99 %6.2f ms  max %6.2f ms  (CPU median %6.2f ms)  %s\n", name, f.median, f.p99,
-              f.max, c.median, extra.c_str());
+  const Figures f = summarise(s.wall), c = summarise(s.cpu), m = summarise(s.mainCpu);
+  std::printf("%-18s median %6.2f ms  p99 %6.2f ms  max %6.2f ms  (CPU median %6.2f ms, main thread %5.2f ms)  %s\n", name,
+              f.median, f.p99, f.max, c.median, m.median, extra.c_str());
 }
 
 // Times `frames` calls of `frame` into `into`. glFinish makes the measured time the GPU's too (the
@@ -71,11 +72,12 @@ template <typename F>
 void timeFrames(int frames, Samples& into, F&& frame) {
   for (int i = 0; i < frames; ++i) {
     const auto t = Clock::now();
-    const double c = cpuMs();
+    const double c = cpuMs(), m = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     frame();
     glFinish();
     into.wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
     into.cpu.push_back(cpuMs() - c);
+    into.mainCpu.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - m);
   }
 }
 
@@ -140,11 +142,15 @@ int main(int argc, char** argv) {
   cli.add_option("--rounds", rounds, "rounds the timed frames are interleaved in");
   cli.add_option("--cpus", cpus, "only this case: run on the first N CPUs the process may use (0: all of them)");
   cli.add_option("--look", look, "only write a PNG of the bare tunnel and exit");
+  std::filesystem::path gameLook;
+  int lookFrames = 420;
+  cli.add_option("--game-look", gameLook, "only write a PNG of the game after --look-frames frames of 1/60 s and exit");
+  cli.add_option("--look-frames", lookFrames, "frames of the seeded run before --game-look's picture");
   cli.add_flag("--bare-only", bareOnly, "only the empty frame and the bare tunnel");
   cli.add_option("--ball", ball, "ride the shop's ball N (0 to 4; -1, the default, the silver ball)");
   CLI11_PARSE(cli, argc, argv);
 
-  if (cpus < 0 && look.empty()) {
+  if (cpus < 0 && look.empty() && gameLook.empty()) {
     // Both cases, each in a fresh process.
     std::vector<std::string> args(argv + 1, argv + argc);
     int status = 0;
@@ -201,6 +207,19 @@ int main(int argc, char** argv) {
     std::printf("%s\n", ok ? look.string().c_str() : err.c_str());
     return ok ? 0 : 1;
   }
+  if (!gameLook.empty()) {
+    // Fixed frame times: the same seeded moment in every build. The last frame is read back
+    // before it is swapped.
+    engine::Scene& scene = game->application().scene();
+    for (int i = 0; i < lookFrames; ++i) {
+      if (i > 0) window.swap();
+      scene.frame(1.0f / 60.0f);
+    }
+    std::string err;
+    const bool ok = engine::render::gl::writePng(gameLook, engine::render::gl::readFramebuffer(px), err);
+    std::printf("%s\n", ok ? gameLook.string().c_str() : err.c_str());
+    return ok ? 0 : 1;
+  }
   auto emptyFrame = [&] {
     glViewport(0, 0, px.x, px.y);
     glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
@@ -229,7 +248,7 @@ int main(int argc, char** argv) {
   };
   const std::string stateBefore = bareOnly ? "" : state();
 
-  Samples empty, bare, outside, whole, discard;
+  Samples empty, bare, outside, whole, noUi, discard;
   double simulate = 0.0, draw = 0.0, drawUi = 0.0;
   long triangles = 0, drawCalls = 0, allocations = 0;
   for (int i = 0; i < 20; ++i) emptyFrame(), bareFrame(), pipeFrame();
@@ -252,6 +271,12 @@ int main(int argc, char** argv) {
       drawCalls += game->stats().drawCalls;
     });
     allocations += allocationCount() - before;
+    // The same run with the canvas switched off: what the UI pass adds to a frame.
+    if (engine::Node* canvas = game->application().scene().findNode("Canvas")) {
+      canvas->setActive(false);
+      timeFrames(perRound, noUi, [&] { game->frame(); });
+      canvas->setActive(true);
+    }
   }
   const int pipeTriangles = renderer.stats().triangles;
   drawTunnel();
@@ -271,6 +296,7 @@ int main(int argc, char** argv) {
     std::snprintf(extra, sizeof extra, "%ld triangles, %ld draw calls", static_cast<long>(static_cast<double>(triangles) / n),
                   static_cast<long>(static_cast<double>(drawCalls) / n));
     print("game (run)", whole, extra);
+    if (!noUi.wall.empty()) print("game, no UI", noUi);
     std::printf("CPU issuing a game frame: steps %.2f ms, drawing %.2f ms (UI %.2f ms)\n", simulate / n * 1000.0,
                 draw / n * 1000.0, drawUi / n * 1000.0);
     std::printf("allocations per game frame: %.2f (the whole game's, rendering included; %ld since start-up)\n",
@@ -279,6 +305,12 @@ int main(int argc, char** argv) {
     const Figures gc = summarise(whole.cpu), ec = summarise(empty.cpu);
     std::printf("game / empty frame: %.2f wall, %.2f CPU (goal <= 3.5)   game p99 / median: %.2f (goal <= 1.5)\n",
                 g.median / std::max(e.median, 1e-6), gc.median / std::max(ec.median, 1e-6), g.p99 / std::max(g.median, 1e-6));
+  }
+  {
+    const Figures b = summarise(bare.wall), e = summarise(empty.wall);
+    // An empty frame has no spread of its own: its p99 shows what other work on these CPUs costs.
+    std::printf("bare tunnel / empty frame: %.2f wall   empty frame p99 / median: %.2f (the machine's own spread)\n",
+                b.median / std::max(e.median, 1e-6), e.p99 / std::max(e.median, 1e-6));
   }
   std::printf("peak memory: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   std::filesystem::remove_all(dataDir);

@@ -39,6 +39,11 @@ namespace R = engine::render;
 using engine::physics::ColliderComponent;
 using geometry::Mount;
 
+// Beyond this a block's tube is drawn with every fourth ring: there a 20 m facet bends off the
+// true curve by under a pixel, while the full rings would crowd hundreds of tiny triangles into
+// the few pixels at the tunnel's far end (each costs the software renderer as much as a big one).
+constexpr float kFarTunnelDistance = 150.0f;
+
 // Obstacles are built in facets no wider than the tube's, so their edges meet its rings.
 float facetDegrees(const LevelData& level) { return 360.0f / static_cast<float>(level.tunnel.sides); }
 
@@ -87,6 +92,7 @@ const BlockFactory::Meshes& BlockFactory::meshesOf(const BlockData& block) {
   Meshes& meshes = meshes_[block.name];
   const TunnelSettings& t = level.tunnel;
   geometry::MeshBuilder surface, obstacles, hoops;
+  surface.farDistance = kFarTunnelDistance;
   for (const SurfaceSpan& s : block.surfaces)
     geometry::addTube(surface, s.outside ? t.pipeRadius : t.wallRadius, s.from, s.to, t.sides, t.ringSpacing,
                       !s.outside, t.gridAround, t.gridCell);

@@ -10,6 +10,7 @@ using engine::render::Vertex;
 std::shared_ptr<engine::render::Mesh> MeshBuilder::build(const char* name) const {
   auto mesh = std::make_shared<engine::render::Mesh>(name);
   mesh->setGeometry(vertices, indices);
+  if (!farIndices.empty() && tubeIndices == indices.size()) mesh->setFarIndices(farIndices, farDistance);
   return mesh;
 }
 
@@ -34,7 +35,7 @@ glm::vec3 radial(float degrees) {
 glm::quat aroundAxis(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 0.0f, 1.0f)); }
 
 void addTube(MeshBuilder& mesh, float radius, float z0, float z1, int sides, float ringSpacing, bool inward,
-             int around, float cell) {
+             int around, float cell, int farStep) {
   const int rings = std::max(1, static_cast<int>(std::ceil((z1 - z0) / ringSpacing - 1e-4f)));
   const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
   for (int j = 0; j <= rings; ++j) {
@@ -48,16 +49,24 @@ void addTube(MeshBuilder& mesh, float radius, float z0, float z1, int sides, flo
     }
   }
   const auto row = static_cast<std::uint32_t>(sides + 1);
-  for (int j = 0; j < rings; ++j)
+  // Quads from ring j0 to ring j1, wound to face the tube's normals.
+  auto band = [&](std::vector<std::uint32_t>& into, int j0, int j1) {
     for (int i = 0; i < sides; ++i) {
-      const std::uint32_t a = base + static_cast<std::uint32_t>(j) * row + static_cast<std::uint32_t>(i);
-      const std::uint32_t b = a + 1, c = a + row + 1, d = a + row;
+      const std::uint32_t a = base + static_cast<std::uint32_t>(j0) * row + static_cast<std::uint32_t>(i);
+      const std::uint32_t b = a + 1;
+      const std::uint32_t d = base + static_cast<std::uint32_t>(j1) * row + static_cast<std::uint32_t>(i), c = d + 1;
       const glm::vec3 n = mesh.vertices[a].normal;
       const glm::vec3 e = glm::cross(mesh.vertices[b].position - mesh.vertices[a].position,
                                      mesh.vertices[c].position - mesh.vertices[a].position);
-      if (glm::dot(e, n) > 0.0f) mesh.indices.insert(mesh.indices.end(), {a, c, b, a, d, c});
-      else mesh.indices.insert(mesh.indices.end(), {a, b, c, a, c, d});
+      if (glm::dot(e, n) > 0.0f) into.insert(into.end(), {a, c, b, a, d, c});
+      else into.insert(into.end(), {a, b, c, a, c, d});
     }
+  };
+  const std::size_t before = mesh.indices.size();
+  for (int j = 0; j < rings; ++j) band(mesh.indices, j, j + 1);
+  mesh.tubeIndices += mesh.indices.size() - before;
+  const int step = std::max(farStep, 1);
+  for (int j = 0; j < rings; j += step) band(mesh.farIndices, j, std::min(j + step, rings));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/render/shader_globals.h"
 #include "scene/level_data.h"
 #include "scene/tunnel_content.h"
+#include "scene/tunnel_geometry.h"
 #include "tunnel/interactable.h"
 #include "tunnel/rotator.h"
 #include "tunnel/switch_inside_outside.h"
@@ -27,6 +28,34 @@ bool hasChinese(const std::string& s) {
   for (unsigned char c : s)
     if (c >= 0xE4 && c <= 0xE9) return true;
   return false;
+}
+
+TEST(TunnelGeometry, ATubesFarListJoinsEveryFourthRingAndTheLastSoBlocksStillMeet) {
+  scene::geometry::MeshBuilder tube;
+  tube.farDistance = 150.0f;
+  // 45 m in 5 m rings: nine bands, then 0-4, 4-8 and 8-9 far.
+  scene::geometry::addTube(tube, 8.5f, 10.0f, 55.0f, 24, 5.0f, true, 6, 8.0f);
+  const auto mesh = tube.build("Tube");
+  ASSERT_EQ(mesh->triangleCount(), 9u * 24u * 2u);
+  ASSERT_EQ(mesh->farIndices().size(), 3u * 24u * 2u * 3u);
+  EXPECT_EQ(mesh->farDistance(), 150.0f);
+  std::set<float> farRings;
+  for (std::uint32_t i : mesh->farIndices()) farRings.insert(mesh->vertices()[i].position.z);
+  EXPECT_EQ(farRings, (std::set<float>{10.0f, 30.0f, 50.0f, 55.0f}));
+  // Every far triangle winds the way the full ones do, seen from the axis.
+  const auto& v = mesh->vertices();
+  auto facing = [&](const std::vector<std::uint32_t>& list, std::size_t t) {
+    const glm::vec3 a = v[list[t]].position, b = v[list[t + 1]].position, c = v[list[t + 2]].position;
+    const glm::vec3 axis(0.0f, 0.0f, (a.z + b.z + c.z) / 3.0f);
+    return glm::dot(glm::cross(b - a, c - a), (a + b + c) / 3.0f - axis) > 0.0f;
+  };
+  const bool full = facing(mesh->indices(), 0);
+  for (std::size_t t = 0; t < mesh->farIndices().size(); t += 3)
+    ASSERT_EQ(facing(mesh->farIndices(), t), full) << "triangle " << t / 3;
+  // Anything else in the mesh: no far list, which would leave it out.
+  scene::geometry::MeshBuilder mixed = tube;
+  mixed.quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1});
+  EXPECT_TRUE(mixed.build("Mixed")->farIndices().empty());
 }
 
 TEST(LevelFile, TheShippedLevelReadsCleanlyAndHasTheDesignedSections) {

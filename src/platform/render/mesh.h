@@ -47,6 +47,13 @@ class Mesh {
 
   [[nodiscard]] std::size_t triangleCount() const { return indices_.size() / 3; }
 
+  // A coarser triangle list over the same vertices, drawn instead of `indices` while the whole
+  // mesh is at least `distance` from the camera, where the finer one's extra triangles would cover
+  // a pixel or less each. Empty: always the full list.
+  void setFarIndices(std::vector<std::uint32_t> indices, float distance);
+  [[nodiscard]] const std::vector<std::uint32_t>& farIndices() const { return farIndices_; }
+  [[nodiscard]] float farDistance() const { return farDistance_; }
+
   // Bounding box in the mesh's own coordinates. Written bounds stay until the geometry changes
   // through setGeometry/append or recalculateBounds is called.
   [[nodiscard]] const Bounds& bounds() const { return bounds_; }
@@ -61,6 +68,8 @@ class Mesh {
   std::string name_;
   std::vector<Vertex> vertices_;
   std::vector<std::uint32_t> indices_;
+  std::vector<std::uint32_t> farIndices_;
+  float farDistance_ = 0.0f;
   Bounds bounds_;
   std::uint64_t id_;
   std::uint64_t revision_ = 0;

@@ -69,8 +69,13 @@ void GpuCache::upload(GpuMesh& gpu, const Mesh& mesh) {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices().size() * sizeof(Vertex)),
                mesh.vertices().data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices().size() * sizeof(std::uint32_t)),
-               mesh.indices().data(), GL_STATIC_DRAW);
+  const std::size_t full = mesh.indices().size(), far = mesh.farIndices().size();
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>((full + far) * sizeof(std::uint32_t)), nullptr,
+               GL_STATIC_DRAW);
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(full * sizeof(std::uint32_t)), mesh.indices().data());
+  if (far > 0)
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(full * sizeof(std::uint32_t)),
+                    static_cast<GLsizeiptr>(far * sizeof(std::uint32_t)), mesh.farIndices().data());
   const auto stride = static_cast<GLsizei>(sizeof(Vertex));
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
@@ -81,7 +86,8 @@ void GpuCache::upload(GpuMesh& gpu, const Mesh& mesh) {
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, colour)));
   glBindVertexArray(0);
-  gpu.indexCount = static_cast<GLsizei>(mesh.indices().size());
+  gpu.indexCount = static_cast<GLsizei>(full);
+  gpu.farIndexCount = static_cast<GLsizei>(far);
   gpu.revision = mesh.revision();
 }
 

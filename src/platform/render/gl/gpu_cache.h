@@ -24,6 +24,7 @@ void downsample(const std::vector<std::uint8_t>& from, int w, int h, std::vector
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei indexCount = 0;
+  GLsizei farIndexCount = 0;  // the mesh's far list, right after its full one
   std::uint64_t revision = 0;
   std::weak_ptr<const Mesh> source;
 };

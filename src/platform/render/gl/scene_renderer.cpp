@@ -44,9 +44,8 @@ std::uint64_t sortKey(const MeshRenderer& r, float distance) {
   return opaqueDrawKey(m.renderQueue, distance, static_cast<int>(m.shader), m.id(), r.sharedMesh()->id());
 }
 
-// The sky's grid over the screen, and the star field (as sparse as one star in about 170 cells of
-// 1/180 radian: about a hundred in view at a time).
-constexpr int kSkyColumns = 8, kSkyRows = 12;
+// The star field (as sparse as one star in about 170 cells of 1/180 radian: about a hundred in
+// view at a time).
 constexpr int kStars = 2000;
 constexpr float kStarCells = 180.0f;
 
@@ -108,31 +107,15 @@ void SceneRenderer::makeSky() {
   stars_ = GlProgram::build(starShaderSource(), shaders_.desktop(), error);
   if (!stars_) log::error("shader 'stars' failed, the sky shows none: {}", error);
 
-  // A coarse grid over the screen: the sky's colour changes slowly enough to be worked out at its
-  // corners, and a few hundred triangles cost the vertex stage next to nothing.
-  std::vector<glm::vec2> grid;
-  std::vector<std::uint32_t> indices;
-  for (int y = 0; y <= kSkyRows; ++y)
-    for (int x = 0; x <= kSkyColumns; ++x)
-      grid.emplace_back(-1.0f + 2.0f * static_cast<float>(x) / kSkyColumns, -1.0f + 2.0f * static_cast<float>(y) / kSkyRows);
-  for (int y = 0; y < kSkyRows; ++y)
-    for (int x = 0; x < kSkyColumns; ++x) {
-      const auto a = static_cast<std::uint32_t>(y * (kSkyColumns + 1) + x), b = a + 1;
-      const auto c = a + kSkyColumns + 1, d = c + 1;
-      for (std::uint32_t i : {a, b, d, a, d, c}) indices.push_back(i);
-    }
-  skyIndexCount_ = static_cast<GLsizei>(indices.size());
+  // One triangle over the whole screen: a tile it covers wholly is shaded without edge tests.
+  const glm::vec2 screen[3] = {{-1.0f, -1.0f}, {3.0f, -1.0f}, {-1.0f, 3.0f}};
   glGenVertexArrays(1, &skyVao_);
   glGenBuffers(1, &skyVbo_);
-  glGenBuffers(1, &skyIbo_);
   glBindVertexArray(skyVao_);
   glBindBuffer(GL_ARRAY_BUFFER, skyVbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(glm::vec2)), grid.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, sizeof screen, screen, GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, skyIbo_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
-               GL_STATIC_DRAW);
   glBindVertexArray(0);
 
   // The stars: fixed directions, as bright and as large as the thin shell of cells a sparse
@@ -166,7 +149,6 @@ void SceneRenderer::makeSky() {
 SceneRenderer::~SceneRenderer() {
   glDeleteVertexArrays(1, &skyVao_);
   glDeleteBuffers(1, &skyVbo_);
-  glDeleteBuffers(1, &skyIbo_);
   glDeleteVertexArrays(1, &starVao_);
   glDeleteBuffers(1, &starVbo_);
   glDeleteBuffers(1, &starIbo_);
@@ -219,15 +201,12 @@ void SceneRenderer::render(Scene& scene, glm::ivec2 viewport) {
   glViewport(0, 0, viewport.x, viewport.y);
   glDepthMask(GL_TRUE);
   glm::vec4 clear{0.0f, 0.0f, 0.0f, 1.0f};
-  bool skyCovers = false;
   if (!cameras_.empty()) {
     const glm::vec4& background = cameras_.front()->clearColour;
     clear = fog && fog->enabled ? glm::vec4(fog->colourOver(background), 1.0f) : background;
-    skyCovers = sky_ && cameras_.front()->sky && fog && fog->enabled;
   }
   glClearColor(clear.r, clear.g, clear.b, 1.0f);
-  // The sky writes every pixel first: clearing the colour as well would only be written over.
-  glClear(skyCovers ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   for (const Camera* cam : cameras_) {
     if (cam != cameras_.front()) glClear(GL_DEPTH_BUFFER_BIT);
     drawCamera(*cam, viewport, fog, globals);
@@ -305,15 +284,16 @@ void SceneRenderer::drawSky(const glm::mat4& viewProjection) {
   ++stats_.programSwitches;
   const glm::mat4 inverse = glm::inverse(viewProjection);
   glUniformMatrix4fv(sky_->location(Uniform::Transform), 1, GL_FALSE, glm::value_ptr(inverse));
-  // Everything drawn later covers it: no depth to test or write.
-  glDisable(GL_DEPTH_TEST);
+  // At the far plane, where the cleared depth still is: only the pixels no solid covers.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glBindVertexArray(skyVao_);
-  glDrawElements(GL_TRIANGLES, skyIndexCount_, GL_UNSIGNED_INT, nullptr);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats_.drawCalls;
-  stats_.triangles += skyIndexCount_ / 3;
+  ++stats_.triangles;
 }
 
 void SceneRenderer::drawStars(const glm::mat4& viewProjection, const glm::vec3& cameraPos) {
@@ -371,7 +351,10 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
       continue;
     }
     const float distance = glm::distance(world.center, cameraPos);
-    DrawItem item{sortKey(*r, distance), distance, r, r->node().localToWorld()};
+    const Mesh& mesh = *r->sharedMesh();
+    const bool far = !mesh.farIndices().empty() &&
+                     glm::distance(glm::clamp(cameraPos, world.min(), world.max()), cameraPos) >= mesh.farDistance();
+    DrawItem item{sortKey(*r, distance), distance, r, r->node().localToWorld(), far};
     const Material& m = *r->sharedMaterial();
     (m.transparent() ? transparent_ : opaque_).push_back(item);
     if (m.shader == ShaderKind::Ball && m.halo > 0.0f) {
@@ -389,12 +372,14 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
     const int qa = a.renderer->sharedMaterial()->renderQueue, qb = b.renderer->sharedMaterial()->renderQueue;
     return qa != qb ? qa < qb : a.depth > b.depth;
   });
-  if (sky) drawSky(*sky);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   drawItems(opaque_);
-  if (sky) drawStars(*sky, cameraPos);
+  if (sky) {
+    drawSky(*sky);
+    drawStars(*sky, cameraPos);
+  }
   glDepthMask(GL_FALSE);
   drawItems(transparent_);
   glDepthMask(GL_TRUE);
@@ -422,7 +407,7 @@ void SceneRenderer::drawItems(std::vector<DrawItem>& items) {
   const GlProgram* program = nullptr;
   const Material* material = nullptr;
   const Mesh* mesh = nullptr;
-  GLsizei indexCount = 0;
+  const GpuMesh* gpu = nullptr;
   for (const DrawItem& item : items) {
     const Material& m = *item.renderer->sharedMaterial();
     const GlProgram& p = shaders_.program(m.shader);
@@ -439,18 +424,20 @@ void SceneRenderer::drawItems(std::vector<DrawItem>& items) {
     }
     const auto& meshPtr = item.renderer->sharedMesh();
     if (meshPtr.get() != mesh) {
-      const GpuMesh& gpu = cache_.mesh(meshPtr);
-      glBindVertexArray(gpu.vao);
+      gpu = &cache_.mesh(meshPtr);
+      glBindVertexArray(gpu->vao);
       mesh = meshPtr.get();
-      indexCount = gpu.indexCount;
     }
+    const bool far = item.far && gpu->farIndexCount > 0;
+    const GLsizei indexCount = far ? gpu->farIndexCount : gpu->indexCount;
+    const auto firstIndex = static_cast<std::uintptr_t>(far ? gpu->indexCount : 0);
     glUniformMatrix4fv(p.location(Uniform::Model), 1, GL_FALSE, glm::value_ptr(item.model));
     if (p.location(Uniform::ModelLight) >= 0) {
       // The key light in the model's frame: the vertex stage then needs no normal rotation.
       const glm::vec3 local = glm::normalize(glm::transpose(glm::mat3(item.model)) * keyLightDir_);
       glUniform4f(p.location(Uniform::ModelLight), local.x, local.y, local.z, 0.0f);
     }
-    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, reinterpret_cast<void*>(firstIndex * sizeof(std::uint32_t)));
     ++stats_.drawCalls;
     stats_.triangles += indexCount / 3;
   }

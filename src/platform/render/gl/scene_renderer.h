@@ -1,7 +1,9 @@
 #pragma once
 // Draws the scene's 3D content from each camera: mesh renderers culled by their (enlarged) world
 // bounds, solids drawn near to far (batched by shader, material and mesh within a band of
-// distance), then the particle systems as camera-facing quads. Reuses its buffers, so a steady frame does not allocate.
+// distance; a mesh wholly beyond its far distance with its coarse list), the sky where they leave
+// the far plane showing, then the particle systems as camera-facing quads. Reuses its buffers, so
+// a steady frame does not allocate.
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
@@ -55,6 +57,7 @@ class SceneRenderer {
     float depth;
     MeshRenderer* renderer;
     glm::mat4 model;
+    bool far;  // drawn with its mesh's far list
   };
   struct ParticleVertex {
     glm::vec3 centre;
@@ -78,8 +81,8 @@ class SceneRenderer {
   void drawCamera(const Camera& camera, glm::ivec2 viewport, const FogSettings* fog, const ShaderGlobals* globals);
   // Returns the camera's view-projection it uploaded, so the frame computes it once.
   glm::mat4 updateFrameBlock(const Camera& camera, float aspect, const FogSettings* fog, const ShaderGlobals* globals);
-  // `sky`: draw the sky under the solids and its stars after them, with this view-projection
-  // (null: no sky).
+  // `sky`: draw the sky and its stars where the solids leave the far plane showing, with this
+  // view-projection (null: no sky).
   void drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos, const glm::mat4* sky);
   void drawSky(const glm::mat4& viewProjection);
   void drawStars(const glm::mat4& viewProjection, const glm::vec3& cameraPos);
@@ -100,8 +103,7 @@ class SceneRenderer {
     glm::vec3 corner;  // x, y in [-1, 1]; brightness
   };
   std::unique_ptr<GlProgram> sky_, stars_;
-  GLuint skyVao_ = 0, skyVbo_ = 0, skyIbo_ = 0;
-  GLsizei skyIndexCount_ = 0;
+  GLuint skyVao_ = 0, skyVbo_ = 0;
   GLuint starVao_ = 0, starVbo_ = 0, starIbo_ = 0;
   std::size_t starQuadCapacity_ = 0;
   std::size_t starVboBytes_ = 0;

@@ -342,31 +342,33 @@ constexpr std::string_view kUiFragment =
     "  fragColour = c;\n"
     "}\n";
 
-// The sky: the fog's colour with its glow down the tunnel, drawn first on a coarse grid over the
-// screen with the colour worked out per vertex (it changes slowly), so a pixel only writes what
-// it is handed and needs no depth test; the solids then cover it.
+// The sky: the fog's colour with its glow down the tunnel, one triangle over the screen drawn after
+// the solids at the far plane, so the depth test turns it away wherever a solid covers it (most of
+// the screen inside the tunnel) before it is shaded. The view ray is linear across the screen, so
+// it is interpolated unnormalised and only its direction is worked out per pixel.
 constexpr std::string_view kSkyVertex =
     "#version 300 es\n"
-    "precision highp float;\n" KR_FRAME_BLOCK
+    "precision highp float;\n"
     "layout(location = 0) in vec2 aPosition;\n"
-    "uniform mat4 uTransform;\n"  // clip space back to world directions
-    "out vec3 vColour;\n"
+    "uniform mat4 uTransform;\n"  // clip space back to world positions
+    "out vec3 vRay;\n"
     "void main() {\n"
     "  vec4 far = uTransform * vec4(aPosition, 1.0, 1.0);\n"
     "  vec4 near = uTransform * vec4(aPosition, -1.0, 1.0);\n"
-    "  vec3 d = normalize(far.xyz / far.w - near.xyz / near.w);\n"
-    "  float g = max(d.z, 0.0);\n"
-    "  float g2 = g * g; float g8 = g2 * g2; g8 *= g8;\n"
-    "  vColour = uFogColour.rgb * (0.55 + 0.45 * g2) + uFogGlow.rgb * (g8 + 0.25 * g2 * g2);\n"
+    "  vRay = far.xyz / far.w - near.xyz / near.w;\n"
     "  gl_Position = vec4(aPosition, 1.0, 1.0);\n"
     "}\n";
 
 constexpr std::string_view kSkyFragment =
     "#version 300 es\n"
-    "precision mediump float;\n"
-    "in vec3 vColour;\n"
+    "precision highp float;\n" KR_FRAME_BLOCK
+    "in vec3 vRay;\n"
     "out vec4 fragColour;\n"
-    "void main() { fragColour = vec4(vColour, 1.0); }\n";
+    "void main() {\n"
+    "  float g = max(normalize(vRay).z, 0.0);\n"
+    "  float g2 = g * g; float g8 = g2 * g2; g8 *= g8;\n"
+    "  fragColour = vec4(uFogColour.rgb * (0.55 + 0.45 * g2) + uFogGlow.rgb * (g8 + 0.25 * g2 * g2), 1.0);\n"
+    "}\n";
 
 // Faint stars: small soft sprites at the far plane in fixed directions, added after the solids
 // so the depth test leaves them only where the sky shows.
