@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -211,6 +212,24 @@ TEST_F(GameClips, MusicHasBassMidsHighsAndAPulse) {
     for (double x : windows) var += (x - mean) * (x - mean);
     EXPECT_GT(std::sqrt(var / static_cast<double>(windows.size())) / mean, 0.25) << clip->name() << ": no rhythm";
   }
+}
+
+// FNV-1a of a clip's samples.
+std::uint64_t hashOf(const engine::AudioClip& clip) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const std::int16_t s : clip.pcm()) {
+    const auto u = static_cast<unsigned>(static_cast<std::uint16_t>(s));
+    for (const unsigned byte : {u & 0xffu, u >> 8u}) h = (h ^ byte) * 1099511628211ull;
+  }
+  return h;
+}
+
+// The songs are made with less memory than they once were, never with other samples: these are
+// the hashes of the loops as first made, at both mixer rates.
+TEST_F(GameClips, MusicSamplesAreTheOnesFirstMade) {
+  EXPECT_EQ(hashOf(*byName["IntroLoop"]), 0xe4d03203693cc5fcull);
+  EXPECT_EQ(hashOf(*byName["GameLoop"]), 0x121f48da395228fbull);
+  EXPECT_EQ(hashOf(*scene::makeGameLoop(scene::musicRateFor(44100))), 0xabffae191552ea61ull);
 }
 
 TEST(GameClipsAtOtherRates, FollowTheMixerRate) {
