@@ -2,6 +2,7 @@
 //   bench_audio                 run the benchmarks
 //   bench_audio --wav DIR       also write each clip as DIR/<name>.wav (16-bit) to listen to
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   std::printf("cold start-up synthesis of all clips: %.1f ms wall, %.1f ms CPU\n", ms, cpuMs);
+  // Before anything else runs: the process's peak so far is the synthesis's (both songs at once).
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak resident memory after it: %.1f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
   // Each clip on its own, warm: the best of a few runs, which other load on the machine disturbs least.
   const auto timed = [](const char* what, auto make, int rate) {
     double best = 1e9;

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/audio/mixer.h"
 #include "platform/core/log.h"
+#include "scene/sounds/instruments.h"
 #include "scene/sounds/synth.h"
 
 namespace {
@@ -210,6 +212,53 @@ TEST_F(GameClips, MusicHasBassMidsHighsAndAPulse) {
     mean /= static_cast<double>(windows.size());
     for (double x : windows) var += (x - mean) * (x - mean);
     EXPECT_GT(std::sqrt(var / static_cast<double>(windows.size())) / mean, 0.25) << clip->name() << ": no rhythm";
+  }
+}
+
+// FNV-1a of a clip's samples.
+std::uint64_t hashOf(const engine::AudioClip& clip) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (const std::int16_t s : clip.pcm()) {
+    const auto u = static_cast<unsigned>(static_cast<std::uint16_t>(s));
+    for (const unsigned byte : {u & 0xffu, u >> 8u}) h = (h ^ byte) * 1099511628211ull;
+  }
+  return h;
+}
+
+// The songs are made with less memory than they once were, never with other samples: these are
+// the hashes of the loops as first made, at both mixer rates.
+TEST_F(GameClips, MusicSamplesAreTheOnesFirstMade) {
+  EXPECT_EQ(hashOf(*byName["IntroLoop"]), 0xe4d03203693cc5fcull);
+  EXPECT_EQ(hashOf(*byName["GameLoop"]), 0x121f48da395228fbull);
+  EXPECT_EQ(hashOf(*scene::makeGameLoop(scene::musicRateFor(44100))), 0xabffae191552ea61ull);
+}
+
+// A song renders a note only around the time it sounds, so it plans with each instrument's
+// length: that must be the length the note renders to, at every rate and held length, the
+// shortest included (a voice at a fraction of the rate that renders fewer than two samples).
+TEST(InstrumentLengths, AreTheLengthsTheNotesRenderTo) {
+  namespace ins = scene::instruments;
+  struct Case {
+    const char* name;
+    std::size_t (*planned)(float, int);
+    scene::synth::Voice (*render)(float, int);
+  };
+  const Case cases[] = {
+      {"bass", ins::bassFrames, [](float s, int r) { return ins::bass(60.0f, s, r); }},
+      {"lead", ins::leadFrames, [](float s, int r) { return ins::lead(72.0f, s, r); }},
+      {"piano", ins::electricPianoFrames, [](float s, int r) { return ins::electricPiano(72.0f, s, r); }},
+      {"pluck", ins::pluckFrames, [](float s, int r) { return ins::pluck(72.0f, s, r); }},
+      {"pad", ins::padFrames, [](float s, int r) { return ins::pad(60.0f, s, r, 7u); }},
+  };
+  for (const int rate : {32000, 29400, 8, 1})
+    for (const Case& c : cases)
+      for (const float held : {0.0f, 0.05f, 0.3f, 1.7f})
+        EXPECT_EQ(c.planned(held, rate), c.render(held, rate).frames()) << c.name << " at " << rate << " held " << held;
+  for (const int rate : {32000, 29400, 1}) {
+    EXPECT_EQ(ins::kickFrames(rate), ins::kick(rate).frames());
+    EXPECT_EQ(ins::snareFrames(rate), ins::snare(rate, 1u).frames());
+    EXPECT_EQ(ins::hatFrames(rate, 0.035f), ins::hat(rate, 0.035f, 1u).frames());
+    EXPECT_EQ(ins::crashFrames(rate), ins::crash(rate, 1u).frames());
   }
 }
 

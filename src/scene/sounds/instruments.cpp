@@ -17,7 +17,7 @@ constexpr int kFilterStride = 16;
 constexpr float kTailReleases = 4.0f;
 
 // What a phone's speaker cannot play only costs headroom: the low voices are high-passed as they
-// are rendered (once per distinct note, as the song reuses them), not the whole mix.
+// are rendered, not the whole mix.
 constexpr float kSubBassCut = 95.0f;    // Hz
 constexpr float kButterworth = 0.293f;  // the filter's resonance for a flat pass band
 
@@ -35,6 +35,16 @@ void fadeEnd(std::vector<float>& v, int rate) {
   const std::size_t n = std::min(v.size(), framesFor(0.004f, rate));
   for (std::size_t i = 0; i < n; ++i) v[v.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(n);
 }
+
+// How long each voice rings: the renderers and the lengths a song plans with share these.
+constexpr float kKickSeconds = 0.42f, kSnareSeconds = 0.32f, kCrashSeconds = 2.2f;
+constexpr float kHatDecays = 5.0f;  // a hat's length in its decay times
+constexpr float kBassRelease = 0.06f, kLeadRelease = 0.09f, kPianoRelease = 0.16f, kPluckRelease = 0.08f,
+                kPadRelease = 0.5f;
+constexpr int kPadDecimation = 4;
+
+// Samples of a note held `seconds`, its tail included, at `rate`.
+std::size_t noteSamples(float seconds, float release, int rate) { return framesFor(seconds + release * kTailReleases, rate); }
 
 // Bass, lead and piano carry little above 6 kHz: they are rendered at half the rate and
 // interpolated up, which halves their cost at start-up.
@@ -57,8 +67,26 @@ Voice electricPiano(float note, float seconds, int rate) {
   return atHalfRate(electricPianoVoice, note, seconds, rate);
 }
 
+std::size_t kickFrames(int rate) { return framesFor(kKickSeconds, rate); }
+std::size_t snareFrames(int rate) { return framesFor(kSnareSeconds, rate); }
+std::size_t hatFrames(int rate, float decay) { return framesFor(decay * kHatDecays, rate); }
+std::size_t crashFrames(int rate) { return framesFor(kCrashSeconds, rate); }
+std::size_t bassFrames(float seconds, int rate) {
+  return Voice::framesOf(noteSamples(seconds, kBassRelease, rate / kHalfRate), kHalfRate);
+}
+std::size_t leadFrames(float seconds, int rate) {
+  return Voice::framesOf(noteSamples(seconds, kLeadRelease, rate / kHalfRate), kHalfRate);
+}
+std::size_t electricPianoFrames(float seconds, int rate) {
+  return Voice::framesOf(noteSamples(seconds, kPianoRelease, rate / kHalfRate), kHalfRate);
+}
+std::size_t pluckFrames(float seconds, int rate) { return noteSamples(seconds, kPluckRelease, rate); }
+std::size_t padFrames(float seconds, int rate) {
+  return Voice::framesOf(noteSamples(seconds, kPadRelease, rate / kPadDecimation), kPadDecimation);
+}
+
 Voice kick(int rate) {
-  std::vector<float> out(framesFor(0.42f, rate));
+  std::vector<float> out(kickFrames(rate));
   const float dt = 1.0f / static_cast<float>(rate);
   Noise noise(0x1234u);
   Filter click;
@@ -84,7 +112,7 @@ Voice kick(int rate) {
 }
 
 Voice snare(int rate, std::uint32_t seed) {
-  std::vector<float> out(framesFor(0.32f, rate));
+  std::vector<float> out(snareFrames(rate));
   const float dt = 1.0f / static_cast<float>(rate);
   Noise noise(seed);
   Filter tone;
@@ -110,7 +138,7 @@ Voice snare(int rate, std::uint32_t seed) {
 }
 
 Voice hat(int rate, float decay, std::uint32_t seed) {
-  std::vector<float> out(framesFor(decay * 5.0f, rate));
+  std::vector<float> out(hatFrames(rate, decay));
   const float dt = 1.0f / static_cast<float>(rate);
   Noise noise(seed);
   Filter bright;
@@ -128,7 +156,7 @@ Voice hat(int rate, float decay, std::uint32_t seed) {
 }
 
 Voice crash(int rate, std::uint32_t seed) {
-  std::vector<float> out(framesFor(2.2f, rate));
+  std::vector<float> out(crashFrames(rate));
   const float dt = 1.0f / static_cast<float>(rate);
   Noise noise(seed);
   Filter air;
@@ -147,8 +175,8 @@ Voice crash(int rate, std::uint32_t seed) {
 
 namespace {
 std::vector<float> bassVoice(float note, float seconds, int rate) {
-  const float release = 0.06f;
-  std::vector<float> out(framesFor(seconds + release * kTailReleases, rate));
+  const float release = kBassRelease;
+  std::vector<float> out(noteSamples(seconds, release, rate));
   const std::size_t held = framesFor(seconds, rate);
   const float hz = midiToHz(note);
   const float dt = 1.0f / static_cast<float>(rate);
@@ -177,8 +205,8 @@ std::vector<float> bassVoice(float note, float seconds, int rate) {
 
 namespace {
 std::vector<float> leadVoice(float note, float seconds, int rate) {
-  const float release = 0.09f;
-  std::vector<float> out(framesFor(seconds + release * kTailReleases, rate));
+  const float release = kLeadRelease;
+  std::vector<float> out(noteSamples(seconds, release, rate));
   const std::size_t held = framesFor(seconds, rate);
   const float hz = midiToHz(note);
   const float dt = 1.0f / static_cast<float>(rate);
@@ -212,8 +240,8 @@ std::vector<float> leadVoice(float note, float seconds, int rate) {
 
 namespace {
 std::vector<float> electricPianoVoice(float note, float seconds, int rate) {
-  const float release = 0.16f;
-  std::vector<float> out(framesFor(seconds + release * kTailReleases, rate));
+  const float release = kPianoRelease;
+  std::vector<float> out(noteSamples(seconds, release, rate));
   const std::size_t held = framesFor(seconds, rate);
   const float hz = midiToHz(note);
   const float dt = 1.0f / static_cast<float>(rate);
@@ -243,8 +271,8 @@ std::vector<float> electricPianoVoice(float note, float seconds, int rate) {
 }  // namespace
 
 Voice pluck(float note, float seconds, int rate) {
-  const float release = 0.08f;
-  std::vector<float> out(framesFor(seconds + release * kTailReleases, rate));
+  const float release = kPluckRelease;
+  std::vector<float> out(noteSamples(seconds, release, rate));
   const std::size_t held = framesFor(seconds, rate);
   const float hz = midiToHz(note);
   const float dt = 1.0f / static_cast<float>(rate);
@@ -272,10 +300,10 @@ Voice pluck(float note, float seconds, int rate) {
 Voice pad(float note, float seconds, int rate, std::uint32_t seed) {
   // The pad is dark (low-passed at 1.3 kHz), so it is rendered at a quarter of the rate and
   // interpolated up: a quarter of the work for a long, many-voiced note.
-  constexpr int kDecimation = 4;
+  constexpr int kDecimation = kPadDecimation;
   const int low = rate / kDecimation;
-  const float release = 0.5f;
-  const std::size_t lowFrames = framesFor(seconds + release * kTailReleases, low);
+  const float release = kPadRelease;
+  const std::size_t lowFrames = noteSamples(seconds, release, low);
   const std::size_t held = framesFor(seconds, low);
   const float hz = midiToHz(note);
   Noise phases(seed);

@@ -1,11 +1,13 @@
 // The two music loops. Each song is written as notes on a grid of sixteenth-note steps and
 // rendered as a loop, into whose start every note's tail wraps, so the clip loops without a seam.
 // The mix is never held whole: it is rendered a block at a time from the placed notes, once to
-// find its peak and once more straight into the clip's 16-bit samples.
+// find its peak and once more straight into the clip's 16-bit samples; and only the notes that
+// sound near the block being mixed are held rendered.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "scene/sounds/game_clips.h"
@@ -35,7 +37,12 @@ struct Chord {
 
 enum class Part : std::uint8_t { Kick, Snare, Hat, OpenHat, Crash, Bass, Lead, Piano, Pluck, Pad };
 
-// Places rendered notes on the step grid. Identical notes are rendered once and reused.
+// Frames rendered at a time; a multiple of the chorus's stride.
+constexpr std::size_t kBlock = 4096;
+
+// Places notes on the step grid. A note is rendered only while the mix is near it and freed once
+// it is past, so a song never holds all its notes at once; the same note placed again while it is
+// still kept (a drum on every beat) is not rendered again.
 class Arranger {
   // Declared first: the buses' sizes are computed from them.
   int rate_;
@@ -53,100 +60,141 @@ class Arranger {
   [[nodiscard]] float stepSeconds() const { return seconds(1.0); }
   [[nodiscard]] int rate() const { return rate_; }
 
-  const Voice& sound(Part kind, int pitch, double steps, const std::function<Voice()>& render) {
-    const std::uint64_t key = (static_cast<std::uint64_t>(kind) << 40) | (static_cast<std::uint64_t>(pitch & 0xff) << 32) |
-                              static_cast<std::uint64_t>(std::llround(steps * 64.0));
-    auto [it, fresh] = cache_.try_emplace(key);
-    if (fresh) it->second = render();
-    return it->second;
-  }
-
   void drum(Part kind, double step, float gain, float pan) {
     const int r = rate_;
-    const auto& s = sound(kind, 0, 0.0, [&]() -> Voice {
+    Sound& s = sound(kind, 0, 0.0, [&]() -> Sound {
       switch (kind) {
-        case Part::Kick: return ins::kick(r);
-        case Part::Snare: return ins::snare(r, 0x5EEDu);
-        case Part::Hat: return ins::hat(r, 0.035f, 0x4A7u);
-        case Part::OpenHat: return ins::hat(r, 0.22f, 0x0BE4u);
-        default: return ins::crash(r, 0xC4A5u);
+        case Part::Kick: return {ins::kickFrames(r), [r] { return ins::kick(r); }};
+        case Part::Snare: return {ins::snareFrames(r), [r] { return ins::snare(r, 0x5EEDu); }};
+        case Part::Hat: return {ins::hatFrames(r, 0.035f), [r] { return ins::hat(r, 0.035f, 0x4A7u); }};
+        case Part::OpenHat: return {ins::hatFrames(r, 0.22f), [r] { return ins::hat(r, 0.22f, 0x0BE4u); }};
+        default: return {ins::crashFrames(r), [r] { return ins::crash(r, 0xC4A5u); }};
       }
     });
-    dry_.push_back({&s, frameAt(step), Pan(pan), gain});
+    placeOn(kDry, s, frameAt(step), Pan(pan), gain);
   }
 
   // A pitched note into the mix; `echo` of its level also feeds the echo.
   void note(Part kind, const Note& n, float gain, float pan, double gate = 0.9, float echo = 0.0f) {
-    place(render(kind, n, gate), n, gain, pan, echo);
+    place(notes(kind, n, gate), n, gain, pan, echo);
   }
-  // A melody note. A melody repeats some of its notes, and the same note renders the same samples,
-  // so each is rendered once: while the song is made every note is held in memory at once.
+  // A melody note.
   void solo(Part kind, const Note& n, float gain, float pan, double gate, float echo) {
-    place(render(kind, n, gate), n, gain, pan, echo);
+    place(notes(kind, n, gate), n, gain, pan, echo);
   }
   // A pad note onto the pad bus, ducked by the pumping curve when there is one.
   void padNote(const Note& n, float gain, float pan, double gate) {
-    pads_.push_back({&render(Part::Pad, n, gate), frameAt(n.step), Pan(pan), gain});
+    placeOn(kPads, notes(Part::Pad, n, gate), frameAt(n.step), Pan(pan), gain);
   }
   // Loop frames [begin, begin + count) of the pad bus, interleaved stereo. The bus is never held
   // whole: a window is rendered from the pad notes when the chorus reads it.
-  void renderPads(std::size_t begin, std::size_t count, float* out) const {
+  void renderPads(std::size_t begin, std::size_t count, float* out) {
+    ready(kPads, begin, count);
     renderWindow(pads_, loopFrames(), begin, count, pump, out);
   }
   // Loop frames [begin, begin + count) of the notes that go straight into the mix, stereo.
-  void renderDry(std::size_t begin, std::size_t count, float* out) const {
+  void renderDry(std::size_t begin, std::size_t count, float* out) {
+    ready(kDry, begin, count);
     renderWindow(dry_, loopFrames(), begin, count, {}, out);
   }
   // The same of the echo's mono input.
-  void renderSend(std::size_t begin, std::size_t count, float* out) const {
+  void renderSend(std::size_t begin, std::size_t count, float* out) {
+    ready(kSend, begin, count);
     renderMonoWindow(send_, loopFrames(), begin, count, out);
+  }
+  // Frees the notes that do not sound around loop frame `at`, the end of the block just mixed: the
+  // next block's pads reach back into this one, and a note due again within a few blocks (a drum
+  // on every beat) is kept rather than rendered again.
+  void movedPast(std::size_t at) {
+    const std::size_t begin = at - std::min(at, kBlock), end = at + 4 * kBlock;
+    for (auto& [key, s] : sounds_)
+      if (!s.voice.samples.empty() && !s.soundsIn(begin, end, loopFrames())) s.voice = {};
   }
   // Frees every note once the clip is made.
   void releaseNotes() {
     dry_ = {};
     send_ = {};
     pads_ = {};
-    cache_ = {};
+    sounds_ = {};
   }
 
   std::vector<float> pump;  // one beat of pad gain, or empty
 
  private:
-  void place(const Voice& s, const Note& n, float gain, float pan, float echo) {
-    if (echo > 0.0f) send_.push_back({&s, frameAt(n.step), Pan(0.0f), gain * echo});
-    dry_.push_back({&s, frameAt(n.step), Pan(pan), gain});
+  // A distinct note: how to render it, how long it is, and where it is placed.
+  struct Sound {
+    std::size_t frames;
+    std::function<Voice()> render;
+    Voice voice{};                    // empty while not needed
+    std::vector<std::size_t> starts{};  // of every placement, in loop frames
+    unsigned buses = 0;                 // the buses it is placed on, a bit each
+
+    [[nodiscard]] bool soundsIn(std::size_t begin, std::size_t end, std::size_t loop) const {
+      // A placement rings over [start, start + frames), past the loop end into its next rounds.
+      if (loop == 0) return false;
+      for (const std::size_t start : starts)
+        for (std::size_t round = 0; begin + round * loop < start + frames; ++round)
+          if (end + round * loop > start) return true;
+      return false;
+    }
+  };
+
+  Sound& sound(Part kind, int pitch, double steps, const std::function<Sound()>& make) {
+    const std::uint64_t key = (static_cast<std::uint64_t>(kind) << 40) | (static_cast<std::uint64_t>(pitch & 0xff) << 32) |
+                              static_cast<std::uint64_t>(std::llround(steps * 64.0));
+    auto [it, fresh] = sounds_.try_emplace(key);
+    if (fresh) it->second = make();
+    return it->second;
   }
-  [[nodiscard]] Voice synthesise(Part kind, const Note& n, double gate) const {
+  Sound& notes(Part kind, const Note& n, double gate) {
     const float held = seconds(n.length * gate);
     const auto pitch = static_cast<float>(n.pitch);
-    switch (kind) {
-      case Part::Bass: return ins::bass(pitch, held, rate_);
-      case Part::Lead: return ins::lead(pitch, held, rate_);
-      case Part::Piano: return ins::electricPiano(pitch, held, rate_);
-      case Part::Pluck: return ins::pluck(pitch, held, rate_);
-      default: return ins::pad(pitch, held, rate_, static_cast<std::uint32_t>(n.pitch) * 2654435761u);
-    }
+    const int r = rate_;
+    return sound(kind, n.pitch, n.length * gate, [&]() -> Sound {
+      switch (kind) {
+        case Part::Bass: return {ins::bassFrames(held, r), [=] { return ins::bass(pitch, held, r); }};
+        case Part::Lead: return {ins::leadFrames(held, r), [=] { return ins::lead(pitch, held, r); }};
+        case Part::Piano: return {ins::electricPianoFrames(held, r), [=] { return ins::electricPiano(pitch, held, r); }};
+        case Part::Pluck: return {ins::pluckFrames(held, r), [=] { return ins::pluck(pitch, held, r); }};
+        default: {
+          const auto seed = static_cast<std::uint32_t>(n.pitch) * 2654435761u;
+          return {ins::padFrames(held, r), [=] { return ins::pad(pitch, held, r, seed); }};
+        }
+      }
+    });
   }
-  // Notes placed again and again are kept at the rate they were made at; they are interpolated
-  // up as they are mixed, to the same samples an expanded copy would give.
-  const Voice& render(Part kind, const Note& n, double gate) {
-    return sound(kind, n.pitch, n.length * gate, [&] { return synthesise(kind, n, gate); });
+  void place(Sound& s, const Note& n, float gain, float pan, float echo) {
+    // The echo's copy starts with the note itself: both buses share its placements' starts.
+    if (echo > 0.0f) placeOn(kSend, s, frameAt(n.step), Pan(0.0f), gain * echo);
+    placeOn(kDry, s, frameAt(n.step), Pan(pan), gain);
+  }
+  enum Bus : unsigned { kDry = 1, kSend = 2, kPads = 4 };
+  void placeOn(Bus bus, Sound& s, std::size_t start, Pan pan, float gain) {
+    (bus == kDry ? dry_ : bus == kSend ? send_ : pads_).push_back({&s.voice, start, pan, gain});
+    if (s.starts.empty() || s.starts.back() != start) s.starts.push_back(start);
+    s.buses |= bus;
+  }
+  // Renders the notes of `bus` that sound in loop frames [begin, begin + count) and are not held yet.
+  void ready(Bus bus, std::size_t begin, std::size_t count) {
+    for (auto& [key, s] : sounds_) {
+      if ((s.buses & bus) && s.voice.samples.empty() && s.soundsIn(begin, begin + count, loopFrames())) {
+        s.voice = s.render();
+        if (s.voice.frames() != s.frames) throw std::logic_error("a note rendered to another length than planned");
+      }
+    }
   }
 
   // Keeps its elements in place, so the placements may point into them.
-  std::unordered_map<std::uint64_t, Voice> cache_;
+  std::unordered_map<std::uint64_t, Sound> sounds_;
   std::vector<Placement> dry_;   // in the order placed, which is the order each frame sums them
   std::vector<Placement> send_;  // into the echo
   std::vector<Placement> pads_;  // widened by a chorus before they join the mix
 };
 
-// Frames rendered at a time; a multiple of the chorus's stride.
-constexpr std::size_t kBlock = 4096;
-
 // Ping-pong echo of the send, darkened on every repeat, run through the loop a block at a time.
 class Echo {
  public:
-  Echo(const Arranger& a, double delaySteps, float feedback, float gain)
+  Echo(Arranger& a, double delaySteps, float feedback, float gain)
       : a_(a),
         delay_(std::max<std::size_t>(1, a.frameAt(delaySteps))),
         feedback_(feedback),
@@ -159,7 +207,10 @@ class Echo {
     const std::size_t n = a.loopFrames();
     const auto repeats = static_cast<std::size_t>(std::ceil(std::log(1e-4f) / std::log(std::max(feedback, 0.01f))));
     const std::size_t preRoll = std::min(n, 2 * repeats * delay_);
-    for (std::size_t from = n - preRoll; from < n; from += kBlock) run(from, std::min(n, from + kBlock), nullptr);
+    for (std::size_t from = n - preRoll; from < n; from += kBlock) {
+      run(from, std::min(n, from + kBlock), nullptr);
+      a.movedPast(std::min(n, from + kBlock));
+    }
   }
   // Adds the echo of loop frames [from, to), the next ones in turn, to `out` (stereo, from `from`).
   void add(std::size_t from, std::size_t to, float* out) { run(from, to, out); }
@@ -182,7 +233,7 @@ class Echo {
     }
   }
 
-  const Arranger& a_;
+  Arranger& a_;
   std::size_t delay_;
   float feedback_, gain_;
   std::vector<float> left_, right_, send_;
@@ -195,7 +246,7 @@ class Echo {
 // a whole number of cycles per loop and reads wrap, so the loop point stays seamless.
 class WidePads {
  public:
-  WidePads(const Arranger& a, float gain)
+  WidePads(Arranger& a, float gain)
       : a_(a),
         n_(a.loopFrames()),
         rate_(static_cast<float>(a.rate())),
@@ -239,7 +290,7 @@ class WidePads {
   static constexpr std::size_t kStride = 32;  // the wobble is slow: its value is refreshed every few frames
   static_assert(kBlock % kStride == 0);
 
-  const Arranger& a_;
+  Arranger& a_;
   std::size_t n_;
   float rate_, gain_;
   std::size_t reach_;
@@ -270,11 +321,11 @@ struct Effects {
 
 // Renders the whole loop a block at a time: the notes, the widened pads, then the echo, the order
 // in which each frame sums them. Calls `take(samples, frames)` for each block in turn.
+// `echo` arrives primed with the loop's end.
 template <typename Take>
-void mixLoop(const Arranger& a, const Effects& fx, Take take) {
+void mixLoop(Arranger& a, const Effects& fx, Echo echo, Take take) {
   const std::size_t n = a.loopFrames();
   WidePads pads(a, fx.wide);
-  Echo echo(a, fx.echoDelay, fx.feedback, fx.echoGain);
   std::vector<float> block(2 * kBlock);
   for (std::size_t from = 0; from < n; from += kBlock) {
     const std::size_t to = std::min(n, from + kBlock);
@@ -282,6 +333,7 @@ void mixLoop(const Arranger& a, const Effects& fx, Take take) {
     pads.add(from, to, block.data());
     echo.add(from, to, block.data());
     take(static_cast<const float*>(block.data()), to - from);
+    a.movedPast(to);
   }
 }
 
@@ -289,8 +341,10 @@ void mixLoop(const Arranger& a, const Effects& fx, Take take) {
 // saturation is monotonic, so the loudest sample stays the loudest: one pass finds it, the next
 // writes the clip.
 engine::ClipPtr master(Arranger& a, const char* name, const Effects& fx) {
+  // Priming the echo is half a loop's work for the slow songs: it is done once for both passes.
+  const Echo primed(a, fx.echoDelay, fx.feedback, fx.echoGain);
   float loudest = 0.0f;
-  mixLoop(a, fx, [&](const float* s, std::size_t frames) {
+  mixLoop(a, fx, primed, [&](const float* s, std::size_t frames) {
     // Written without std::max so it vectorises (no NaN ordering to keep).
     for (std::size_t i = 0; i < 2 * frames; ++i) {
       const float m = std::fabs(s[i]);
@@ -302,7 +356,7 @@ engine::ClipPtr master(Arranger& a, const char* name, const Effects& fx) {
   const float out = kMusicPeak / softClip(kDrive);
   std::vector<std::int16_t> pcm(2 * a.loopFrames());
   std::int16_t* to = pcm.data();
-  mixLoop(a, fx, [&](const float* s, std::size_t frames) {
+  mixLoop(a, fx, primed, [&](const float* s, std::size_t frames) {
     to = std::transform(s, s + 2 * frames, to, [=](float x) { return engine::AudioClip::toPcm(softClip(x * in) * out); });
   });
   a.releaseNotes();

@@ -168,9 +168,11 @@ struct Voice {
   std::vector<float> samples;
   int decimation = 1;
   // Length at the output rate.
-  [[nodiscard]] std::size_t frames() const {
-    if (decimation == 1 || samples.size() < 2) return samples.size();
-    return (samples.size() - 1) * static_cast<std::size_t>(decimation);
+  [[nodiscard]] std::size_t frames() const { return framesOf(samples.size(), decimation); }
+  // The same for `count` samples at that decimation.
+  [[nodiscard]] static std::size_t framesOf(std::size_t count, int decimation) {
+    if (decimation == 1 || count < 2) return count;
+    return (count - 1) * static_cast<std::size_t>(decimation);
   }
 };
 
