@@ -1,6 +1,7 @@
 #pragma once
-// One linked program per shader kind, built once. A kind whose program fails to compile or link is
-// logged with the info log and drawn with the plain fallback program instead.
+// One linked program per shader kind, built when first asked for (so a launch compiles only what
+// its first frame draws). A kind whose program fails to compile or link is logged with the info
+// log and drawn with the plain fallback program instead.
 #include <array>
 #include <functional>
 #include <memory>
@@ -13,20 +14,30 @@ namespace engine::render::gl {
 class ShaderLibrary {
  public:
   using SourceFor = std::function<ShaderSource(ShaderKind)>;
-  // `sources` lets tests hand in a broken shader.
+  // Builds the fallback program (and throws when even that fails). `sources` lets tests hand in a
+  // broken shader.
   explicit ShaderLibrary(bool desktopGl, SourceFor sources = shaderSource);
 
   [[nodiscard]] const GlProgram& program(ShaderKind kind) const;
   [[nodiscard]] bool usesFallback(ShaderKind kind) const;
   [[nodiscard]] const GlProgram& fallback() const { return *fallback_; }
   [[nodiscard]] bool desktop() const { return desktop_; }
+  // Builds every kind not built yet; true when one was.
+  bool buildAll();
+  [[nodiscard]] bool built(ShaderKind kind) const { return built_[index(kind)]; }
 
   static constexpr std::size_t kKinds = 6;
 
  private:
+  static std::size_t index(ShaderKind kind) { return static_cast<std::size_t>(kind); }
+  void build(ShaderKind kind) const;
+
   bool desktop_;
+  SourceFor sources_;
   std::unique_ptr<GlProgram> fallback_;
-  std::array<std::unique_ptr<GlProgram>, kKinds> programs_;
+  // Filled on first use; a failed kind stays null.
+  mutable std::array<std::unique_ptr<GlProgram>, kKinds> programs_;
+  mutable std::array<bool, kKinds> built_{};
 };
 
 }  // namespace engine::render::gl
