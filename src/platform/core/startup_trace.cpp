@@ -27,7 +27,7 @@ const Origin& origin() {
     char* end = nullptr;
     const long long ns = std::strtoll(value, &end, 10);
     // steady_clock is the monotonic clock the launcher read, so its reading can stand as ours.
-    if (end && *end == '\0' && ns > 0) result.at = Clock::time_point(std::chrono::nanoseconds(ns));
+    if (end && *end == '\0' && ns > 1) result.at = Clock::time_point(std::chrono::nanoseconds(ns));
     return result;
   }();
   return o;

@@ -2,7 +2,7 @@
 // Start-up stages with their times, for finding what stands between exec and the first frame.
 // Off unless KESTRUNE_STARTUP_TRACE is set: then each mark logs "startup: STAGE at T ms", T counted
 // from the monotonic clock reading (in nanoseconds) the variable holds (a launcher's exec time),
-// or from the first mark when it holds anything else.
+// or from the first mark when it holds 1 or anything else.
 #include <string_view>
 
 namespace engine::startup_trace {

@@ -1,11 +1,11 @@
 #include "platform/net/http.h"
 
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/net/curl_library.h"
 #include "platform/net/service_address.h"
 
 namespace engine::net {
@@ -22,10 +23,8 @@ constexpr int kIdlePollMs = 1000;  // the wake-up ends a poll early; this only b
 constexpr long kMaxRedirects = 5;
 constexpr const char* kUserAgent = "kestrune/1.0";
 
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// Only reached once a client found the library (see HttpClient's constructor).
+const CurlLibrary& curl() { return *curlLibrary(); }
 
 // A zero or negative limit would mean "wait forever" to libcurl, and a player must always get an
 // answer, so such settings fall back to the defaults.
@@ -62,10 +61,10 @@ struct Job {
 };
 
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
 };
 struct HeaderListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 
 // A transfer in progress on the network thread. Heap-allocated so the body and buffers that
@@ -96,6 +95,8 @@ std::size_t collectReply(char* data, std::size_t size, std::size_t count, void* 
 struct HttpClient::Impl {
   HttpOptions options;
   Poster poster;
+  // Made by the network thread once the first request comes (libcurl is loaded then, off every
+  // frame's path); read under `mutex` until then.
   CURLM* multi = nullptr;
   std::thread thread;
   bool running = false;  // main thread
@@ -110,18 +111,67 @@ struct HttpClient::Impl {
   std::vector<Job> incoming;
   std::vector<std::uint64_t> cancels;
   bool stopping = false;
+  std::condition_variable firstRequest;
 
   // Network thread only.
   std::unordered_map<std::uint64_t, std::unique_ptr<Active>> active;
 
   void run();
+  // Before the first request: loads libcurl and makes the transfer set; false when it cannot.
+  bool begin();
+  // Without libcurl: every request fails, until the client stops.
+  void refuse();
+  // Main thread: the network thread looks at its queues again.
+  void wakeUp();
   void start(Job job);
   void drop(std::uint64_t id);
   void complete(CURL* easy, CURLcode code);
   void deliver(std::uint64_t id, HttpResult result);
 };
 
+bool HttpClient::Impl::begin() {
+  {
+    std::unique_lock lock(mutex);
+    firstRequest.wait(lock, [this] { return stopping || !incoming.empty(); });
+    if (stopping) return false;
+  }
+  const CurlLibrary* lib = curlLibrary();
+  CURLM* made = lib ? lib->multi_init() : nullptr;
+  std::lock_guard lock(mutex);
+  multi = made;
+  return made != nullptr;
+}
+
+void HttpClient::Impl::refuse() {
+  std::vector<Job> jobs;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex);
+      firstRequest.wait(lock, [this] { return stopping || !incoming.empty(); });
+      if (stopping) return;
+      jobs.swap(incoming);
+      cancels.clear();
+    }
+    for (const Job& job : jobs) deliver(job.id, failure("the network library (libcurl) could not be loaded"));
+    jobs.clear();
+  }
+}
+
+void HttpClient::Impl::wakeUp() {
+  CURLM* m = nullptr;
+  {
+    std::lock_guard lock(mutex);
+    m = multi;
+  }
+  if (m) curl().multi_wakeup(m);
+  else firstRequest.notify_one();
+}
+
 void HttpClient::Impl::run() {
+  if (!begin()) {
+    refuse();
+    return;
+  }
   std::vector<Job> jobs;
   std::vector<std::uint64_t> dropped;
   for (;;) {
@@ -138,12 +188,12 @@ void HttpClient::Impl::run() {
     dropped.clear();
 
     int runningTransfers = 0;
-    curl_multi_perform(multi, &runningTransfers);
+    curl().multi_perform(multi, &runningTransfers);
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    while (CURLMsg* message = curl().multi_info_read(multi, &queued)) {
       if (message->msg == CURLMSG_DONE) complete(message->easy_handle, message->data.result);
     }
-    curl_multi_poll(multi, nullptr, 0, kIdlePollMs, nullptr);
+    curl().multi_poll(multi, nullptr, 0, kIdlePollMs, nullptr);
   }
   while (!active.empty()) drop(active.begin()->first);
 }
@@ -152,69 +202,69 @@ void HttpClient::Impl::start(Job job) {
   auto transfer = std::make_unique<Active>();
   transfer->job = std::move(job);
   transfer->maxReplyBytes = options.maxReplyBytes;
-  transfer->easy.reset(curl_easy_init());
+  transfer->easy.reset(curl().easy_init());
   if (!transfer->easy) {
     deliver(transfer->job.id, failure("could not create a transfer"));
     return;
   }
   CURL* easy = transfer->easy.get();
   const HttpRequest& request = transfer->job.request;
-  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+  curl().easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl().easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+  curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                    toMilliseconds(limitOrDefault(options.connectTimeout, kDefaultConnectTimeout)));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+  curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                    toMilliseconds(limitOrDefault(options.totalTimeout, kDefaultTotalTimeout)));
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collectReply);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+  curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.caFile.empty()) curl().easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
+  curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, collectReply);
+  curl().easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+  curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
   if (request.method == HttpMethod::Post) {
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+    curl().easy_setopt(easy, CURLOPT_POST, 1L);
+    curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+    curl().easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
   } else {
-    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   }
   if (request.header) {
     const std::string line = request.header->name + ": " + request.header->value;
-    transfer->headers.reset(curl_slist_append(nullptr, line.c_str()));
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get());
+    transfer->headers.reset(curl().slist_append(nullptr, line.c_str()));
+    curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get());
   }
-  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+  if (curl().multi_add_handle(multi, easy) != CURLM_OK) {
     deliver(transfer->job.id, failure("could not start a transfer"));
     return;
   }
   const std::uint64_t id = transfer->job.id;
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+  curl().easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   active.emplace(id, std::move(transfer));
 }
 
 void HttpClient::Impl::drop(std::uint64_t id) {
   auto found = active.find(id);
   if (found == active.end()) return;  // already finished; its completion is dropped by the ledger
-  curl_multi_remove_handle(multi, found->second->easy.get());
+  curl().multi_remove_handle(multi, found->second->easy.get());
   active.erase(found);
 }
 
 void HttpClient::Impl::complete(CURL* easy, CURLcode code) {
   void* priv = nullptr;
-  curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
+  curl().easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
   auto& transfer = *static_cast<Active*>(priv);
   HttpResult result;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
+  curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
   if (transfer.tooLarge) {
     result.error = "reply larger than " + std::to_string(transfer.maxReplyBytes) + " bytes";
   } else if (code != CURLE_OK) {
-    result.error = transfer.errorBuffer[0] != '\0' ? transfer.errorBuffer : curl_easy_strerror(code);
+    result.error = transfer.errorBuffer[0] != '\0' ? transfer.errorBuffer : curl().easy_strerror(code);
   } else if (result.status >= 400) {
     result.error = "HTTP " + std::to_string(result.status);
     result.body = std::move(transfer.reply);
@@ -239,12 +289,10 @@ void HttpClient::Impl::deliver(std::uint64_t id, HttpResult result) {
 
 HttpClient::HttpClient(HttpOptions options, Poster poster) : impl_(std::make_unique<Impl>()) {
   assert(poster && "HttpClient needs a poster to deliver completions on the main thread");
-  initCurlOnce();
   impl_->options = std::move(options);
   impl_->poster = std::move(poster);
-  impl_->multi = curl_multi_init();
-  impl_->running = impl_->multi != nullptr;
-  if (impl_->running) impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
+  impl_->running = true;
+  impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
 HttpClient::~HttpClient() { shutdown(); }
@@ -269,7 +317,7 @@ std::shared_ptr<HttpTransfer> HttpClient::send(HttpRequest request, HttpCompleti
     std::lock_guard lock(impl_->mutex);
     impl_->incoming.push_back(Job{transfer->id(), std::move(request)});
   }
-  curl_multi_wakeup(impl_->multi);
+  impl_->wakeUp();
   return transfer;
 }
 
@@ -285,7 +333,7 @@ void HttpClient::cancel(const std::shared_ptr<HttpTransfer>& transfer) {
     std::lock_guard lock(impl_->mutex);
     impl_->cancels.push_back(transfer->id());
   }
-  curl_multi_wakeup(impl_->multi);
+  impl_->wakeUp();
 }
 
 std::size_t HttpClient::inFlight() const { return impl_->ledger->pending.size(); }
@@ -306,9 +354,9 @@ void HttpClient::shutdown() {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
   }
-  curl_multi_wakeup(impl_->multi);
+  impl_->wakeUp();
   impl_->thread.join();
-  curl_multi_cleanup(impl_->multi);
+  if (impl_->multi) curl().multi_cleanup(impl_->multi);
   impl_->multi = nullptr;
 }
 
