@@ -187,6 +187,18 @@ void printStages(const char* name, const std::vector<Launch>& runs) {
   }
 }
 
+// The machine's load average over the last minute: figures taken on a busy machine say so.
+std::string loadAverage() {
+  FILE* f = std::fopen("/proc/loadavg", "r");
+  if (!f) return "unknown";
+  char text[64] = {};
+  const bool read = std::fgets(text, sizeof text, f) != nullptr;
+  std::fclose(f);
+  if (!read) return "unknown";
+  std::string s(text);
+  return s.substr(0, s.find(' '));
+}
+
 std::filesystem::path selfPath() { return std::filesystem::read_symlink("/proc/self/exe"); }
 
 // Where Mesa keeps compiled shaders for these launches, as it looks for the folder; a warm cache
@@ -253,6 +265,7 @@ int main(int argc, char** argv) {
                      std::to_string(seconds), "--no-frame-limit", "--data-dir", data.string(), "--config", config});
   }
 
+  const std::string loadBefore = loadAverage();
   std::vector<std::vector<Launch>> results(cases.size());
   for (int i = 0; i < runs; ++i) {
     for (std::size_t c = 0; c < cases.size(); ++c) {
@@ -273,6 +286,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%d launches each at %s, interleaved (the first launch of a build fills its data folder)\n", runs,
               size.c_str());
+  std::printf("load average (1 min): %s before, %s after\n", loadBefore.c_str(), loadAverage().c_str());
   std::printf("Mesa shader cache: %s\n", coldShaders ? "a fresh one for every game launch" : shaderCacheNote().c_str());
   print("empty window", results[0]);
   for (std::size_t c = 1; c < cases.size(); ++c) {

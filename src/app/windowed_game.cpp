@@ -325,7 +325,8 @@ struct WindowedGame::Impl {
   void attach(std::unique_ptr<Application> app, bool replaying) {
     application = std::move(app);
     Application& a = *application;
-    input = std::make_unique<engine::input::InputDevices>(a.scene().input());
+    // At launch the controllers start after the first frame; later attachments open them at once.
+    input = std::make_unique<engine::input::InputDevices>(a.scene().input(), firstFrameShown);
     // A replay's focus changes are its own: the live window's must not pause it.
     pump = std::make_unique<engine::window::EventPump>(replaying ? replayWindowEvents : a.appEvents());
     setScreen();
@@ -423,7 +424,8 @@ struct WindowedGame::Impl {
       engine::log::info("First frame drawn");
       // Connecting to a sound server can take a while; the first frame does not wait for it.
       application->openAudioDevice();
-      engine::startup_trace::mark("sound device open");
+      input->openDevices();
+      engine::startup_trace::mark("sound and controllers open");
     }
     if (launch.frameDone()) {
       engine::startup_trace::mark("scene prepared");
