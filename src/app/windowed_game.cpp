@@ -460,6 +460,8 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& e
   Options first = o;
   first.audioDeviceLater = true;
   auto building = std::async(engine::kBesideLaunch, [first = std::move(first)]() mutable {
+    // On a busy machine its time comes from elsewhere rather than from the window's thread.
+    engine::giveWayToOtherThreads();
     Built built;
     built.contentErrors = scene::checkGameContent();
     if (!built.contentErrors.empty()) return built;
