@@ -389,34 +389,9 @@ struct WindowedGame::Impl {
     watchRequested = false;
   }
 
-  float frame() {
-    const auto result = pump->poll(dispatcher);
-    if (result.quit) {
-      quit = true;
-      application->console().requestQuit();
-    }
-    if (result.resized) setScreen();
-    if (player) {
-      const float dt = pacer.beginFrame();
-      const auto start = Clock::now();
-      replayFrames(dt);
-      timings.simulate = secondsSince(start) - timings.draw;
-      window->swap();
-      if (!unpaced) pacer.endFrame();
-      return dt;
-    }
-    input->beginFrame();
-    // Whole microseconds: a replay carries them exactly in a couple of bytes per frame.
-    const float dt =
-        launch.frameTime(static_cast<float>(std::lround(static_cast<double>(pacer.beginFrame()) * 1e6)) * 1e-6f);
-    const auto start = Clock::now();
-    if (!firstFrameShown) engine::startup_trace::mark("first frame begins");
-    application->scene().frame(dt);
-    updateTextInput();
-    timings.simulate = secondsSince(start) - timings.draw;
-    const auto swapStart = Clock::now();
-    window->swap();
-    timings.swap = secondsSince(swapStart);
+  // What the launch puts off until its first frame is shown, and the start of game time after the
+  // frame that prepares the scene.
+  void afterSwap() {
     if (!firstFrameShown) {
       // The launch benchmark waits for this line.
       firstFrameShown = true;
@@ -432,6 +407,38 @@ struct WindowedGame::Impl {
       // Game time starts now, with one ordinary frame: the preparing frame's length is not played.
       pacer.resetClock();
     }
+  }
+
+  float frame() {
+    const auto result = pump->poll(dispatcher);
+    if (result.quit) {
+      quit = true;
+      application->console().requestQuit();
+    }
+    if (result.resized) setScreen();
+    if (player) {
+      const float dt = pacer.beginFrame();
+      const auto start = Clock::now();
+      replayFrames(dt);
+      timings.simulate = secondsSince(start) - timings.draw;
+      window->swap();
+      afterSwap();
+      if (!unpaced) pacer.endFrame();
+      return dt;
+    }
+    input->beginFrame();
+    // Whole microseconds: a replay carries them exactly in a couple of bytes per frame.
+    const float dt =
+        launch.frameTime(static_cast<float>(std::lround(static_cast<double>(pacer.beginFrame()) * 1e6)) * 1e-6f);
+    const auto start = Clock::now();
+    if (!firstFrameShown) engine::startup_trace::mark("first frame begins");
+    application->scene().frame(dt);
+    updateTextInput();
+    timings.simulate = secondsSince(start) - timings.draw;
+    const auto swapStart = Clock::now();
+    window->swap();
+    timings.swap = secondsSince(swapStart);
+    afterSwap();
     if (application->appEvents().minimised()) {
       pacer.idle(0.03f);
     } else if (!unpaced) {

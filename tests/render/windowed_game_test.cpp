@@ -78,7 +78,7 @@ TEST_F(WindowedGame, ShowsTheTunnelAndTheMenuThenTheHudDuringARun) {
 }
 
 // The launch: the first frame is the start cover alone (what it hides is not drawn), and the sound
-// device, opened after that frame, still comes up.
+// device, opened after that frame, still comes up, also when the window plays a replay.
 TEST_F(WindowedGame, TheFirstFrameIsTheStartCoverAloneAndTheSoundDeviceComesUpAfterIt) {
   Xvfb xvfb;
   if (!xvfb.ok()) GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?); the render test needs it";
@@ -103,8 +103,19 @@ TEST_F(WindowedGame, TheFirstFrameIsTheStartCoverAloneAndTheSoundDeviceComesUpAf
     for (const auto& line : log["lines"]) audio |= line["text"].get<std::string>().find("Audio: driver dummy") != std::string::npos;
   }
   EXPECT_TRUE(audio) << log.dump();
+  const fs::path replay = dir / "launch.replay";
+  ASSERT_TRUE(game->send("replay save " + replay.string()).value("ok", false));
   ASSERT_EQ(game->send("quit"), Json({{"ok", true}}));
   EXPECT_EQ(game->wait(), 0);
+
+  // A replay in the window is a launch too, and plays with sound.
+  ChildProcess watch({KESTRUNE_EXE, "--data-dir", dir.string(), "--config", (dir / "none.toml").string(), "--size",
+                      "540x960", "--replay", replay.string(), "--seconds", "0.5"},
+                     {"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
+                     (dir / "stderr.txt").string());
+  watch.closeInput();
+  ASSERT_EQ(watch.wait(), 0) << errors();
+  EXPECT_NE(errors().find("Audio: driver dummy"), std::string::npos) << errors();
 }
 
 // Share of the pixels in `r` that are plainly red: the flame ball's body.
