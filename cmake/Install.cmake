@@ -45,8 +45,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KESTRUNE_PACKAGE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What dpkg-shlibdeps cannot see: the font found through fontconfig and the GL and EGL libraries
-# that libepoxy opens at run time, and libcurl, which the game opens at its first request.
+# What dpkg-shlibdeps cannot see: the font found through fontconfig, the GL and EGL libraries
+# that libepoxy opens at run time, and libcurl, which the network thread loads (libcurl.so.4).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, libgl1, libegl1, libcurl4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
 include(CPack)

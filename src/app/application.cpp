@@ -3,11 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 
 #include "app/options/command_line.h"
 #include "platform/core/log.h"
 #include "platform/core/platform_info.h"
+#include "platform/core/startup_trace.h"
 #include "platform/render/painted_cache.h"
 #include "app/window_console.h"
 #include "app/game_console.h"
@@ -36,7 +38,9 @@ Application::Application(Options options) : options_(std::move(options)) {
   const auto configFile = options_.configFile.empty() ? engine::defaultConfigFile() : options_.configFile;
   settings_ = engine::Settings::load(configFile);
   const auto dataDir = options_.dataDir.empty() ? engine::defaultDataDir() : options_.dataDir;
+  engine::startup_trace::mark("settings read");
   store_ = engine::KeyValueStore::open(dataDir / "store.sqlite3");
+  engine::startup_trace::mark("store open");
   userSettings_ = std::make_unique<engine::UserSettings>(configFile, engine::PlayerChoices::from(settings_));
   appEvents_.setQuitHandler([this] { console_->requestQuit(); });
   // Pictures the game paints in code are kept here, so later starts need not paint them again.
@@ -53,15 +57,19 @@ Application::Application(Options options) : options_(std::move(options)) {
   });
   // Headless runs mix without a device, on the simulated clock, so they repeat exactly.
   mixer_ = std::make_unique<engine::Mixer>(
-      engine::MixerSettings{.masterVolume = settings_.audio.volume, .useDevice = !options_.headless});
+      engine::MixerSettings{.masterVolume = settings_.audio.volume,
+                            .useDevice = !options_.headless,
+                            .openLater = options_.audioDeviceLater});
   scene_->provide<engine::Mixer>(mixer_.get());
   scene_->addSystem(mixer_.get());
   scene_->provide<engine::render::ShaderGlobals>(&shaderGlobals_);
   scene_->provide<engine::render::FogSettings>(&fog_);
   scene_->provide<engine::AppEvents>(&appEvents_);
+  engine::startup_trace::mark("mixer made");
   physics_ = std::make_unique<engine::physics::PhysicsScene>();
   physics_->attach(*scene_);
   online_ = std::make_unique<OnlineServices>(settings_, *scene_);
+  engine::startup_trace::mark("online services");
   console_ = std::make_unique<Console>(*scene_);
   bindConsole();
   bindSoundConsole(*console_);
@@ -74,6 +82,7 @@ Application::Application(Options options) : options_(std::move(options)) {
   bindWorldRectCommand(*console_, *scene_);
   gameHost_ = std::make_unique<GameHost>(*scene_, settings_, options_.headless, [this] { console_->requestQuit(); });
   bindGameConsole(*console_, *scene_, *gameHost_);
+  engine::startup_trace::mark("host made");
 
   scene::buildGameScene(*scene_);
   // Headless runs only report the host's overlays; in the window they cover the game.
@@ -81,12 +90,22 @@ Application::Application(Options options) : options_(std::move(options)) {
   if (options_.autoplay) startAutoplay(*scene_);
   if (options_.record) addRecordGhost(*scene_, dataDir);
   Varnel::Kestrune::addReplayCommands(*scene_);
+  engine::startup_trace::mark("scene built");
   scene_->start();
+  engine::startup_trace::mark("scene started");
   if (options_.record) replay_ = std::make_unique<ReplayRecording>(*scene_, options_, dataDir);
   bindReplayConsole(*console_, replay_.get());
 }
 
 Application::~Application() = default;
+
+int reportContentErrors(const std::vector<std::string>& errors) {
+  for (const std::string& e : errors) std::fprintf(stderr, "kestrune: %s\n", e.c_str());
+  std::fprintf(stderr, "kestrune: the game does not start until the lines above are fixed\n");
+  return 2;
+}
+
+void Application::openAudioDevice() { mixer_->openDevice(); }
 
 void Application::applyAudioChoices() {
   const engine::PlayerChoices& c = userSettings_->choices();

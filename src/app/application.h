@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/console.h"
 #include "app/game_host.h"
@@ -41,9 +42,15 @@ struct Options {
   bool record = true;
   std::filesystem::path replayFile;
   bool verify = false;
+  // The sound device opens at openAudioDevice() (on the thread that started SDL) rather than while
+  // the application is built, which may then happen on a worker.
+  bool audioDeviceLater = false;
 };
 
 class ReplayRecording;
+
+// Prints the content files' mistakes and that the game does not start; returns the exit status.
+int reportContentErrors(const std::vector<std::string>& errors);
 
 class Application {
  public:
@@ -63,6 +70,8 @@ class Application {
   void runSeconds(double seconds);
   // The windowed game drives each frame in real time; returns the frame's real seconds.
   void setFrameDriver(std::function<float()> driver) { frameDriver_ = std::move(driver); }
+  // Opens the sound device put off by Options::audioDeviceLater; does nothing otherwise.
+  void openAudioDevice();
 
   [[nodiscard]] engine::Scene& scene() { return *scene_; }
   [[nodiscard]] Console& console() { return *console_; }

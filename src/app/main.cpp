@@ -11,6 +11,7 @@
 #include "platform/config/settings.h"
 #include "platform/config/settings_file.h"
 #include "platform/core/log.h"
+#include "platform/core/startup_trace.h"
 #include "scene/game_scene.h"
 
 namespace {
@@ -65,6 +66,7 @@ app::Options toOptions(const app::CommandLine& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  engine::startup_trace::mark("main");
   const auto parsed = app::parseCommandLine(std::vector<std::string>(argv, argv + argc));
   if (parsed.exitStatus) {
     std::fputs(parsed.output.c_str(), *parsed.exitStatus == 0 ? stdout : stderr);
@@ -72,13 +74,12 @@ int main(int argc, char** argv) {
   }
   engine::log::init();
   if (parsed.values.writeConfig) return writeConfig(parsed.values.configFile);
-  // A broken screen file would start a game without its menus: name the mistakes instead.
-  if (const auto errors = scene::checkGameContent(); !errors.empty()) {
-    for (const std::string& e : errors) std::fprintf(stderr, "kestrune: %s\n", e.c_str());
-    std::fprintf(stderr, "kestrune: the game does not start until the lines above are fixed\n");
-    return 2;
-  }
   app::Options o = toOptions(parsed.values);
+  // A broken screen file would start a game without its menus: name the mistakes instead. The
+  // window checks them while it opens.
+  if (o.headless || o.verify) {
+    if (const auto errors = scene::checkGameContent(); !errors.empty()) return app::reportContentErrors(errors);
+  }
   if (!o.replayFile.empty() && (o.headless || o.verify)) return app::runReplay(o);
   if (!o.headless) return app::runWindowed(std::move(o));
   app::Application application(std::move(o));

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -15,21 +16,28 @@
 #include <thread>
 
 #include "platform/core/log.h"
+#include "platform/core/startup_trace.h"
+#include "platform/core/worker.h"
 #include "platform/input/input_devices.h"
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/gl/shader_library.h"
 #include "platform/render/gl_ui/ui_renderer.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/draw_list.h"
+#include "platform/ui/screen_cover.h"
 #include "platform/ui/event_system.h"
 #include "platform/window/event_pump.h"
 #include "platform/window/frame_pacer.h"
 #include "platform/window/main_loop.h"
 #include "platform/window/window.h"
+#include "app/launch_frames.h"
 #include "app/replay_session.h"
 #include "replay/player.h"
 #include "replay/viewer.h"
+#include "scene/game_scene.h"
 #include "scene/ui_kit.h"
+#include "platform/ui/font.h"
 #include "platform/ui/text.h"
 
 namespace app {
@@ -118,6 +126,8 @@ struct WindowedGame::Impl {
   std::string shotError;
   bool shotTaken = false;
   bool firstFrameShown = false;
+  LaunchFrames launch;
+  engine::ui::DrawList coverList;
   Timings timings;
   // A replay playing instead of the player: recorded frames per shown frame, and its pause.
   std::unique_ptr<replay::Player> player;
@@ -210,13 +220,28 @@ struct WindowedGame::Impl {
     else window->startTextInput();
   }
 
+  // Whether the UI hides the 3D picture entirely (a fader at full cover).
+  bool uiCoversScreen(glm::ivec2 size) {
+    auto* canvas = application->scene().findComponent<engine::ui::Canvas>();
+    if (!canvas || !canvas->enabled() || !canvas->node().activeInHierarchy()) return false;
+    if (canvas->screenSize() != size) canvas->setScreenSize(size);
+    engine::ui::buildDrawList(*canvas, coverList);
+    return engine::ui::coversView(coverList);
+  }
+
   void render() {
     if (application->appEvents().minimised() && !pendingShot) return;
     const auto start = Clock::now();
+    if (!firstFrameShown) engine::startup_trace::mark("first frame simulated");
     const glm::ivec2 size = window->drawableSize();
-    sceneRenderer->render(application->scene(), size);
+    if (launch.first()) launch.firstFrameCovered(uiCoversScreen(size));
+    // Programs the menu does not draw are ready before a run needs them.
+    if (launch.second()) shaders->buildAll();
+    if (!launch.dropsHidden()) sceneRenderer->render(application->scene(), size);
+    if (!firstFrameShown) engine::startup_trace::mark("first scene drawn");
     const auto uiStart = Clock::now();
-    uiRenderer->render(application->scene(), size);
+    uiRenderer->render(application->scene(), size, launch.dropsHidden());
+    if (!firstFrameShown) engine::startup_trace::mark("first ui drawn");
     timings.drawUi = secondsSince(uiStart);
     if (pendingShot) {
       // Read before the swap: the back buffer is undefined after it.
@@ -300,7 +325,8 @@ struct WindowedGame::Impl {
   void attach(std::unique_ptr<Application> app, bool replaying) {
     application = std::move(app);
     Application& a = *application;
-    input = std::make_unique<engine::input::InputDevices>(a.scene().input());
+    // At launch the controllers start after the first frame; later attachments open them at once.
+    input = std::make_unique<engine::input::InputDevices>(a.scene().input(), firstFrameShown);
     // A replay's focus changes are its own: the live window's must not pause it.
     pump = std::make_unique<engine::window::EventPump>(replaying ? replayWindowEvents : a.appEvents());
     setScreen();
@@ -363,6 +389,26 @@ struct WindowedGame::Impl {
     watchRequested = false;
   }
 
+  // What the launch puts off until its first frame is shown, and the start of game time after the
+  // frame that prepares the scene.
+  void afterSwap() {
+    if (!firstFrameShown) {
+      // The launch benchmark waits for this line.
+      firstFrameShown = true;
+      engine::startup_trace::mark("first frame drawn");
+      engine::log::info("First frame drawn");
+      // Connecting to a sound server can take a while; the first frame does not wait for it.
+      application->openAudioDevice();
+      input->openDevices();
+      engine::startup_trace::mark("sound and controllers open");
+    }
+    if (launch.frameDone()) {
+      engine::startup_trace::mark("scene prepared");
+      // Game time starts now, with one ordinary frame: the preparing frame's length is not played.
+      pacer.resetClock();
+    }
+  }
+
   float frame() {
     const auto result = pump->poll(dispatcher);
     if (result.quit) {
@@ -376,24 +422,23 @@ struct WindowedGame::Impl {
       replayFrames(dt);
       timings.simulate = secondsSince(start) - timings.draw;
       window->swap();
+      afterSwap();
       if (!unpaced) pacer.endFrame();
       return dt;
     }
     input->beginFrame();
     // Whole microseconds: a replay carries them exactly in a couple of bytes per frame.
-    const float dt = static_cast<float>(std::lround(static_cast<double>(pacer.beginFrame()) * 1e6)) * 1e-6f;
+    const float dt =
+        launch.frameTime(static_cast<float>(std::lround(static_cast<double>(pacer.beginFrame()) * 1e6)) * 1e-6f);
     const auto start = Clock::now();
+    if (!firstFrameShown) engine::startup_trace::mark("first frame begins");
     application->scene().frame(dt);
     updateTextInput();
     timings.simulate = secondsSince(start) - timings.draw;
     const auto swapStart = Clock::now();
     window->swap();
     timings.swap = secondsSince(swapStart);
-    if (!firstFrameShown) {
-      // The launch benchmark waits for this line.
-      firstFrameShown = true;
-      engine::log::info("First frame drawn");
-    }
+    afterSwap();
     if (application->appEvents().minimised()) {
       pacer.idle(0.03f);
     } else if (!unpaced) {
@@ -406,9 +451,33 @@ struct WindowedGame::Impl {
 WindowedGame::WindowedGame(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WindowedGame::~WindowedGame() = default;
 
-std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& error) {
+std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& error,
+                                                 std::vector<std::string>* contentErrors) {
   auto impl = std::make_unique<Impl>(std::move(options));
   const Options& o = impl->options;
+  if (!engine::window::Window::displayAvailable(error)) return nullptr;
+  // The game is built on a worker while this thread starts SDL's video and the GL, which take most
+  // of the launch and need nothing from it. The worker touches no SDL, so the sound device opens
+  // here later.
+  // (A future of std::async waits for its work when it goes, so every way out joins the worker.)
+  struct Built {
+    std::vector<std::string> contentErrors;
+    std::unique_ptr<Application> application;
+  };
+  Options first = o;
+  first.audioDeviceLater = true;
+  auto building = std::async(engine::kBesideLaunch, [first = std::move(first)]() mutable {
+    // On a busy machine its time comes from elsewhere rather than from the window's thread.
+    engine::giveWayToOtherThreads();
+    Built built;
+    built.contentErrors = scene::checkGameContent();
+    if (!built.contentErrors.empty()) return built;
+    built.application = std::make_unique<Application>(std::move(first));
+    // Finding and opening the font is fontconfig's slowest part; the first frame's text needs it.
+    (void)engine::ui::Font::shared();
+    return built;
+  });
+
   const auto configFile = o.configFile.empty() ? engine::defaultConfigFile() : o.configFile;
   const engine::Settings settings = engine::Settings::load(configFile);
   engine::window::WindowConfig config;
@@ -417,6 +486,7 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& e
   config.fullscreen = o.fullscreen || settings.window.fullscreen;
   impl->window = engine::window::Window::open(config, error);
   if (!impl->window) return nullptr;
+  engine::startup_trace::mark("window open");
   impl->pacer.setLimit(!impl->window->vsyncActive());
 
   try {
@@ -426,13 +496,23 @@ std::unique_ptr<WindowedGame> WindowedGame::open(Options options, std::string& e
     error = e.what();
     return nullptr;
   }
+  engine::startup_trace::mark("shaders built");
   impl->sceneRenderer = std::make_unique<engine::render::gl::SceneRenderer>(*impl->shaders);
   impl->uiRenderer = std::make_unique<engine::render::gl::UiRenderer>(*impl->shaders, impl->sceneRenderer->cache());
+  engine::startup_trace::mark("renderers made");
+  Built built = building.get();
+  engine::startup_trace::mark("game built");
+  if (!built.contentErrors.empty()) {
+    if (contentErrors) *contentErrors = std::move(built.contentErrors);
+    error = "the game's content files have mistakes";
+    return nullptr;
+  }
   Impl* self = impl.get();
   std::unique_ptr<WindowedGame> game(new WindowedGame(std::move(impl)));
   self->owner = game.get();
-  self->attach(std::make_unique<Application>(self->options), !self->options.replayFile.empty());
+  self->attach(std::move(built.application), !self->options.replayFile.empty());
   if (!self->options.frameLimit) game->setUnpaced(true);
+  engine::startup_trace::mark("game made");
   return game;
 }
 
@@ -518,7 +598,9 @@ int runWindowed(Options options) {
     }
     options = *replay->options;
   }
-  auto game = WindowedGame::open(std::move(options), error);
+  std::vector<std::string> contentErrors;
+  auto game = WindowedGame::open(std::move(options), error, &contentErrors);
+  if (!contentErrors.empty()) return reportContentErrors(contentErrors);
   if (!game) {
     std::fprintf(stderr, "kestrune: cannot open a window (%s); to play without a display run: kestrune --headless\n",
                  error.c_str());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 
@@ -23,8 +24,10 @@ namespace app {
 
 class WindowedGame {
  public:
-  // Opens the window and builds the game; null with `error` set when no window can open.
-  [[nodiscard]] static std::unique_ptr<WindowedGame> open(Options options, std::string& error);
+  // Opens the window and builds the game; null with `error` set when no window can open, or with
+  // `contentErrors` filled (when given) when the game's content files have mistakes.
+  [[nodiscard]] static std::unique_ptr<WindowedGame> open(Options options, std::string& error,
+                                                          std::vector<std::string>* contentErrors = nullptr);
   ~WindowedGame();
   WindowedGame(const WindowedGame&) = delete;
   WindowedGame& operator=(const WindowedGame&) = delete;

@@ -167,6 +167,24 @@ TEST_F(GlRender, EveryBuiltInShaderCompilesAndLinks) {
   for (const auto& line : engine::log::recent()) EXPECT_NE(line.level, engine::log::Level::Error) << line.text;
 }
 
+TEST_F(GlRender, ProgramsAreBuiltWhenFirstAskedForAndAllAtOnceWhenPrepared) {
+  std::vector<ShaderKind> compiled;
+  gl::ShaderLibrary shaders(desktop, [&](ShaderKind kind) {
+    compiled.push_back(kind);
+    return gl::shaderSource(kind);
+  });
+  EXPECT_TRUE(compiled.empty()) << "nothing is compiled before it is drawn";
+  const GLuint ui = shaders.program(ShaderKind::UI).id();
+  EXPECT_EQ(shaders.program(ShaderKind::UI).id(), ui);
+  EXPECT_EQ(compiled, std::vector<ShaderKind>{ShaderKind::UI}) << "once only";
+  EXPECT_FALSE(shaders.built(ShaderKind::Tunnel));
+  EXPECT_TRUE(shaders.buildAll());
+  EXPECT_EQ(compiled.size(), gl::ShaderLibrary::kKinds);
+  for (std::size_t i = 0; i < gl::ShaderLibrary::kKinds; ++i) EXPECT_TRUE(shaders.built(static_cast<ShaderKind>(i)));
+  EXPECT_FALSE(shaders.buildAll()) << "a second time builds nothing";
+  EXPECT_EQ(shaders.program(ShaderKind::UI).id(), ui);
+}
+
 TEST_F(GlRender, ABrokenShaderIsLoggedWithItsInfoLogAndDrawnWithThePlainOne) {
   engine::log::clearCaptured();
   gl::ShaderLibrary shaders(desktop, [](ShaderKind kind) {

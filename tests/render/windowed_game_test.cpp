@@ -77,6 +77,47 @@ TEST_F(WindowedGame, ShowsTheTunnelAndTheMenuThenTheHudDuringARun) {
   EXPECT_GT(run.difference(menu, region(hud)), 0.05);
 }
 
+// The launch: the first frame is the start cover alone (what it hides is not drawn), and the sound
+// device, opened after that frame, still comes up, also when the window plays a replay.
+TEST_F(WindowedGame, TheFirstFrameIsTheStartCoverAloneAndTheSoundDeviceComesUpAfterIt) {
+  Xvfb xvfb;
+  if (!xvfb.ok()) GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?); the render test needs it";
+  const fs::path firstShot = dir / "first.png";
+  ChildProcess first({KESTRUNE_EXE, "--data-dir", dir.string(), "--config", (dir / "none.toml").string(), "--size",
+                      "540x960", "--seconds", "0", "--screenshot", firstShot.string()},
+                     {"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
+                     (dir / "stderr.txt").string());
+  first.closeInput();
+  ASSERT_EQ(first.wait(), 0) << errors();
+  const Picture p = Picture::load(firstShot.string());
+  ASSERT_EQ(p.width, 540);
+  // The fader's colour, [0, 0, 0.02], over every pixel.
+  EXPECT_EQ(p.countColour(p.whole(), 0.0f, 0.0f, 0.02f, 0.01f), 540L * 960L);
+
+  auto game = launch(xvfb.display());
+  bool audio = false;
+  Json log;
+  for (int tries = 0; tries < 10 && !audio; ++tries) {
+    ASSERT_TRUE(game->send("wait 0.2").contains("frame")) << errors();
+    log = game->send("log 200");
+    for (const auto& line : log["lines"]) audio |= line["text"].get<std::string>().find("Audio: driver dummy") != std::string::npos;
+  }
+  EXPECT_TRUE(audio) << log.dump();
+  const fs::path replay = dir / "launch.replay";
+  ASSERT_TRUE(game->send("replay save " + replay.string()).value("ok", false));
+  ASSERT_EQ(game->send("quit"), Json({{"ok", true}}));
+  EXPECT_EQ(game->wait(), 0);
+
+  // A replay in the window is a launch too, and plays with sound.
+  ChildProcess watch({KESTRUNE_EXE, "--data-dir", dir.string(), "--config", (dir / "none.toml").string(), "--size",
+                      "540x960", "--replay", replay.string(), "--seconds", "0.5"},
+                     {"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
+                     (dir / "stderr.txt").string());
+  watch.closeInput();
+  ASSERT_EQ(watch.wait(), 0) << errors();
+  EXPECT_NE(errors().find("Audio: driver dummy"), std::string::npos) << errors();
+}
+
 // Share of the pixels in `r` that are plainly red: the flame ball's body.
 double redShare(const Picture& p, Picture::Region r) {
   long n = 0, red = 0;

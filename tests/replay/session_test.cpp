@@ -93,7 +93,7 @@ TEST(ReplaySession, TheSameSeededBotRunIsTheSameFrameByFrame) {
   EXPECT_GE(crashes, 1) << "the bot never crashed: the comparison missed the crash and continue";
   a.raw("quit");
   b.raw("quit");
-  // Their stores close as they exit, removing files of their own: the folder goes after that.
+  // Gone first: a game still closing its store removes files under the folder being removed.
   a.wait();
   b.wait();
   fs::remove_all(dir);

@@ -289,7 +289,14 @@ bool AudioOutput::isPlaying() const {
 
 Mixer::Mixer(const MixerSettings& settings)
     : core_(std::make_shared<MixerCore>(settings)), makeClipsLater_(settings.useDevice) {
-  if (settings.useDevice) core_->openDevice(settings);
+  if (settings.useDevice && settings.openLater) deviceLater_ = settings;
+  else if (settings.useDevice) core_->openDevice(settings);
+}
+
+void Mixer::openDevice() {
+  if (!deviceLater_) return;
+  core_->openDevice(*deviceLater_);
+  deviceLater_.reset();
 }
 
 Mixer::~Mixer() {

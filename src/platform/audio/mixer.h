@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -35,6 +36,9 @@ struct MixerSettings {
   bool useDevice = true;
   // SDL audio driver to open; empty means SDL's own choice (which honours SDL_AUDIODRIVER).
   std::string driver{};
+  // With useDevice: the device opens at openDevice(), on the thread that started SDL, rather than
+  // in the constructor (which may then run on another thread).
+  bool openLater = false;
 };
 
 struct OutputSettings {
@@ -105,6 +109,8 @@ class Mixer final : public System {
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
 
+  // Opens the device put off by `openLater`; does nothing otherwise or a second time.
+  void openDevice();
   [[nodiscard]] bool hasDevice() const;
   // The SDL driver in use ("pulseaudio", "dummy", ...), empty when muted.
   [[nodiscard]] const std::string& driverName() const;
@@ -140,6 +146,7 @@ class Mixer final : public System {
  private:
   std::shared_ptr<audio_detail::MixerCore> core_;
   bool makeClipsLater_;
+  std::optional<MixerSettings> deviceLater_;
   int updates_ = 0;
   std::unique_ptr<ClipMaker> clipMaker_;  // made on first use; joined before the device closes
 };

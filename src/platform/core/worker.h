@@ -13,4 +13,9 @@ inline constexpr bool kThreadsAvailable = true;
 inline constexpr std::launch kBesideLaunch = std::launch::async;
 #endif
 
+// The calling thread runs at a lower priority from now on, so that on a busy machine it takes its
+// time from others rather than from the main thread (work done beside a launch). Nothing where
+// threads have no priorities of their own.
+void giveWayToOtherThreads();
+
 }  // namespace engine

@@ -20,11 +20,17 @@ glm::vec3 accelerationFromSensor(const float data[3]) {
   return -glm::vec3(data[0], data[1], data[2]) / SDL_STANDARD_GRAVITY;
 }
 
-InputDevices::InputDevices(InputState& state) : state_(state) {
+InputDevices::InputDevices(InputState& state, bool openNow) : state_(state) {
+  controllers_.reserve(4);
+  if (openNow) openDevices();
+}
+
+void InputDevices::openDevices() {
+  if (devicesOpen_) return;
+  devicesOpen_ = true;
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) log::warn("no game controller support: {}", SDL_GetError());
   if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) openAccelerometer();
-  controllers_.reserve(4);
-  // Controllers present at start-up arrive as SDL_CONTROLLERDEVICEADDED events too.
+  // Controllers already plugged in arrive as SDL_CONTROLLERDEVICEADDED events too.
 }
 
 InputDevices::~InputDevices() {

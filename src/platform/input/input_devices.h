@@ -26,8 +26,12 @@ namespace engine::input {
 
 class InputDevices {
  public:
-  explicit InputDevices(InputState& state);
+  // `openNow` false: the game controllers and the accelerometer start at openDevices() instead (a
+  // launch does so after its first frame: scanning the devices takes a while).
+  explicit InputDevices(InputState& state, bool openNow = true);
   ~InputDevices();
+  // Starts SDL's game controllers and sensors; does nothing the second time.
+  void openDevices();
   InputDevices(const InputDevices&) = delete;
   InputDevices& operator=(const InputDevices&) = delete;
 
@@ -84,6 +88,7 @@ class InputDevices {
   int dpad_ = 0;  // −1, 0 or 1
   bool axisFromController_ = false;
   _SDL_Sensor* accelerometer_ = nullptr;
+  bool devicesOpen_ = false;
   glm::vec3 acceleration_{0.0f, 0.0f, -1.0f};
   PointerSink pointerSink_;
   std::function<void(std::string_view)> textSink_;

@@ -1,12 +1,11 @@
 #include "platform/net/http.h"
 
-#include <curl/curl.h>  // types and constants only: the library itself is opened at run time
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/net/curl_library.h"
 #include "platform/net/service_address.h"
 
 namespace engine::net {
@@ -23,66 +23,8 @@ constexpr int kIdlePollMs = 1000;  // the wake-up ends a poll early; this only b
 constexpr long kMaxRedirects = 5;
 constexpr const char* kUserAgent = "kestrune/1.0";
 
-// libcurl is opened with the first request instead of being linked: loaded, it and the TLS,
-// directory and Kerberos libraries it brings cost a game that never goes online about 5 MB.
-struct CurlLibrary {
-  decltype(&curl_global_init) globalInit = nullptr;
-  decltype(&curl_multi_init) multiInit = nullptr;
-  decltype(&curl_multi_cleanup) multiCleanup = nullptr;
-  decltype(&curl_multi_wakeup) multiWakeup = nullptr;
-  decltype(&curl_multi_perform) multiPerform = nullptr;
-  decltype(&curl_multi_info_read) multiInfoRead = nullptr;
-  decltype(&curl_multi_poll) multiPoll = nullptr;
-  decltype(&curl_multi_add_handle) multiAddHandle = nullptr;
-  decltype(&curl_multi_remove_handle) multiRemoveHandle = nullptr;
-  decltype(&curl_easy_init) easyInit = nullptr;
-  decltype(&curl_easy_cleanup) easyCleanup = nullptr;
-  decltype(&curl_easy_setopt) easySetopt = nullptr;
-  decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
-  decltype(&curl_easy_strerror) easyStrerror = nullptr;
-  decltype(&curl_slist_append) slistAppend = nullptr;
-  decltype(&curl_slist_free_all) slistFreeAll = nullptr;
-  std::string error;  // why it is not there
-  [[nodiscard]] bool loaded() const { return error.empty(); }
-};
-
-template <typename F>
-void bind(void* library, F& slot, const char* name, std::string& error) {
-  slot = reinterpret_cast<F>(dlsym(library, name));
-  if (!slot && error.empty()) error = std::string("libcurl lacks ") + name;
-}
-
-// Opened once, on first use, and kept open for the rest of the run.
-const CurlLibrary& curl() {
-  static CurlLibrary lib;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    void* so = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!so) {
-      const char* why = dlerror();
-      lib.error = std::string("cannot open libcurl.so.4 (install libcurl4): ") + (why ? why : "unknown error");
-      return;
-    }
-    bind(so, lib.globalInit, "curl_global_init", lib.error);
-    bind(so, lib.multiInit, "curl_multi_init", lib.error);
-    bind(so, lib.multiCleanup, "curl_multi_cleanup", lib.error);
-    bind(so, lib.multiWakeup, "curl_multi_wakeup", lib.error);
-    bind(so, lib.multiPerform, "curl_multi_perform", lib.error);
-    bind(so, lib.multiInfoRead, "curl_multi_info_read", lib.error);
-    bind(so, lib.multiPoll, "curl_multi_poll", lib.error);
-    bind(so, lib.multiAddHandle, "curl_multi_add_handle", lib.error);
-    bind(so, lib.multiRemoveHandle, "curl_multi_remove_handle", lib.error);
-    bind(so, lib.easyInit, "curl_easy_init", lib.error);
-    bind(so, lib.easyCleanup, "curl_easy_cleanup", lib.error);
-    bind(so, lib.easySetopt, "curl_easy_setopt", lib.error);
-    bind(so, lib.easyGetinfo, "curl_easy_getinfo", lib.error);
-    bind(so, lib.easyStrerror, "curl_easy_strerror", lib.error);
-    bind(so, lib.slistAppend, "curl_slist_append", lib.error);
-    bind(so, lib.slistFreeAll, "curl_slist_free_all", lib.error);
-    if (lib.loaded() && lib.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) lib.error = "libcurl failed to initialise";
-  });
-  return lib;
-}
+// Only reached once a client found the library (see HttpClient's constructor).
+const CurlLibrary& curl() { return *curlLibrary(); }
 
 // A zero or negative limit would mean "wait forever" to libcurl, and a player must always get an
 // answer, so such settings fall back to the defaults.
@@ -119,10 +61,10 @@ struct Job {
 };
 
 struct EasyDeleter {
-  void operator()(CURL* easy) const { curl().easyCleanup(easy); }
+  void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
 };
 struct HeaderListDeleter {
-  void operator()(curl_slist* list) const { curl().slistFreeAll(list); }
+  void operator()(curl_slist* list) const { curl().slist_free_all(list); }
 };
 
 // A transfer in progress on the network thread. Heap-allocated so the body and buffers that
@@ -153,9 +95,11 @@ std::size_t collectReply(char* data, std::size_t size, std::size_t count, void* 
 struct HttpClient::Impl {
   HttpOptions options;
   Poster poster;
+  // Made by the network thread once the first request comes (libcurl is loaded then, off every
+  // frame's path); read under `mutex` until then.
+  CURLM* multi = nullptr;
   std::thread thread;
-  bool running = true;  // main thread: accepting requests
-  bool started = false;  // main thread: the network thread was launched
+  bool running = false;  // main thread
   bool toldNotConfigured = false;  // main thread
 
   // Main thread only.
@@ -167,48 +111,67 @@ struct HttpClient::Impl {
   std::vector<Job> incoming;
   std::vector<std::uint64_t> cancels;
   bool stopping = false;
-  // Made by the network thread as it starts; null before, and for good when libcurl refused.
-  CURLM* multi = nullptr;
-  bool broken = false;
+  std::condition_variable firstRequest;
 
   // Network thread only.
   std::unordered_map<std::uint64_t, std::unique_ptr<Active>> active;
 
-  void launch();
   void run();
-  void wake();  // with `mutex` held
+  // Before the first request: loads libcurl and makes the transfer set; false when it cannot.
+  bool begin();
+  // Without libcurl: every request fails, until the client stops.
+  void refuse();
+  // Main thread: the network thread looks at its queues again.
+  void wakeUp();
   void start(Job job);
   void drop(std::uint64_t id);
   void complete(CURL* easy, CURLcode code);
   void deliver(std::uint64_t id, HttpResult result);
 };
 
-void HttpClient::Impl::launch() {
-  if (started) return;
-  started = true;
-  thread = std::thread([this] { run(); });
+bool HttpClient::Impl::begin() {
+  {
+    std::unique_lock lock(mutex);
+    firstRequest.wait(lock, [this] { return stopping || !incoming.empty(); });
+    if (stopping) return false;
+  }
+  const CurlLibrary* lib = curlLibrary();
+  CURLM* made = lib ? lib->multi_init() : nullptr;
+  std::lock_guard lock(mutex);
+  multi = made;
+  return made != nullptr;
 }
 
-void HttpClient::Impl::wake() {
-  if (multi) curl().multiWakeup(multi);
+void HttpClient::Impl::refuse() {
+  std::vector<Job> jobs;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex);
+      firstRequest.wait(lock, [this] { return stopping || !incoming.empty(); });
+      if (stopping) return;
+      jobs.swap(incoming);
+      cancels.clear();
+    }
+    for (const Job& job : jobs) deliver(job.id, failure("the network library (libcurl) could not be loaded"));
+    jobs.clear();
+  }
+}
+
+void HttpClient::Impl::wakeUp() {
+  CURLM* m = nullptr;
+  {
+    std::lock_guard lock(mutex);
+    m = multi;
+  }
+  if (m) curl().multi_wakeup(m);
+  else firstRequest.notify_one();
 }
 
 void HttpClient::Impl::run() {
-  // libcurl and its TLS library are started here, at the first request, not with the game: they
-  // cost a few megabytes and a millisecond that a game without online services never needs.
-  const CurlLibrary& lib = curl();
-  if (!lib.loaded()) log::error("net: {}; the online services are unavailable", lib.error);
-  CURLM* made = lib.loaded() ? lib.multiInit() : nullptr;
-  std::vector<Job> refused;
-  {
-    std::lock_guard lock(mutex);
-    multi = made;
-    broken = made == nullptr;
-    if (broken) refused.swap(incoming);
+  if (!begin()) {
+    refuse();
+    return;
   }
-  // Outside the lock, as every reply is delivered.
-  for (const Job& job : refused) deliver(job.id, failure("could not start the network client"));
-  if (!made) return;
   std::vector<Job> jobs;
   std::vector<std::uint64_t> dropped;
   for (;;) {
@@ -225,86 +188,83 @@ void HttpClient::Impl::run() {
     dropped.clear();
 
     int runningTransfers = 0;
-    lib.multiPerform(multi, &runningTransfers);
+    curl().multi_perform(multi, &runningTransfers);
     int queued = 0;
-    while (CURLMsg* message = lib.multiInfoRead(multi, &queued)) {
+    while (CURLMsg* message = curl().multi_info_read(multi, &queued)) {
       if (message->msg == CURLMSG_DONE) complete(message->easy_handle, message->data.result);
     }
-    lib.multiPoll(multi, nullptr, 0, kIdlePollMs, nullptr);
+    curl().multi_poll(multi, nullptr, 0, kIdlePollMs, nullptr);
   }
   while (!active.empty()) drop(active.begin()->first);
-  lib.multiCleanup(multi);
 }
 
 void HttpClient::Impl::start(Job job) {
   auto transfer = std::make_unique<Active>();
   transfer->job = std::move(job);
   transfer->maxReplyBytes = options.maxReplyBytes;
-  const CurlLibrary& lib = curl();
-  transfer->easy.reset(lib.easyInit());
+  transfer->easy.reset(curl().easy_init());
   if (!transfer->easy) {
     deliver(transfer->job.id, failure("could not create a transfer"));
     return;
   }
   CURL* easy = transfer->easy.get();
   const HttpRequest& request = transfer->job.request;
-  lib.easySetopt(easy, CURLOPT_URL, request.url.c_str());
-  lib.easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  lib.easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  lib.easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  lib.easySetopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-  lib.easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
-  lib.easySetopt(easy, CURLOPT_USERAGENT, kUserAgent);
-  lib.easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+  curl().easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+  curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl().easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+  curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                    toMilliseconds(limitOrDefault(options.connectTimeout, kDefaultConnectTimeout)));
-  lib.easySetopt(easy, CURLOPT_TIMEOUT_MS,
+  curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                    toMilliseconds(limitOrDefault(options.totalTimeout, kDefaultTotalTimeout)));
-  lib.easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  lib.easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options.caFile.empty()) lib.easySetopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
-  lib.easySetopt(easy, CURLOPT_WRITEFUNCTION, collectReply);
-  lib.easySetopt(easy, CURLOPT_WRITEDATA, transfer.get());
-  lib.easySetopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
+  curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.caFile.empty()) curl().easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
+  curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, collectReply);
+  curl().easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+  curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
   if (request.method == HttpMethod::Post) {
-    lib.easySetopt(easy, CURLOPT_POST, 1L);
-    lib.easySetopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+    curl().easy_setopt(easy, CURLOPT_POST, 1L);
+    curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
                      static_cast<curl_off_t>(request.body.size()));
-    lib.easySetopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+    curl().easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
   } else {
-    lib.easySetopt(easy, CURLOPT_HTTPGET, 1L);
+    curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
   }
   if (request.header) {
     const std::string line = request.header->name + ": " + request.header->value;
-    transfer->headers.reset(lib.slistAppend(nullptr, line.c_str()));
-    lib.easySetopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get());
+    transfer->headers.reset(curl().slist_append(nullptr, line.c_str()));
+    curl().easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers.get());
   }
-  if (lib.multiAddHandle(multi, easy) != CURLM_OK) {
+  if (curl().multi_add_handle(multi, easy) != CURLM_OK) {
     deliver(transfer->job.id, failure("could not start a transfer"));
     return;
   }
   const std::uint64_t id = transfer->job.id;
-  lib.easySetopt(easy, CURLOPT_PRIVATE, transfer.get());
+  curl().easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   active.emplace(id, std::move(transfer));
 }
 
 void HttpClient::Impl::drop(std::uint64_t id) {
   auto found = active.find(id);
   if (found == active.end()) return;  // already finished; its completion is dropped by the ledger
-  curl().multiRemoveHandle(multi, found->second->easy.get());
+  curl().multi_remove_handle(multi, found->second->easy.get());
   active.erase(found);
 }
 
 void HttpClient::Impl::complete(CURL* easy, CURLcode code) {
-  const CurlLibrary& lib = curl();
   void* priv = nullptr;
-  lib.easyGetinfo(easy, CURLINFO_PRIVATE, &priv);
+  curl().easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
   auto& transfer = *static_cast<Active*>(priv);
   HttpResult result;
-  lib.easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
+  curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
   if (transfer.tooLarge) {
     result.error = "reply larger than " + std::to_string(transfer.maxReplyBytes) + " bytes";
   } else if (code != CURLE_OK) {
-    result.error = transfer.errorBuffer[0] != '\0' ? transfer.errorBuffer : lib.easyStrerror(code);
+    result.error = transfer.errorBuffer[0] != '\0' ? transfer.errorBuffer : curl().easy_strerror(code);
   } else if (result.status >= 400) {
     result.error = "HTTP " + std::to_string(result.status);
     result.body = std::move(transfer.reply);
@@ -331,6 +291,8 @@ HttpClient::HttpClient(HttpOptions options, Poster poster) : impl_(std::make_uni
   assert(poster && "HttpClient needs a poster to deliver completions on the main thread");
   impl_->options = std::move(options);
   impl_->poster = std::move(poster);
+  impl_->running = true;
+  impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
 HttpClient::~HttpClient() { shutdown(); }
@@ -351,20 +313,11 @@ std::shared_ptr<HttpTransfer> HttpClient::send(HttpRequest request, HttpCompleti
     impl_->deliver(transfer->id(), failure("the service address is a placeholder (not configured)"));
     return transfer;
   }
-  bool refused = false;
   {
     std::lock_guard lock(impl_->mutex);
-    refused = impl_->broken;
-    if (!refused) {
-      impl_->incoming.push_back(Job{transfer->id(), std::move(request)});
-      impl_->wake();
-    }
+    impl_->incoming.push_back(Job{transfer->id(), std::move(request)});
   }
-  if (refused) {
-    impl_->deliver(transfer->id(), failure("could not start the network client"));
-    return transfer;
-  }
-  impl_->launch();
+  impl_->wakeUp();
   return transfer;
 }
 
@@ -375,10 +328,12 @@ void HttpClient::cancel(const std::shared_ptr<HttpTransfer>& transfer) {
   Pending entry = std::move(found->second);
   impl_->ledger->pending.erase(found);
   finish(*transfer, failure("cancelled"), true);
-  if (!impl_->running || !impl_->started) return;
-  std::lock_guard lock(impl_->mutex);
-  impl_->cancels.push_back(transfer->id());
-  impl_->wake();
+  if (!impl_->running) return;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->cancels.push_back(transfer->id());
+  }
+  impl_->wakeUp();
 }
 
 std::size_t HttpClient::inFlight() const { return impl_->ledger->pending.size(); }
@@ -395,13 +350,13 @@ void HttpClient::shutdown() {
     finish(*entry.transfer, failure("network client is shut down"), true);
   }
   pending.clear();
-  if (!impl_->started) return;
   {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
-    impl_->wake();
   }
+  impl_->wakeUp();
   impl_->thread.join();
+  if (impl_->multi) curl().multi_cleanup(impl_->multi);
   impl_->multi = nullptr;
 }
 

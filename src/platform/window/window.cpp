@@ -9,6 +9,7 @@
 
 #include "platform/core/input.h"
 #include "platform/core/log.h"
+#include "platform/core/startup_trace.h"
 
 namespace engine::window {
 namespace {
@@ -20,9 +21,9 @@ SDL_GLContext tryContext(SDL_Window* w, int profile, int major, int minor) {
   return SDL_GL_CreateContext(w);
 }
 
-// Whether a display server is there to show a window. Without one SDL would quietly fall back to
-// its offscreen driver and the game would run unseen.
-bool displayAvailable(std::string& error) {
+}  // namespace
+
+bool Window::displayAvailable(std::string& error) {
 #if defined(__linux__) || defined(__FreeBSD__)
   if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
     error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
@@ -32,8 +33,6 @@ bool displayAvailable(std::string& error) {
   (void)error;
   return true;
 }
-
-}  // namespace
 
 bool isFullscreenToggle(const input::KeyEvent& key) {
   if (!key.down || key.repeat) return false;
@@ -49,6 +48,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     return nullptr;
   }
   self->ownsVideo_ = true;
+  startup_trace::mark("video started");
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if (!SDL_getenv("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy")) {
     error = "no display (SDL chose its " + driver + " video driver)";
@@ -75,6 +75,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     return nullptr;
   }
   SDL_SetWindowMinimumSize(self->window_, 180, 320);
+  startup_trace::mark("window made");
 
   SDL_GLContext ctx = tryContext(self->window_, SDL_GL_CONTEXT_PROFILE_ES, 3, 0);
   if (!ctx) {
@@ -87,6 +88,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     return nullptr;
   }
   self->context_ = ctx;
+  startup_trace::mark("context made");
   SDL_GL_MakeCurrent(self->window_, ctx);
   self->setVsync(config.vsync);
   self->description_ = std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " on " +

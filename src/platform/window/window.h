@@ -33,6 +33,9 @@ class Window {
  public:
   // Null with `error` set when there is no display or no usable GL context.
   [[nodiscard]] static std::unique_ptr<Window> open(const WindowConfig& config, std::string& error);
+  // Whether a display server is there to show a window (`error` says why not). Without one SDL
+  // would quietly fall back to its offscreen driver and the game would run unseen.
+  [[nodiscard]] static bool displayAvailable(std::string& error);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

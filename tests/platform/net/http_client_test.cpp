@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <string>
+
 #include "net_test_support.h"
 #include "platform/core/log.h"
 
@@ -176,6 +179,23 @@ TEST_F(HttpClientTest, PlaceholderAddressesFailAtOnceAndAreToldOnce) {
   EXPECT_EQ(told, 1);
   // A real address still goes out through the same client.
   EXPECT_TRUE(fetch(queue, own, get(services.ipLocationUrl() + kSecretKey)).ok);
+}
+
+bool libcurlMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find("libcurl.so") != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(HttpClientTest, LibcurlIsLoadedWhenTheFirstRequestGoesOutAndNotBefore) {
+  if (libcurlMapped()) GTEST_SKIP() << "an earlier test in this process loaded libcurl already";
+  HttpClient own(HttpOptions{}, queue.poster());
+  EXPECT_FALSE(fetch(queue, own, get("https://east.invalid/v1/newuser/")).ok);
+  EXPECT_FALSE(libcurlMapped()) << "neither a client nor a request to a placeholder needs it";
+  EXPECT_TRUE(fetch(queue, own, get(services.ipLocationUrl() + kSecretKey)).ok);
+  EXPECT_TRUE(libcurlMapped());
 }
 
 TEST_F(HttpClientTest, GarbageIsStillASuccessfulTransfer) {

@@ -6,29 +6,42 @@
 
 namespace engine::render::gl {
 
-ShaderLibrary::ShaderLibrary(bool desktopGl, SourceFor sources) : desktop_(desktopGl) {
+ShaderLibrary::ShaderLibrary(bool desktopGl, SourceFor sources) : desktop_(desktopGl), sources_(std::move(sources)) {}
+
+void ShaderLibrary::build(ShaderKind kind) const {
+  const std::size_t i = index(kind);
+  built_[i] = true;
+  const ShaderSource src = sources_(kind);
   std::string error;
-  bool anyFailed = false;
-  for (std::size_t i = 0; i < kKinds; ++i) {
-    const auto kind = static_cast<ShaderKind>(i);
-    const ShaderSource src = sources(kind);
-    error.clear();
-    programs_[i] = GlProgram::build(src, desktop_, error);
-    if (!programs_[i]) log::error("shader '{}' failed, drawing with the plain shader instead: {}", src.name, error);
-    anyFailed = anyFailed || !programs_[i];
-  }
+  programs_[i] = GlProgram::build(src, desktop_, error);
+  if (programs_[i]) return;
+  log::error("shader '{}' failed, drawing with the plain shader instead: {}", src.name, error);
   // Only made when needed: a linked program costs the software renderer about a megabyte.
-  if (!anyFailed) return;
+  if (fallback_) return;
   error.clear();
   fallback_ = GlProgram::build(fallbackShaderSource(), desktop_, error);
   if (!fallback_) throw std::runtime_error("the plain fallback shader does not compile: " + error);
 }
 
+bool ShaderLibrary::buildAll() {
+  bool any = false;
+  for (std::size_t i = 0; i < kKinds; ++i)
+    if (!built_[i]) {
+      build(static_cast<ShaderKind>(i));
+      any = true;
+    }
+  return any;
+}
+
 const GlProgram& ShaderLibrary::program(ShaderKind kind) const {
-  const auto& p = programs_[static_cast<std::size_t>(kind)];
+  if (!built_[index(kind)]) build(kind);
+  const auto& p = programs_[index(kind)];
   return p ? *p : *fallback_;
 }
 
-bool ShaderLibrary::usesFallback(ShaderKind kind) const { return !programs_[static_cast<std::size_t>(kind)]; }
+bool ShaderLibrary::usesFallback(ShaderKind kind) const {
+  if (!built_[index(kind)]) build(kind);
+  return !programs_[index(kind)];
+}
 
 }  // namespace engine::render::gl

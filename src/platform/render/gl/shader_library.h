@@ -1,7 +1,7 @@
 #pragma once
-// One linked program per shader kind, built once. A kind whose program fails to compile or link is
-// logged with the info log and drawn with the plain fallback program instead, which is only built
-// when some kind needs it.
+// One linked program per shader kind, built when first asked for (so a launch compiles only what
+// its first frame draws). A kind whose program fails to compile or link is logged with the info
+// log and drawn with the plain fallback program instead, which is only built when some kind needs it.
 #include <array>
 #include <functional>
 #include <memory>
@@ -14,19 +14,29 @@ namespace engine::render::gl {
 class ShaderLibrary {
  public:
   using SourceFor = std::function<ShaderSource(ShaderKind)>;
-  // `sources` lets tests hand in a broken shader.
+  // Nothing is compiled here. `sources` lets tests hand in a broken shader; a failing fallback
+  // program throws when a kind first needs it.
   explicit ShaderLibrary(bool desktopGl, SourceFor sources = shaderSource);
 
   [[nodiscard]] const GlProgram& program(ShaderKind kind) const;
   [[nodiscard]] bool usesFallback(ShaderKind kind) const;
   [[nodiscard]] bool desktop() const { return desktop_; }
+  // Builds every kind not built yet; true when one was.
+  bool buildAll();
+  [[nodiscard]] bool built(ShaderKind kind) const { return built_[index(kind)]; }
 
   static constexpr std::size_t kKinds = 6;
 
  private:
+  static std::size_t index(ShaderKind kind) { return static_cast<std::size_t>(kind); }
+  void build(ShaderKind kind) const;
+
   bool desktop_;
-  std::unique_ptr<GlProgram> fallback_;
-  std::array<std::unique_ptr<GlProgram>, kKinds> programs_;
+  SourceFor sources_;
+  mutable std::unique_ptr<GlProgram> fallback_;
+  // Filled on first use; a failed kind stays null.
+  mutable std::array<std::unique_ptr<GlProgram>, kKinds> programs_;
+  mutable std::array<bool, kKinds> built_{};
 };
 
 }  // namespace engine::render::gl

@@ -9,6 +9,7 @@
 #include "platform/core/scene.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/font.h"
+#include "platform/ui/screen_cover.h"
 
 namespace engine::render::gl {
 namespace {
@@ -187,8 +188,9 @@ void UiRenderer::build(Slot& slot) {
   ++uploads_;
 }
 
-void UiRenderer::drawCanvas(ui::Canvas& canvas, Slot& slot) {
+void UiRenderer::drawCanvas(ui::Canvas& canvas, Slot& slot, bool hiddenDropped) {
   ui::buildDrawList(canvas, list_);
+  if (hiddenDropped) ui::dropHidden(list_);
   if (!slot.built || !sameDrawing(list_, slot.list)) {
     // Swapped, not copied: the slot keeps this frame's list, the scratch list gets the old storage.
     std::swap(list_, slot.list);
@@ -209,7 +211,7 @@ void UiRenderer::drawCanvas(ui::Canvas& canvas, Slot& slot) {
   }
 }
 
-void UiRenderer::render(Scene& scene, glm::ivec2 viewport) {
+void UiRenderer::render(Scene& scene, glm::ivec2 viewport, bool hiddenDropped) {
   drawCalls_ = 0;
   quads_ = 0;
   uploads_ = 0;
@@ -229,7 +231,7 @@ void UiRenderer::render(Scene& scene, glm::ivec2 viewport) {
   for (std::size_t i = 0; i < canvases_.size(); ++i) {
     ui::Canvas& canvas = *canvases_[i];
     if (canvas.screenSize() != viewport) canvas.setScreenSize(viewport);
-    drawCanvas(canvas, slot(i));
+    drawCanvas(canvas, slot(i), hiddenDropped);
   }
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);

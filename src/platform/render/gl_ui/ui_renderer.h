@@ -30,8 +30,9 @@ class UiRenderer {
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
 
-  // Sizes every canvas to the window and draws them.
-  void render(Scene& scene, glm::ivec2 viewport);
+  // Sizes every canvas to the window and draws them. `hiddenDropped`: what a full-screen cover
+  // hides is left out (the launch's first frame, whose cover hides everything but itself).
+  void render(Scene& scene, glm::ivec2 viewport, bool hiddenDropped = false);
   [[nodiscard]] int drawCalls() const { return drawCalls_; }
   [[nodiscard]] int quads() const { return quads_; }
   // Canvases whose vertex stream was rebuilt and uploaded in the last render.
@@ -69,7 +70,7 @@ class UiRenderer {
   };
 
   void collectCanvases(Node& node);
-  void drawCanvas(ui::Canvas& canvas, Slot& slot);
+  void drawCanvas(ui::Canvas& canvas, Slot& slot, bool hiddenDropped);
   void build(Slot& slot);
   void appendRect(const ui::DrawCommand& c);
   void appendGlyphs(const ui::DrawCommand& c, const ui::DrawList& list);

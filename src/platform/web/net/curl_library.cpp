@@ -1,0 +1,1 @@
+// The browser build talks through the browser's fetch (http.cpp here) and loads no libcurl.
