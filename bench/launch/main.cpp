@@ -28,10 +28,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr const char* kMarker = "First frame drawn";
+// The first frame that draws the menu's scene; later than the first frame when that shows only the
+// opaque start cover.
+constexpr const char* kFullMarker = "First full frame drawn";
 constexpr const char* kStagePrefix = "startup: ";
 
 struct Launch {
   double firstFrameMs = -1.0;  // < 0: the marker never came
+  double fullFrameMs = -1.0;
   double peakMb = 0.0;
   int status = 0;
   std::vector<std::pair<std::string, double>> stages;  // in the order they came
@@ -95,7 +99,9 @@ std::optional<Launch> launch(const std::vector<std::string>& args, bool quiet, b
   FILE* in = fdopen(err[0], "r");
   char line[4096];
   while (std::fgets(line, sizeof line, in)) {
-    if (result.firstFrameMs < 0.0 && std::strstr(line, kMarker))
+    if (result.fullFrameMs < 0.0 && std::strstr(line, kFullMarker))
+      result.fullFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    else if (result.firstFrameMs < 0.0 && std::strstr(line, kMarker))
       result.firstFrameMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     else if (auto stage = parseStage(line))
       result.stages.push_back(std::move(*stage));
@@ -166,6 +172,13 @@ void print(const char* name, const std::vector<Launch>& runs) {
   std::printf("%-13s first frame median %6.1f ms  min %6.1f  max %6.1f   peak memory median %6.1f MB  min %6.1f  max %6.1f"
               "   (%zu of %zu drew)\n",
               name, t.median, t.min, t.max, m.median, m.min, m.max, ms.size(), runs.size());
+  std::vector<double> full;
+  for (const auto& r : runs)
+    if (r.fullFrameMs >= 0.0) full.push_back(r.fullFrameMs);
+  if (full.empty()) return;
+  const Summary f = summarise(full);
+  std::printf("%-13s first full frame (the menu's scene drawn, under the cover if there is one) median %6.1f ms  min %6.1f  max %6.1f\n",
+              "", f.median, f.min, f.max);
 }
 
 // Each stage's median end time, in the order of the first launch that reached it.

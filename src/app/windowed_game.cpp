@@ -392,6 +392,9 @@ struct WindowedGame::Impl {
   // What the launch puts off until its first frame is shown, and the start of game time after the
   // frame that prepares the scene.
   void afterSwap() {
+    // The first frame that drew the menu's scene, not just the start cover over it: the launch
+    // benchmark reports both.
+    if (launch.first() ? !launch.dropsHidden() : launch.preparing()) engine::log::info("First full frame drawn");
     if (!firstFrameShown) {
       // The launch benchmark waits for this line.
       firstFrameShown = true;
