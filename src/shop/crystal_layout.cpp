@@ -1,6 +1,7 @@
 #include "shop/crystal_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/core/random.h"
@@ -12,15 +13,17 @@ glm::vec3 crystalPoint(float degrees, float radius, float z) {
   return {radius * std::sin(a), -radius * std::cos(a), z};
 }
 
+bool isClearOf(const glm::vec3& p, float clearance, const BlockedBox& box) {
+  const glm::vec3 nearest = glm::clamp(p, box.min, box.max);
+  const glm::vec3 d = p - nearest;
+  return !(glm::dot(d, d) < clearance * clearance);
+}
+
 bool isClear(const glm::vec3& p, float clearance, const BlockObstacles& obstacles) {
   for (const BlockedBand& band : obstacles.bands)
     if (p.z + clearance > band.z0 && p.z - clearance < band.z1) return false;
-  const float limit = clearance * clearance;
-  for (const BlockedBox& box : obstacles.boxes) {
-    const glm::vec3 nearest = glm::clamp(p, box.min, box.max);
-    const glm::vec3 d = p - nearest;
-    if (glm::dot(d, d) < limit) return false;
-  }
+  for (const BlockedBox& box : obstacles.boxes)
+    if (!isClearOf(p, clearance, box)) return false;
   return true;
 }
 
@@ -45,6 +48,21 @@ int cellOf(float degrees) {
   return c < 0 ? c + WayThrough::kCells : c;
 }
 
+// crystalPoint at a whole degree, from sines and cosines worked out once: the way through tests
+// thousands of cells a block.
+glm::vec3 cellPoint(int cell, float radius, float z) {
+  static const std::array<glm::vec2, WayThrough::kCells> unit = [] {
+    std::array<glm::vec2, WayThrough::kCells> t{};
+    for (int c = 0; c < WayThrough::kCells; ++c) {
+      const float a = glm::radians(static_cast<float>(c));
+      t[static_cast<std::size_t>(c)] = {std::sin(a), std::cos(a)};
+    }
+    return t;
+  }();
+  const glm::vec2 u = unit[static_cast<std::size_t>(cell)];
+  return {radius * u.x, -radius * u.y, z};
+}
+
 // Marks in `row` the cells near `box` where a ball at `radius` comes within `clearance` of it.
 void markBox(const BlockedBox& box, float z, float radius, float clearance, Row& row) {
   const glm::vec2 centre = 0.5f * (glm::vec2(box.min) + glm::vec2(box.max));
@@ -58,12 +76,10 @@ void markBox(const BlockedBox& box, float z, float radius, float clearance, Row&
                                  glm::vec2(box.min.x, box.max.y), glm::vec2(box.max.x, box.max.y)})
     half = std::max(half, std::fabs(std::remainder(glm::degrees(std::atan2(corner.x, -corner.y)) - middle, 360.0f)));
   const int reach = std::min(static_cast<int>(std::ceil(half + glm::degrees(clearance / radius))) + 1, 180);
-  BlockObstacles one;
-  one.boxes.push_back(box);
   const int centreCell = cellOf(middle);
   for (int d = -reach; d <= reach; ++d) {
     const int cell = (centreCell + d + WayThrough::kCells) % WayThrough::kCells;
-    if (!row.test(static_cast<std::size_t>(cell)) && !isClear(crystalPoint(static_cast<float>(cell), radius, z), clearance, one))
+    if (!row.test(static_cast<std::size_t>(cell)) && !isClearOf(cellPoint(cell, radius, z), clearance, box))
       row.set(static_cast<std::size_t>(cell));
   }
 }
@@ -131,9 +147,13 @@ bool layoutTrail(float blockLength, const BlockObstacles& obstacles, const Cryst
   return false;
 }
 
+bool drawsTrail(float blockLength, const CrystalLayoutSettings& settings, engine::Random& random, float speedMultiplier) {
+  return random.value() < trailChance(blockLength, speedMultiplier, settings);
+}
+
 void layoutCrystals(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings,
                     engine::Random& random, WayThrough& way, std::vector<glm::vec3>& out, float speedMultiplier) {
-  if (random.value() >= trailChance(blockLength, speedMultiplier, settings)) return;
+  if (!drawsTrail(blockLength, settings, random, speedMultiplier)) return;
   layoutTrail(blockLength, obstacles, settings, random, std::nullopt, way, out);
 }
 

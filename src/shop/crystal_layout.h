@@ -65,6 +65,8 @@ struct BlockObstacles {
 // The point `radius` from the axis at `degrees`, `z` along the block.
 [[nodiscard]] glm::vec3 crystalPoint(float degrees, float radius, float z);
 
+// Whether a crystal at `p` keeps `clearance` from `box`.
+[[nodiscard]] bool isClearOf(const glm::vec3& p, float clearance, const BlockedBox& box);
 // Whether a crystal at `p` keeps `clearance` from every obstacle.
 [[nodiscard]] bool isClear(const glm::vec3& p, float clearance, const BlockObstacles& obstacles);
 
@@ -98,8 +100,11 @@ class WayThrough {
 bool layoutTrail(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings,
                  engine::Random& random, std::optional<float> lane, WayThrough& way, std::vector<glm::vec3>& out);
 
-// Appends to `out` the crystals of one block (none most of the time): a trail with the chance
-// `trailChance` gives.
+// Whether a block gets a trail, drawn with the chance `trailChance` gives (one draw).
+[[nodiscard]] bool drawsTrail(float blockLength, const CrystalLayoutSettings& settings, engine::Random& random,
+                              float speedMultiplier = 1.0f);
+
+// Appends to `out` the crystals of one block (none most of the time): drawsTrail, then layoutTrail.
 void layoutCrystals(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings,
                     engine::Random& random, WayThrough& way, std::vector<glm::vec3>& out, float speedMultiplier = 1.0f);
 
