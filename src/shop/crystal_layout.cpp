@@ -63,22 +63,31 @@ glm::vec3 cellPoint(int cell, float radius, float z) {
   return {radius * u.x, -radius * u.y, z};
 }
 
-// Marks in `row` the cells near `box` where a ball at `radius` comes within `clearance` of it.
-void markBox(const BlockedBox& box, float z, float radius, float clearance, Row& row) {
+}  // namespace
+
+// The cells round the axis a box may block, the same at every row it reaches.
+WayThrough::Span WayThrough::spanOf(const BlockedBox& box, float radius, float clearance) {
   const glm::vec2 centre = 0.5f * (glm::vec2(box.min) + glm::vec2(box.max));
-  if (glm::length(centre) < 1e-3f) {
-    row.set();  // something across the whole section
-    return;
-  }
+  if (glm::length(centre) < 1e-3f) return {0, 0, true};  // something across the whole section
   const float middle = glm::degrees(std::atan2(centre.x, -centre.y));
   float half = 0.0f;
   for (const glm::vec2 corner : {glm::vec2(box.min.x, box.min.y), glm::vec2(box.max.x, box.min.y),
                                  glm::vec2(box.min.x, box.max.y), glm::vec2(box.max.x, box.max.y)})
     half = std::max(half, std::fabs(std::remainder(glm::degrees(std::atan2(corner.x, -corner.y)) - middle, 360.0f)));
   const int reach = std::min(static_cast<int>(std::ceil(half + glm::degrees(clearance / radius))) + 1, 180);
-  const int centreCell = cellOf(middle);
-  for (int d = -reach; d <= reach; ++d) {
-    const int cell = (centreCell + d + WayThrough::kCells) % WayThrough::kCells;
+  return {cellOf(middle), reach, false};
+}
+
+namespace {
+
+// Marks in `row` the cells of `span` where a ball at `radius` comes within `clearance` of `box`.
+void markBox(const BlockedBox& box, const WayThrough::Span& span, float z, float radius, float clearance, Row& row) {
+  if (span.whole) {
+    row.set();
+    return;
+  }
+  for (int d = -span.reach; d <= span.reach; ++d) {
+    const int cell = (span.centre + d + WayThrough::kCells) % WayThrough::kCells;
     if (!row.test(static_cast<std::size_t>(cell)) && !isClearOf(cellPoint(cell, radius, z), clearance, box))
       row.set(static_cast<std::size_t>(cell));
   }
@@ -91,6 +100,8 @@ void WayThrough::compute(float blockLength, const BlockObstacles& obstacles, con
   used_ = std::max(static_cast<int>(std::ceil(std::max(blockLength, 0.0f) / dz_)) + 1, 1);
   if (static_cast<int>(rows_.size()) < used_) rows_.resize(static_cast<std::size_t>(used_));
   const float c = settings.ballClearance;
+  spans_.clear();
+  for (const BlockedBox& box : obstacles.boxes) spans_.push_back(spanOf(box, settings.radius, c));
   // What blocks each row.
   for (int k = 0; k < used_; ++k) {
     Row& row = rows_[static_cast<std::size_t>(k)];
@@ -99,8 +110,10 @@ void WayThrough::compute(float blockLength, const BlockObstacles& obstacles, con
     for (const BlockedBand& band : obstacles.bands)
       if (z + c > band.z0 && z - c < band.z1) row.set();
     if (row.all()) continue;
-    for (const BlockedBox& box : obstacles.boxes)
-      if (z + c > box.min.z && z - c < box.max.z) markBox(box, z, settings.radius, c, row);
+    for (std::size_t b = 0; b < obstacles.boxes.size(); ++b) {
+      const BlockedBox& box = obstacles.boxes[b];
+      if (z + c > box.min.z && z - c < box.max.z) markBox(box, spans_[b], z, settings.radius, c, row);
+    }
   }
   // Then, from the block's end back, where the ball can still get through from.
   Row through;

@@ -83,8 +83,18 @@ class WayThrough {
   // Whether a ball at `p` (in the block's frame, on the ball's circle) can still get through.
   [[nodiscard]] bool canPass(const glm::vec3& p) const;
 
+  // The cells `reach` either side of `centre` (or every one, `whole`).
+  struct Span {
+    int centre = 0;
+    int reach = 0;
+    bool whole = false;
+  };
+
  private:
+  static Span spanOf(const BlockedBox& box, float radius, float clearance);
+
   std::vector<Row> rows_;
+  std::vector<Span> spans_;
   int used_ = 0;
   float dz_ = 1.0f;
 };
