@@ -99,35 +99,42 @@ void WayThrough::compute(float blockLength, const BlockObstacles& obstacles, con
   dz_ = std::max(settings.calmMetresPerDegree, 0.05f);
   used_ = std::max(static_cast<int>(std::ceil(std::max(blockLength, 0.0f) / dz_)) + 1, 1);
   if (static_cast<int>(rows_.size()) < used_) rows_.resize(static_cast<std::size_t>(used_));
-  const float c = settings.ballClearance;
+  radius_ = settings.radius;
+  clearance_ = settings.ballClearance;
+  // Kept, so rows can be worked out after the caller's list has gone.
+  obstacles_.boxes.assign(obstacles.boxes.begin(), obstacles.boxes.end());
+  obstacles_.bands.assign(obstacles.bands.begin(), obstacles.bands.end());
   spans_.clear();
-  for (const BlockedBox& box : obstacles.boxes) spans_.push_back(spanOf(box, settings.radius, c));
-  // What blocks each row.
-  for (int k = 0; k < used_; ++k) {
-    Row& row = rows_[static_cast<std::size_t>(k)];
+  for (const BlockedBox& box : obstacles_.boxes) spans_.push_back(spanOf(box, radius_, clearance_));
+  through_.set();
+  lowest_ = used_;
+}
+
+void WayThrough::extendTo(int k) const {
+  // From the block's end back: what blocks each row, then where the ball can still get through
+  // from. Only as far back as asked, since a trail rarely starts near the block's beginning.
+  const float c = clearance_;
+  while (lowest_ > k) {
+    --lowest_;
+    Row& row = rows_[static_cast<std::size_t>(lowest_)];
     row.reset();
-    const float z = static_cast<float>(k) * dz_;
-    for (const BlockedBand& band : obstacles.bands)
+    const float z = static_cast<float>(lowest_) * dz_;
+    for (const BlockedBand& band : obstacles_.bands)
       if (z + c > band.z0 && z - c < band.z1) row.set();
-    if (row.all()) continue;
-    for (std::size_t b = 0; b < obstacles.boxes.size(); ++b) {
-      const BlockedBox& box = obstacles.boxes[b];
-      if (z + c > box.min.z && z - c < box.max.z) markBox(box, spans_[b], z, settings.radius, c, row);
-    }
-  }
-  // Then, from the block's end back, where the ball can still get through from.
-  Row through;
-  through.set();
-  for (int k = used_ - 1; k >= 0; --k) {
-    Row& row = rows_[static_cast<std::size_t>(k)];
-    through = (through | turned(through, 1) | turned(through, -1)) & ~row;
-    row = through;
+    if (!row.all())
+      for (std::size_t b = 0; b < obstacles_.boxes.size(); ++b) {
+        const BlockedBox& box = obstacles_.boxes[b];
+        if (z + c > box.min.z && z - c < box.max.z) markBox(box, spans_[b], z, radius_, c, row);
+      }
+    through_ = (through_ | turned(through_, 1) | turned(through_, -1)) & ~row;
+    row = through_;
   }
 }
 
 bool WayThrough::canPass(const glm::vec3& p) const {
   const int k = static_cast<int>(std::lround(p.z / dz_));
   if (k < 0 || k >= used_) return k >= used_;
+  extendTo(k);
   return rows_[static_cast<std::size_t>(k)].test(static_cast<std::size_t>(cellOf(glm::degrees(std::atan2(p.x, -p.y)))));
 }
 

@@ -72,8 +72,9 @@ struct BlockObstacles {
 
 // Where in a block the ball can still get through from: rows `calmMetresPerDegree` apart along z,
 // whole degrees around; a cell passes when the ball there clears every obstacle and can turn, a
-// degree a row at most, onto a cell of the next row that passes, up to the block's end. Keeps its
-// rows between blocks, so laying crystals allocates nothing once the longest block has been seen.
+// degree a row at most, onto a cell of the next row that passes, up to the block's end. Rows are
+// worked out from the end back as far as a question reaches. Keeps its rows and its copy of the
+// obstacles between blocks, so laying crystals allocates nothing once the busiest block was seen.
 class WayThrough {
  public:
   static constexpr int kCells = 360;
@@ -92,11 +93,19 @@ class WayThrough {
 
  private:
   static Span spanOf(const BlockedBox& box, float radius, float clearance);
+  // Works out the rows from the last one not yet known down to `k`.
+  void extendTo(int k) const;
 
-  std::vector<Row> rows_;
+  BlockObstacles obstacles_;
   std::vector<Span> spans_;
+  float radius_ = 8.0f;
+  float clearance_ = 0.8f;
   int used_ = 0;
   float dz_ = 1.0f;
+  // Rows [lowest_, used_) are known; through_ is the lowest of them.
+  mutable std::vector<Row> rows_;
+  mutable Row through_;
+  mutable int lowest_ = 0;
 };
 
 // The chance that a block of `blockLength` metres carries a trail when the run goes at
