@@ -80,16 +80,22 @@ WayThrough::Span WayThrough::spanOf(const BlockedBox& box, float radius, float c
 
 namespace {
 
-// Marks in `row` the cells of `span` where a ball at `radius` comes within `clearance` of `box`.
-void markBox(const BlockedBox& box, const WayThrough::Span& span, float z, float radius, float clearance, Row& row) {
+// Marks in `row` the cells of `span` where a ball at height `z` comes within `clearance` of `box`;
+// `across` holds the squared distance round the section from each cell of the span to the box.
+void markBox(const BlockedBox& box, const WayThrough::Span& span, const float* across, float z, float clearance,
+             Row& row) {
   if (span.whole) {
     row.set();
     return;
   }
-  for (int d = -span.reach; d <= span.reach; ++d) {
-    const int cell = (span.centre + d + WayThrough::kCells) % WayThrough::kCells;
-    if (!row.test(static_cast<std::size_t>(cell)) && !isClearOf(cellPoint(cell, radius, z), clearance, box))
-      row.set(static_cast<std::size_t>(cell));
+  const float along = z - glm::clamp(z, box.min.z, box.max.z);
+  const float alongSquared = along * along;
+  const float limit = clearance * clearance;
+  int cell = (span.centre - span.reach + WayThrough::kCells) % WayThrough::kCells;
+  for (int i = 0; i <= 2 * span.reach; ++i) {
+    // The same sum, in the same order, as isClearOf's.
+    if (!row[static_cast<std::size_t>(cell)] && across[i] + alongSquared < limit) row.set(static_cast<std::size_t>(cell));
+    if (++cell == WayThrough::kCells) cell = 0;
   }
 }
 
@@ -105,7 +111,20 @@ void WayThrough::compute(float blockLength, const BlockObstacles& obstacles, con
   obstacles_.boxes.assign(obstacles.boxes.begin(), obstacles.boxes.end());
   obstacles_.bands.assign(obstacles.bands.begin(), obstacles.bands.end());
   spans_.clear();
-  for (const BlockedBox& box : obstacles_.boxes) spans_.push_back(spanOf(box, radius_, clearance_));
+  across_.clear();
+  for (const BlockedBox& box : obstacles_.boxes) {
+    Span span = spanOf(box, radius_, clearance_);
+    span.first = across_.size();
+    // The part of each cell's distance to the box that is the same at every row.
+    if (!span.whole)
+      for (int d = -span.reach; d <= span.reach; ++d) {
+        const glm::vec3 p = cellPoint((span.centre + d + kCells) % kCells, radius_, 0.0f);
+        const float dx = p.x - glm::clamp(p.x, box.min.x, box.max.x);
+        const float dy = p.y - glm::clamp(p.y, box.min.y, box.max.y);
+        across_.push_back(dx * dx + dy * dy);
+      }
+    spans_.push_back(span);
+  }
   through_.set();
   lowest_ = used_;
 }
@@ -124,7 +143,7 @@ void WayThrough::extendTo(int k) const {
     if (!row.all())
       for (std::size_t b = 0; b < obstacles_.boxes.size(); ++b) {
         const BlockedBox& box = obstacles_.boxes[b];
-        if (z + c > box.min.z && z - c < box.max.z) markBox(box, spans_[b], z, radius_, c, row);
+        if (z + c > box.min.z && z - c < box.max.z) markBox(box, spans_[b], across_.data() + spans_[b].first, z, c, row);
       }
     through_ = (through_ | turned(through_, 1) | turned(through_, -1)) & ~row;
     row = through_;

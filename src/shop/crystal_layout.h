@@ -89,6 +89,7 @@ class WayThrough {
     int centre = 0;
     int reach = 0;
     bool whole = false;
+    std::size_t first = 0;  // its cells' distances start here in across_
   };
 
  private:
@@ -98,6 +99,7 @@ class WayThrough {
 
   BlockObstacles obstacles_;
   std::vector<Span> spans_;
+  std::vector<float> across_;
   float radius_ = 8.0f;
   float clearance_ = 0.8f;
   int used_ = 0;
