@@ -38,9 +38,11 @@ namespace {
 
 using Row = WayThrough::Row;
 
-Row turned(const Row& r, int n) {
-  n = ((n % WayThrough::kCells) + WayThrough::kCells) % WayThrough::kCells;
-  return n == 0 ? r : (r << static_cast<std::size_t>(n)) | (r >> static_cast<std::size_t>(WayThrough::kCells - n));
+// The row with every cell also marked one cell either side, round the circle: shifts by constants,
+// which the compiler unrolls over the row's words.
+Row turnedOne(const Row& r) {
+  constexpr std::size_t last = WayThrough::kCells - 1;
+  return (r << 1) | (r >> last) | (r >> 1) | (r << last);
 }
 
 int cellOf(float degrees) {
@@ -145,7 +147,7 @@ void WayThrough::extendTo(int k) const {
         const BlockedBox& box = obstacles_.boxes[b];
         if (z + c > box.min.z && z - c < box.max.z) markBox(box, spans_[b], across_.data() + spans_[b].first, z, c, row);
       }
-    through_ = (through_ | turned(through_, 1) | turned(through_, -1)) & ~row;
+    through_ = (through_ | turnedOne(through_)) & ~row;
     row = through_;
   }
 }
