@@ -13,13 +13,15 @@
 #include "platform/physics_scene/physics_scene.h"
 #include "platform/render/fog_settings.h"
 #include "platform/render/shader_globals.h"
+#include "scene/shop_content.h"
 #include "scene/tunnel_content.h"
 #include "tunnel/level_manager.h"
 #include "tunnel/player_control.h"
 
 struct DesignedLevel {
-  // Without a seed the scene's random source starts as it does unseeded.
-  explicit DesignedLevel(std::optional<std::uint32_t> seed = std::nullopt) {
+  // Without a seed the scene's random source starts as it does unseeded. With `crystals` the
+  // runs carry the game's crystal trails too.
+  explicit DesignedLevel(std::optional<std::uint32_t> seed = std::nullopt, bool crystals = false) {
     namespace K = Varnel::Kestrune;
     scene.provide<engine::render::ShaderGlobals>(&globals);
     scene.provide<engine::render::FogSettings>(&fog);
@@ -27,6 +29,7 @@ struct DesignedLevel {
     if (seed) scene.random().seed(*seed);
     scene.createNode("GameManager")->addComponent<K::GameManager>();
     scene::buildTunnelContent(scene);
+    if (crystals) scene::buildCrystalContent(scene);
     bot = scene.createNode("Autoplay")->addComponent<K::Autoplay>();
     bot->runs = std::make_shared<K::DirectRuns>(2);
     scene.start();

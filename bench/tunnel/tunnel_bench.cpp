@@ -35,6 +35,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/shader_globals.h"
 #include "scene/tunnel_content.h"
+#include "shop/crystal.h"
 #include "support/allocation_counter.h"
 #include "support/designed_level.h"
 #include "tunnel/level_block.h"
@@ -112,6 +113,7 @@ struct Watch {
   const K::Autoplay* bot = nullptr;
   const K::MenuSystem* menus = nullptr;
   const K::InfoPopup* popup = nullptr;
+  const K::CrystalSpawner* crystals = nullptr;
   engine::Scene* scene = nullptr;
   engine::KeyValueStore* store = nullptr;
 
@@ -131,6 +133,7 @@ struct Watch {
     if (!bot) bot = s.findComponent<K::Autoplay>();
     if (!menus) menus = s.findComponent<K::MenuSystem>();
     if (!popup) popup = s.findComponent<K::InfoPopup>(true);
+    if (!crystals) crystals = s.findComponent<K::CrystalSpawner>(true);
     store = s.service<engine::KeyValueStore>();
   }
   [[nodiscard]] State read() const {
@@ -154,7 +157,7 @@ struct Watch {
   [[nodiscard]] unsigned events(const State& a, const State& b) const {
     unsigned e = 0;
     if (level && level->lastGeneratedBlocks > 0) e |= kBlockPlaced;
-    if (level && level->lastPreparedCopies > 0) e |= kCopiedAhead;
+    if ((level && level->lastPreparedCopies > 0) || (crystals && crystals->lastPreparedCopies > 0)) e |= kCopiedAhead;
     if (b.nearest != a.nearest && a.nearest && !(e & kBlockPlaced && a.blocks == 0)) e |= kBlockDestroyed;
     if (b.speedMultiplier > a.speedMultiplier) e |= kGate;
     if (b.crashed && !a.crashed) e |= kCrash;

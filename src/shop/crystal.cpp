@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "game/game_manager.h"
 #include "platform/core/log.h"
@@ -66,18 +67,24 @@ void RunCrystals::sync() {
 
 void CrystalSpawner::Start() {
   spots_.reserve(static_cast<std::size_t>(std::max({layout.trailLength, layout.openingTrailLength, 0})));
+  ready_.copies.reserve(static_cast<std::size_t>(std::max(readyCopies, 0)));
   if (!crystalPrefab) engine::log::warn("CrystalSpawner on '{}' has no crystal template: runs carry no crystals", node().name());
 }
 
 void CrystalSpawner::Update() {
+  lastPreparedCopies = 0;
   const LevelManager* level = GameManager::LevelManager();
   if (!level || !crystalPrefab) return;
   const std::vector<LevelBlock*>& blocks = level->activeBlocks;
   if (blocks.empty()) {
     lastSeen_.reset();
+    prepareAhead(*level);
     return;
   }
-  if (blocks.back() == lastSeen_.get()) return;
+  if (blocks.back() == lastSeen_.get()) {
+    prepareAhead(*level);
+    return;
+  }
   // Blocks are appended in generation order; everything after the newest one seen is new. When
   // that one is gone, so is every block older than it.
   std::size_t firstNew = 0;
@@ -96,9 +103,9 @@ void CrystalSpawner::Update() {
 }
 
 void CrystalSpawner::furnish(LevelBlock& block, bool firstOfRun) {
-  gatherObstacles(block.node(), colliders_, obstacles_);
   spots_.clear();
   if (firstOfRun) {
+    gatherObstacles(block.node(), colliders_, obstacles_);
     // The lane the ball runs on when it does nothing, in the block's own (possibly turned) frame.
     const PlayerControl* player = GameManager::Player();
     const float ball = player && player->root ? turnAboutAxis(player->root->localRotation()) : 0.0f;
@@ -107,17 +114,36 @@ void CrystalSpawner::furnish(LevelBlock& block, bool firstOfRun) {
     shop::layoutTrail(block.BlockLength(), obstacles_, opening, scene().random(),
                       ball - turnAboutAxis(block.node().localRotation()), way_, spots_);
   } else {
+    // Most blocks carry none: their obstacles are gathered only once the draw says they do.
     const PlayerControl* player = GameManager::Player();
-    shop::layoutCrystals(block.BlockLength(), obstacles_, layout, scene().random(), way_, spots_,
-                         player ? player->SpeedMultiplier() : 1.0f);
+    if (!shop::drawsTrail(block.BlockLength(), layout, scene().random(), player ? player->SpeedMultiplier() : 1.0f))
+      return;
+    gatherObstacles(block.node(), colliders_, obstacles_);
+    shop::layoutTrail(block.BlockLength(), obstacles_, layout, scene().random(), std::nullopt, way_, spots_);
   }
   for (const glm::vec3& p : spots_) {
-    engine::Node* crystal = scene().instantiate(*crystalPrefab, &block.node());
+    engine::Node* crystal = placeCrystal(block);
     crystal->setLocalPosition(p);
     // Its own y axis along the radius, towards the tunnel's axis: the template spins about it.
     const float degrees = glm::degrees(std::atan2(p.x, -p.y));
     crystal->setLocalRotation(glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 0.0f, 1.0f)));
   }
+}
+
+bool CrystalSpawner::prepareAhead(const LevelManager& level) {
+  // Never in a frame that already copied or made blocks: one copy's cost at a time.
+  if (level.lastPreparedCopies > 0 || level.lastGeneratedBlocks > 0) return false;
+  if (ready_.copies.size() >= static_cast<std::size_t>(std::max(readyCopies, 0))) return false;
+  ready_.copies.push_back(scene().prepareCopy(*crystalPrefab));
+  lastPreparedCopies = 1;
+  return true;
+}
+
+engine::Node* CrystalSpawner::placeCrystal(LevelBlock& block) {
+  if (ready_.copies.empty()) return scene().instantiate(*crystalPrefab, &block.node());
+  engine::Node* crystal = scene().place(std::move(ready_.copies.back()), &block.node());
+  ready_.copies.pop_back();
+  return crystal;
 }
 
 void CrystalSpawner::gatherObstacles(const engine::Node& block, std::vector<engine::physics::ColliderComponent*>& scratch,

@@ -9,6 +9,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/object.h"
+#include "platform/core/scene.h"
 #include "shop/crystal_layout.h"
 #include "tunnel/interactable.h"
 
@@ -19,6 +20,7 @@ class ColliderComponent;
 namespace Varnel::Kestrune {
 
 class LevelBlock;
+class LevelManager;
 
 // The clip played on each pickup.
 inline constexpr std::string_view kCrystalClip = "Crystal";
@@ -69,6 +71,12 @@ class CrystalSpawner : public engine::ComponentOf<CrystalSpawner> {
   shop::CrystalLayoutSettings layout;
   engine::Node* crystalPrefab = nullptr;
   bool trailInFirstBlock = true;  // see furnish
+  // Copies of the template kept ready, made one a quiet frame: a gate refills the whole tunnel in
+  // one frame, and placing a copy made ahead costs a fraction of making it then. When they run
+  // out, crystals are copied on the spot, as they would be with none.
+  int readyCopies = 32;
+  // How many copies the last frame made ahead (0 or 1), for benchmarks telling quiet frames apart.
+  int lastPreparedCopies = 0;
 
   void Start() override;
   // After the level manager's step, so new blocks have their crystals before the next probe.
@@ -81,8 +89,21 @@ class CrystalSpawner : public engine::ComponentOf<CrystalSpawner> {
   // Lays the block's crystals; the run's first block always gets a trail, on the lane the ball
   // starts on, so a new player meets crystals before any obstacle.
   void furnish(LevelBlock& block, bool firstOfRun = false);
+  [[nodiscard]] std::size_t readyCount() const { return ready_.copies.size(); }
 
  private:
+  // One more copy ahead when the frame did no other copying; whether it made one.
+  bool prepareAhead(const LevelManager& level);
+  engine::Node* placeCrystal(LevelBlock& block);
+
+  // Copies made ahead (not yet part of the scene). A copy of the spawner starts without any.
+  struct ReadyCopies {
+    std::vector<engine::Scene::PreparedCopy> copies;
+    ReadyCopies() = default;
+    ReadyCopies(const ReadyCopies&) {}
+    ReadyCopies& operator=(const ReadyCopies&) { return *this; }
+  };
+  ReadyCopies ready_;
   engine::Handle<LevelBlock> lastSeen_;
   shop::BlockObstacles obstacles_;
   shop::WayThrough way_;

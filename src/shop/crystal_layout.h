@@ -65,13 +65,16 @@ struct BlockObstacles {
 // The point `radius` from the axis at `degrees`, `z` along the block.
 [[nodiscard]] glm::vec3 crystalPoint(float degrees, float radius, float z);
 
+// Whether a crystal at `p` keeps `clearance` from `box`.
+[[nodiscard]] bool isClearOf(const glm::vec3& p, float clearance, const BlockedBox& box);
 // Whether a crystal at `p` keeps `clearance` from every obstacle.
 [[nodiscard]] bool isClear(const glm::vec3& p, float clearance, const BlockObstacles& obstacles);
 
 // Where in a block the ball can still get through from: rows `calmMetresPerDegree` apart along z,
 // whole degrees around; a cell passes when the ball there clears every obstacle and can turn, a
-// degree a row at most, onto a cell of the next row that passes, up to the block's end. Keeps its
-// rows between blocks, so laying crystals allocates nothing once the longest block has been seen.
+// degree a row at most, onto a cell of the next row that passes, up to the block's end. Rows are
+// worked out from the end back as far as a question reaches. Keeps its rows and its copy of the
+// obstacles between blocks, so laying crystals allocates nothing once the busiest block was seen.
 class WayThrough {
  public:
   static constexpr int kCells = 360;
@@ -81,10 +84,30 @@ class WayThrough {
   // Whether a ball at `p` (in the block's frame, on the ball's circle) can still get through.
   [[nodiscard]] bool canPass(const glm::vec3& p) const;
 
+  // The cells `reach` either side of `centre` (or every one, `whole`).
+  struct Span {
+    int centre = 0;
+    int reach = 0;
+    bool whole = false;
+    std::size_t first = 0;  // its cells' distances start here in across_
+  };
+
  private:
-  std::vector<Row> rows_;
+  static Span spanOf(const BlockedBox& box, float radius, float clearance);
+  // Works out the rows from the last one not yet known down to `k`.
+  void extendTo(int k) const;
+
+  BlockObstacles obstacles_;
+  std::vector<Span> spans_;
+  std::vector<float> across_;
+  float radius_ = 8.0f;
+  float clearance_ = 0.8f;
   int used_ = 0;
   float dz_ = 1.0f;
+  // Rows [lowest_, used_) are known; through_ is the lowest of them.
+  mutable std::vector<Row> rows_;
+  mutable Row through_;
+  mutable int lowest_ = 0;
 };
 
 // The chance that a block of `blockLength` metres carries a trail when the run goes at
@@ -98,8 +121,11 @@ class WayThrough {
 bool layoutTrail(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings,
                  engine::Random& random, std::optional<float> lane, WayThrough& way, std::vector<glm::vec3>& out);
 
-// Appends to `out` the crystals of one block (none most of the time): a trail with the chance
-// `trailChance` gives.
+// Whether a block gets a trail, drawn with the chance `trailChance` gives (one draw).
+[[nodiscard]] bool drawsTrail(float blockLength, const CrystalLayoutSettings& settings, engine::Random& random,
+                              float speedMultiplier = 1.0f);
+
+// Appends to `out` the crystals of one block (none most of the time): drawsTrail, then layoutTrail.
 void layoutCrystals(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings,
                     engine::Random& random, WayThrough& way, std::vector<glm::vec3>& out, float speedMultiplier = 1.0f);
 
