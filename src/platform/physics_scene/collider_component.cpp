@@ -16,7 +16,10 @@ namespace engine::physics {
 
 ColliderComponent::ColliderComponent(const ColliderComponent& other)
     : ComponentOf<ColliderComponent>(other), ColliderOwner(), shapes(other.shapes), frame(other.frame),
-      moving(other.moving) {}
+      moving(other.moving) {
+  // Copies are made ahead of need; their collider list then costs nothing when they come to life.
+  colliders_.reserve(shapes.size());
+}
 
 void ColliderComponent::addBox(const glm::vec3& halfExtents, const glm::vec3& center, const glm::quat& rotation) {
   shapes.push_back({BoxShape{halfExtents, center}, rotation});
