@@ -207,6 +207,55 @@ TEST_F(GlRender, ABrokenShaderIsLoggedWithItsInfoLogAndDrawnWithThePlainOne) {
   EXPECT_GT(p.brightShare(p.whole(), 0.9f), 0.05) << "the plain shader still draws the texture × colour";
 }
 
+// The tunnel works its grid out from the tile's style: near, it draws what the painted tile shows;
+// as a pixel covers more cells it blurs as the tile's mip chain does, down to the tile's mean
+// colour, without the moire a sharp grid would make.
+TEST_F(GlRender, TheTunnelsWorkedOutGridMatchesItsPaintedTileAtEveryDistance) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  const GridStyle style{.size = 256, .lines = 4, .glow = {0.2f, 0.55f, 1.0f, 1.0f}, .fill = {0.03f, 0.04f, 0.09f, 1.0f}};
+  std::shared_ptr<Texture> grid = makeGridTexture("Grid", style);
+  ASSERT_TRUE(grid->grid.has_value());
+  // The same pixels without the style: the tunnel reads them.
+  auto painted = std::make_shared<Texture>("Painted", grid->width(), grid->height(), grid->pixels());
+  auto material = std::make_shared<Material>(ShaderKind::Tunnel);
+  material->colour = {0.0f, 0.0f, 0.0f, 1.0f};
+  material->emission = glm::vec3(0.7f);
+  material->doubleSided = true;
+  engine::Node* wall = add("Wall", makeQuad({11.0f, 11.0f}), material, {0, 0, 10});
+  wall->getComponent<MeshRenderer>()->alwaysVisible = true;
+
+  struct Case {
+    float tiles;        // across the wall
+    double meanDiff;    // per component, of 255
+    double lumaDiff;    // of the whole picture's mean
+    double deviation;   // at most, of the worked-out picture's luma beyond the read one's (0: not checked)
+  };
+  for (const Case& c : {Case{1.0f, 3.0, 0.01, 0.0}, Case{12.0f, 8.0, 0.03, 0.0}, Case{120.0f, 4.0, 0.02, 0.005}}) {
+    material->textureScale = glm::vec2(c.tiles);
+    material->mainTexture = grid;
+    const Picture worked = draw(renderer);
+    material->mainTexture = painted;
+    const Picture read = draw(renderer);
+    double diff = 0.0;
+    for (std::size_t i = 0; i < worked.rgba.size(); ++i)
+      if (i % 4 != 3) diff += std::abs(int{worked.rgba[i]} - int{read.rgba[i]});
+    diff /= static_cast<double>(worked.rgba.size() / 4 * 3);
+    double lumaWorked = 0.0, lumaRead = 0.0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) lumaWorked += worked.luma(x, y), lumaRead += read.luma(x, y);
+    lumaWorked /= kSize * kSize;
+    lumaRead /= kSize * kSize;
+    EXPECT_LT(diff, c.meanDiff) << c.tiles << " tiles";
+    EXPECT_NEAR(lumaWorked, lumaRead, c.lumaDiff) << c.tiles << " tiles";
+    EXPECT_GT(lumaWorked, 0.05) << c.tiles << " tiles: the wall is drawn";
+    // The light across the wall varies alike in both; moire would add to the worked-out one's.
+    if (c.deviation > 0.0) {
+      EXPECT_LT(worked.lumaDeviation(worked.whole()), read.lumaDeviation(read.whole()) + c.deviation) << c.tiles << " tiles";
+    }
+  }
+}
+
 TEST_F(GlRender, CullsByWorldBoundsAndBatchesByMaterial) {
   gl::ShaderLibrary shaders(desktop);
   gl::SceneRenderer renderer(shaders);

@@ -91,7 +91,11 @@ std::shared_ptr<Texture> makeGridTexture(std::string name, const GridStyle& styl
       }
     return rgba;
   });
+  glm::dvec4 sum(0.0);
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) sum += glm::dvec4(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
+  const glm::vec4 mean = glm::vec4(sum / (255.0 * static_cast<double>(std::max<std::size_t>(pixels.size() / 4, 1))));
   auto t = std::make_shared<Texture>(std::move(name), n, n, std::move(pixels));
+  t->grid = GridTile{style, mean};
   t->markChanged();
   return t;
 }

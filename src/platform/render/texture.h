@@ -4,10 +4,29 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace engine::render {
+
+// A square tile of glowing grid lines: `lines` lines across each axis, `lineWidth` as a fraction of
+// a cell, a soft glow around each line fading into `fill`. Tiles seamlessly with Repeat.
+struct GridStyle {
+  int size = 256;
+  int lines = 4;
+  float lineWidth = 0.04f;
+  float glowWidth = 0.18f;
+  glm::vec4 line{1.0f};
+  glm::vec4 glow{0.6f, 0.8f, 1.0f, 1.0f};
+  glm::vec4 fill{0.05f, 0.05f, 0.08f, 1.0f};
+};
+// What a grid tile paints, kept on its texture so a shader can work the grid out instead of reading
+// it; `mean` is the tile's average colour, what its mip chain ends in.
+struct GridTile {
+  GridStyle style;
+  glm::vec4 mean{0.0f};
+};
 
 enum class TextureWrap { Repeat, Clamp };
 enum class TextureFilter { Nearest, Linear, Trilinear };
@@ -36,6 +55,7 @@ class Texture : public std::enable_shared_from_this<Texture> {
   TextureWrap wrap = TextureWrap::Repeat;
   TextureFilter filter = TextureFilter::Trilinear;
   bool keepPixels = false;
+  std::optional<GridTile> grid;  // set on a grid tile
 
   // Frees the CPU copy unless `keepPixels`: for a GPU cache whose upload lives as long as the
   // texture (the copy is its only reader). The pixels are a cache of what the GL holds, hence const.
@@ -57,17 +77,6 @@ class Texture : public std::enable_shared_from_this<Texture> {
 // One colour everywhere.
 [[nodiscard]] std::shared_ptr<Texture> makeSolidTexture(std::string name, const glm::vec4& rgba, int size = 4);
 
-// A square tile of glowing grid lines: `lines` lines across each axis, `lineWidth` as a fraction of
-// a cell, a soft glow around each line fading into `fill`. Tiles seamlessly with Repeat.
-struct GridStyle {
-  int size = 256;
-  int lines = 4;
-  float lineWidth = 0.04f;
-  float glowWidth = 0.18f;
-  glm::vec4 line{1.0f};
-  glm::vec4 glow{0.6f, 0.8f, 1.0f, 1.0f};
-  glm::vec4 fill{0.05f, 0.05f, 0.08f, 1.0f};
-};
 [[nodiscard]] std::shared_ptr<Texture> makeGridTexture(std::string name, const GridStyle& style = {});
 
 }  // namespace engine::render

@@ -6,7 +6,8 @@ namespace engine::render::gl {
 namespace {
 
 constexpr const char* kUniformNames[] = {"uModel",   "uBendOn", "uMainTex",  "uColour",    "uEmission",
-                                         "uTexST",   "uSurface", "uTextured", "uTransform", "uHalo",    "uModelLight"};
+                                         "uTexST",   "uSurface", "uTextured", "uTransform", "uHalo",    "uModelLight",
+                                         "uGridShape", "uGridLine", "uGridGlow", "uGridFill", "uGridMean"};
 static_assert(std::size(kUniformNames) == static_cast<std::size_t>(Uniform::Count));
 
 std::string infoLog(GLuint object, bool program) {

@@ -23,6 +23,11 @@ enum class Uniform {
   Transform,
   Halo,
   ModelLight,
+  GridShape,
+  GridLine,
+  GridGlow,
+  GridFill,
+  GridMean,
   Count
 };
 

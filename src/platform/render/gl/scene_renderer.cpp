@@ -67,6 +67,9 @@ void applyBlend(BlendMode mode) {
 
 SceneRenderer::SceneRenderer(ShaderLibrary& shaders) : shaders_(shaders) {
   makeSky();
+  std::string error;
+  texturedTunnel_ = GlProgram::build(texturedTunnelShaderSource(), shaders_.desktop(), error);
+  if (!texturedTunnel_) log::error("shader 'tunnel (textured)' failed, only grid tiles show on the tunnel: {}", error);
 
   glGenBuffers(1, &frameUbo_);
   glBindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
@@ -385,6 +388,34 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
   glDepthMask(GL_TRUE);
 }
 
+const GlProgram& SceneRenderer::programFor(const Material& m) const {
+  // A tunnel works its grid out from the tile's style; any other texture on it is read.
+  const bool grid = m.mainTexture && m.mainTexture->grid;
+  if (m.shader == ShaderKind::Tunnel && !grid && texturedTunnel_ && !shaders_.usesFallback(m.shader)) return *texturedTunnel_;
+  return shaders_.program(m.shader);
+}
+
+// The grid's style as the tunnel's fragment stage takes it.
+void SceneRenderer::bindGrid(const Material& m, const GlProgram& p) {
+  const Texture* t = m.mainTexture.get();
+  if (!t || !t->grid) return;
+  const GridStyle& s = t->grid->style;
+  const float cells = static_cast<float>(std::max(s.lines, 1));
+  const float halfLine = s.lineWidth * 0.5f;
+  const float edge = std::max(halfLine * 0.5f, 1e-4f);
+  const float glowWidth = std::max(s.glowWidth, 1e-4f);
+  // The painted core is 1 out to half a line and ramps to 0 over `edge`: half height at hw.
+  glUniform4f(p.location(Uniform::GridShape), cells, halfLine + 0.5f * edge, edge, 1.0f / glowWidth);
+  glUniform4fv(p.location(Uniform::GridLine), 1, glm::value_ptr(s.line));
+  // w: the glow's blur per cell of footprint, in glow widths (a gaussian of 1/sqrt(12) glow widths).
+  glUniform4f(p.location(Uniform::GridGlow), s.glow.r, s.glow.g, s.glow.b, 0.6f * std::sqrt(12.0f) / glowWidth);
+  // w: where the glow starts.
+  glUniform4f(p.location(Uniform::GridFill), s.fill.r, s.fill.g, s.fill.b, halfLine);
+  // w: a texel of the painted tile in cells, the finest detail the texture held.
+  glUniform4f(p.location(Uniform::GridMean), t->grid->mean.r, t->grid->mean.g, t->grid->mean.b,
+              cells / static_cast<float>(std::max(t->width(), 1)));
+}
+
 void SceneRenderer::bindMaterial(const Material& m, const GlProgram& p) {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, cache_.texture(m.mainTexture));
@@ -394,6 +425,7 @@ void SceneRenderer::bindMaterial(const Material& m, const GlProgram& p) {
   glUniform4f(p.location(Uniform::Surface), m.shininess, m.rimPower, m.fog ? 1.0f : 0.0f,
               m.blend == BlendMode::Additive ? 1.0f : 0.0f);
   glUniform1f(p.location(Uniform::BendOn), m.bends() ? 1.0f : 0.0f);
+  if (p.location(Uniform::GridShape) >= 0) bindGrid(m, p);
   applyBlend(m.blend);
   if (m.doubleSided) {
     glDisable(GL_CULL_FACE);
@@ -410,7 +442,7 @@ void SceneRenderer::drawItems(std::vector<DrawItem>& items) {
   const GpuMesh* gpu = nullptr;
   for (const DrawItem& item : items) {
     const Material& m = *item.renderer->sharedMaterial();
-    const GlProgram& p = shaders_.program(m.shader);
+    const GlProgram& p = programFor(m);
     if (&p != program) {
       program = &p;
       glUseProgram(p.id());

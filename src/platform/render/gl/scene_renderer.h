@@ -93,6 +93,8 @@ class SceneRenderer {
   // The trail's strip, one quad per segment, facing the camera; returns the quads added.
   std::size_t appendTrail(const TrailRenderer& trail, const glm::vec3& cameraPos);
   void bindMaterial(const Material& material, const GlProgram& program);
+  void bindGrid(const Material& material, const GlProgram& program);
+  [[nodiscard]] const GlProgram& programFor(const Material& material) const;
   void ensureQuadIndices(std::size_t quads);
 
   ShaderLibrary& shaders_;
@@ -102,7 +104,7 @@ class SceneRenderer {
     glm::vec4 star;    // direction; w: angular radius
     glm::vec3 corner;  // x, y in [-1, 1]; brightness
   };
-  std::unique_ptr<GlProgram> sky_, stars_;
+  std::unique_ptr<GlProgram> sky_, stars_, texturedTunnel_;
   GLuint skyVao_ = 0, skyVbo_ = 0;
   GLuint starVao_ = 0, starVbo_ = 0, starIbo_ = 0;
   std::size_t starQuadCapacity_ = 0;

@@ -93,7 +93,7 @@ constexpr std::string_view kSceneVertex = KR_VS_HEADER KR_VARYINGS("out")
 
 // The tunnel: the grid texture lit by the key light and the player's light, its bright lines
 // glowing in the emission colour with a shimmer travelling along the tunnel, fading into the fog.
-// The tunnel fills the screen, so a pixel does one texture read and one multiply-add: the light,
+// The tunnel fills the screen, so its fragment stage does only the grid: the light,
 // the glow and the fog are worked out per vertex into a scale and an offset of the texel.
 constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG
     "uniform vec4 uModelLight;\n"
@@ -126,7 +126,7 @@ constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG
     "}\n";
 
 // The tunnel and unlit vertex stages fold light and fog into a per-vertex scale and offset of the
-// texel, so both end in this one fragment stage.
+// texel, so both can end in this one fragment stage.
 constexpr std::string_view kScaledTexelFragment =
     "#version 300 es\n"
     "precision mediump float;\n"
@@ -139,6 +139,47 @@ constexpr std::string_view kScaledTexelFragment =
     "void main() {\n"
     "  vec4 tex = texture(uMainTex, vUv);\n"
     "  fragColour = vec4(tex.rgb * vScale.rgb + vOffset, vScale.a * tex.a);\n"
+    "}\n";
+
+// The tunnel's grid worked out from the UV instead of read from its tile: the tile's distance to
+// the nearest line, core and gaussian glow, filtered as its mip chain would be. As a pixel covers
+// more of a cell the core's edge widens and the glow spreads, both keeping their light, and from a
+// tenth to half a cell the pattern gives way to the tile's mean colour, so far walls neither
+// shimmer nor show a ring where a mip level would switch. Cheaper here than the trilinear read.
+constexpr std::string_view kTunnelFragment =
+    "#version 300 es\n"
+    "precision highp float;\n"
+    "uniform vec4 uGridShape;\n"  // cells across the tile, the core's half height, its edge, 1 / glow width
+    "uniform vec4 uGridLine;\n"
+    "uniform vec4 uGridGlow;\n"  // w: the glow's spread per cell of footprint
+    "uniform vec4 uGridFill;\n"  // w: half a line, where the glow starts
+    "uniform vec4 uGridMean;\n"  // rgb; w: a texel of the painted tile, in cells
+    "in vec2 vUv;\n"
+    "in vec4 vScale;\n"
+    "in vec3 vOffset;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "  vec2 c = vUv * uGridShape.x;\n"
+    "  vec2 a = abs(fract(c) - 0.5);\n"
+    "  float d = 0.5 - max(a.x, a.y);\n"  // to the nearest line, in cells
+    // The pixel's footprint in cells, about as the mip level is chosen: the longer of its steps.
+    "  vec2 fw = fwidth(c);\n"
+    "  float w = max(0.75 * max(fw.x, fw.y), uGridMean.w);\n"
+    // The core as a ramp about its half height (hw); spread wider than the line, it dims by as much.
+    // Its height falls as 1 / width once the footprint is wider than the line: the same 2 hw / edge.
+    "  float hw = uGridShape.y;\n"
+    "  float r = 1.0 / (uGridShape.z + 1.5 * w);\n"
+    "  float core = clamp((max(hw, 0.75 * w) - d) * r + 0.5, 0.0, 1.0) * min(2.0 * hw * r, 1.0);\n"
+    // The glow's gaussian widened by the footprint, keeping its light; exp(-t) as (1 - t/8)^8.
+    "  float g = max(d - uGridFill.w, 0.0) * uGridShape.w;\n"
+    "  float s = w * uGridGlow.w;\n"
+    "  float amp = inversesqrt(1.0 + s * s);\n"
+    "  float e = max(1.0 - 0.75 * g * g * amp * amp, 0.0);\n"
+    "  e *= e; e *= e; e *= e;\n"
+    "  float glow = amp * e * (1.0 - core);\n"
+    "  vec3 tex = mix(mix(uGridFill.rgb, uGridGlow.rgb, glow * 0.8), uGridLine.rgb, core);\n"
+    "  tex = mix(tex, uGridMean.rgb, smoothstep(0.12, 0.45, w));\n"
+    "  fragColour = vec4(tex * vScale.rgb + vOffset, vScale.a);\n"
     "}\n";
 
 // Unlit: texture × colour + emission, with the fog folded into a per-vertex scale and offset of
@@ -401,7 +442,7 @@ constexpr std::string_view kStarFragment =
 
 ShaderSource shaderSource(ShaderKind kind) {
   switch (kind) {
-    case ShaderKind::Tunnel: return {"tunnel", kTunnelVertex, kScaledTexelFragment};
+    case ShaderKind::Tunnel: return {"tunnel", kTunnelVertex, kTunnelFragment};
     case ShaderKind::Lit: return {"lit", kSceneVertex, kLitFragment};
     case ShaderKind::Ball: return {"ball", kSceneVertex, kBallFragment};
     case ShaderKind::Particle: return particleShaderSource();
@@ -414,6 +455,7 @@ ShaderSource shaderSource(ShaderKind kind) {
 ShaderSource fallbackShaderSource() { return {"fallback", kFallbackVertex, kFallbackFragment}; }
 ShaderSource particleShaderSource() { return {"particle", kParticleVertex, kParticleFragment}; }
 ShaderSource uiShaderSource() { return {"ui", kUiVertex, kUiFragment}; }
+ShaderSource texturedTunnelShaderSource() { return {"tunnel (textured)", kTunnelVertex, kScaledTexelFragment}; }
 ShaderSource skyShaderSource() { return {"sky", kSkyVertex, kSkyFragment}; }
 ShaderSource starShaderSource() { return {"stars", kStarVertex, kStarFragment}; }
 

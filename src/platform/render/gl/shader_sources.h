@@ -17,6 +17,8 @@ struct ShaderSource {
 [[nodiscard]] ShaderSource fallbackShaderSource();
 [[nodiscard]] ShaderSource particleShaderSource();
 [[nodiscard]] ShaderSource uiShaderSource();
+// The tunnel for a texture that is not a grid tile: the texture read.
+[[nodiscard]] ShaderSource texturedTunnelShaderSource();
 [[nodiscard]] ShaderSource skyShaderSource();
 [[nodiscard]] ShaderSource starShaderSource();
 
