@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/core/log.h"
+
 namespace engine::render::gl {
 namespace {
 
@@ -74,6 +76,17 @@ std::unique_ptr<GlProgram> GlProgram::build(const ShaderSource& source, bool des
 
 GlProgram::~GlProgram() {
   if (id_) glDeleteProgram(id_);
+}
+
+const GlProgram* LazyProgram::get(bool desktop) const {
+  if (!built_) {
+    built_ = true;
+    const ShaderSource source = source_();
+    std::string error;
+    program_ = GlProgram::build(source, desktop, error);
+    if (!program_) log::error("shader '{}' failed, {}: {}", source.name, withoutIt_, error);
+  }
+  return program_.get();
 }
 
 }  // namespace engine::render::gl

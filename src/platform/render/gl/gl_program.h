@@ -53,4 +53,19 @@ class GlProgram {
   std::array<GLint, static_cast<std::size_t>(Uniform::Count)> locations_{};
 };
 
+// A program built the first time it is asked for, so a launch compiles only what its frames draw
+// (and the software renderer keeps no program a game never uses). A failure is logged once, with
+// what the caller does without it, and leaves it null.
+class LazyProgram {
+ public:
+  LazyProgram(ShaderSource (*source)(), std::string_view withoutIt) : source_(source), withoutIt_(withoutIt) {}
+  [[nodiscard]] const GlProgram* get(bool desktop) const;
+
+ private:
+  ShaderSource (*source_)();
+  std::string_view withoutIt_;
+  mutable bool built_ = false;
+  mutable std::unique_ptr<GlProgram> program_;
+};
+
 }  // namespace engine::render::gl

@@ -67,10 +67,6 @@ void applyBlend(BlendMode mode) {
 
 SceneRenderer::SceneRenderer(ShaderLibrary& shaders) : shaders_(shaders) {
   makeSky();
-  std::string error;
-  texturedTunnel_ = GlProgram::build(texturedTunnelShaderSource(), shaders_.desktop(), error);
-  if (!texturedTunnel_) log::error("shader 'tunnel (textured)' failed, only grid tiles show on the tunnel: {}", error);
-
   glGenBuffers(1, &frameUbo_);
   glBindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
   glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
@@ -104,12 +100,6 @@ SceneRenderer::SceneRenderer(ShaderLibrary& shaders) : shaders_(shaders) {
 }
 
 void SceneRenderer::makeSky() {
-  std::string error;
-  sky_ = GlProgram::build(skyShaderSource(), shaders_.desktop(), error);
-  if (!sky_) log::error("shader 'sky' failed, showing the clear colour instead: {}", error);
-  stars_ = GlProgram::build(starShaderSource(), shaders_.desktop(), error);
-  if (!stars_) log::error("shader 'stars' failed, the sky shows none: {}", error);
-
   // One triangle over the whole screen: a tile it covers wholly is shaded without edge tests.
   const glm::vec2 screen[3] = {{-1.0f, -1.0f}, {3.0f, -1.0f}, {-1.0f, 3.0f}};
   glGenVertexArrays(1, &skyVao_);
@@ -282,11 +272,12 @@ void SceneRenderer::drawCamera(const Camera& cam, glm::ivec2 viewport, const Fog
 }
 
 void SceneRenderer::drawSky(const glm::mat4& viewProjection) {
-  if (!sky_) return;
-  glUseProgram(sky_->id());
+  const GlProgram* sky = sky_.get(shaders_.desktop());
+  if (!sky) return;
+  glUseProgram(sky->id());
   ++stats_.programSwitches;
   const glm::mat4 inverse = glm::inverse(viewProjection);
-  glUniformMatrix4fv(sky_->location(Uniform::Transform), 1, GL_FALSE, glm::value_ptr(inverse));
+  glUniformMatrix4fv(sky->location(Uniform::Transform), 1, GL_FALSE, glm::value_ptr(inverse));
   // At the far plane, where the cleared depth still is: only the pixels no solid covers.
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -300,7 +291,8 @@ void SceneRenderer::drawSky(const glm::mat4& viewProjection) {
 }
 
 void SceneRenderer::drawStars(const glm::mat4& viewProjection, const glm::vec3& cameraPos) {
-  if (!stars_) return;
+  const GlProgram* stars = stars_.get(shaders_.desktop());
+  if (!stars) return;
   // Only the stars in view go to the vertex stage; a star one metre out is where the shader puts it.
   const Frustum frustum(viewProjection);
   starVertices_.clear();
@@ -324,7 +316,7 @@ void SceneRenderer::drawStars(const glm::mat4& viewProjection, const glm::vec3& 
   // Orphaned each frame so the driver need not wait for last frame's draw.
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(starVboBytes_), nullptr, GL_STREAM_DRAW);
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), starVertices_.data());
-  glUseProgram(stars_->id());
+  glUseProgram(stars->id());
   ++stats_.programSwitches;
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
@@ -391,7 +383,8 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
 const GlProgram& SceneRenderer::programFor(const Material& m) const {
   // A tunnel works its grid out from the tile's style; any other texture on it is read.
   const bool grid = m.mainTexture && m.mainTexture->grid;
-  if (m.shader == ShaderKind::Tunnel && !grid && texturedTunnel_ && !shaders_.usesFallback(m.shader)) return *texturedTunnel_;
+  if (m.shader == ShaderKind::Tunnel && !grid && !shaders_.usesFallback(m.shader))
+    if (const GlProgram* textured = texturedTunnel_.get(shaders_.desktop())) return *textured;
   return shaders_.program(m.shader);
 }
 

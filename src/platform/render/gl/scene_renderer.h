@@ -104,7 +104,9 @@ class SceneRenderer {
     glm::vec4 star;    // direction; w: angular radius
     glm::vec3 corner;  // x, y in [-1, 1]; brightness
   };
-  std::unique_ptr<GlProgram> sky_, stars_, texturedTunnel_;
+  LazyProgram sky_{skyShaderSource, "showing the clear colour instead"};
+  LazyProgram stars_{starShaderSource, "the sky shows none"};
+  LazyProgram texturedTunnel_{texturedTunnelShaderSource, "only grid tiles show on the tunnel"};
   GLuint skyVao_ = 0, skyVbo_ = 0;
   GLuint starVao_ = 0, starVbo_ = 0, starIbo_ = 0;
   std::size_t starQuadCapacity_ = 0;
