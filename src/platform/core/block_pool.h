@@ -1,10 +1,9 @@
 #pragma once
 // Recycled memory for small objects made and dropped during play (tweens, the callables too large
-// to sit inside a delegate, routines' frames): a freed block goes on a free list of its size
-// class and the next request of that class takes it back, so once a game has warmed up, starting
-// a tween or a routine allocates nothing. Shared by every thread under one lock; never given back
-// to the system, and never destroyed, so an object outliving every scene still has somewhere to
-// return to.
+// to sit inside a delegate, routines' frames), from the standard library's synchronised pool: a
+// freed block is kept for the next request of its size, so once a game has warmed up, starting a
+// tween or a routine allocates nothing. Shared by every thread; never given back to the system,
+// and never destroyed, so an object outliving every scene still has somewhere to return to.
 #include <cstddef>
 #include <new>
 
