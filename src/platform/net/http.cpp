@@ -23,7 +23,7 @@ constexpr int kIdlePollMs = 1000;  // the wake-up ends a poll early; this only b
 constexpr long kMaxRedirects = 5;
 constexpr const char* kUserAgent = "kestrune/1.0";
 
-// Only reached once a client found the library (see HttpClient's constructor).
+// Only reached on the network thread once it has loaded the library (Impl::begin).
 const CurlLibrary& curl() { return *curlLibrary(); }
 
 // A zero or negative limit would mean "wait forever" to libcurl, and a player must always get an

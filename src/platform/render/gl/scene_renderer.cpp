@@ -410,8 +410,12 @@ void SceneRenderer::bindGrid(const Material& m, const GlProgram& p) {
 }
 
 void SceneRenderer::bindMaterial(const Material& m, const GlProgram& p) {
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, cache_.texture(m.mainTexture));
+  // A tunnel that works its grid out from the tile's style never reads the tile: it is not uploaded.
+  const bool workedOut = p.location(Uniform::GridShape) >= 0 && m.mainTexture && m.mainTexture->grid;
+  if (!workedOut) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, cache_.texture(m.mainTexture));
+  }
   glUniform4fv(p.location(Uniform::Colour), 1, glm::value_ptr(m.colour));
   glUniform4f(p.location(Uniform::Emission), m.emission.r, m.emission.g, m.emission.b, m.edgeWidth);
   glUniform4f(p.location(Uniform::TexST), m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y);
