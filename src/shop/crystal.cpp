@@ -67,7 +67,7 @@ void RunCrystals::sync() {
 
 void CrystalSpawner::Start() {
   spots_.reserve(static_cast<std::size_t>(std::max({layout.trailLength, layout.openingTrailLength, 0})));
-  ready_.copies.reserve(static_cast<std::size_t>(std::max(readyCopies, 0)));
+  ready_.reserve(static_cast<std::size_t>(std::max(readyCopies, 0)));
   if (!crystalPrefab) engine::log::warn("CrystalSpawner on '{}' has no crystal template: runs carry no crystals", node().name());
 }
 
@@ -122,7 +122,7 @@ void CrystalSpawner::furnish(LevelBlock& block, bool firstOfRun) {
     shop::layoutTrail(block.BlockLength(), obstacles_, layout, scene().random(), std::nullopt, way_, spots_);
   }
   for (const glm::vec3& p : spots_) {
-    engine::Node* crystal = placeCrystal(block);
+    engine::Node* crystal = ready_.place(scene(), *crystalPrefab, &block.node());
     crystal->setLocalPosition(p);
     // Its own y axis along the radius, towards the tunnel's axis: the template spins about it.
     const float degrees = glm::degrees(std::atan2(p.x, -p.y));
@@ -133,18 +133,13 @@ void CrystalSpawner::furnish(LevelBlock& block, bool firstOfRun) {
 bool CrystalSpawner::prepareAhead(const LevelManager& level) {
   // Never in a frame that already copied or made blocks: one copy's cost at a time.
   if (level.lastPreparedCopies > 0 || level.lastGeneratedBlocks > 0) return false;
-  if (ready_.copies.size() >= static_cast<std::size_t>(std::max(readyCopies, 0))) return false;
-  ready_.copies.push_back(scene().prepareCopy(*crystalPrefab));
+  if (ready_.size() >= static_cast<std::size_t>(std::max(readyCopies, 0))) return false;
+  ready_.prepare(scene(), *crystalPrefab);
   lastPreparedCopies = 1;
   return true;
 }
 
-engine::Node* CrystalSpawner::placeCrystal(LevelBlock& block) {
-  if (ready_.copies.empty()) return scene().instantiate(*crystalPrefab, &block.node());
-  engine::Node* crystal = scene().place(std::move(ready_.copies.back()), &block.node());
-  ready_.copies.pop_back();
-  return crystal;
-}
+
 
 void CrystalSpawner::gatherObstacles(const engine::Node& block, std::vector<engine::physics::ColliderComponent*>& scratch,
                                      shop::BlockObstacles& out) {

@@ -89,21 +89,14 @@ class CrystalSpawner : public engine::ComponentOf<CrystalSpawner> {
   // Lays the block's crystals; the run's first block always gets a trail, on the lane the ball
   // starts on, so a new player meets crystals before any obstacle.
   void furnish(LevelBlock& block, bool firstOfRun = false);
-  [[nodiscard]] std::size_t readyCount() const { return ready_.copies.size(); }
+  [[nodiscard]] std::size_t readyCount() const { return ready_.size(); }
 
  private:
   // One more copy ahead when the frame did no other copying; whether it made one.
   bool prepareAhead(const LevelManager& level);
-  engine::Node* placeCrystal(LevelBlock& block);
 
-  // Copies made ahead (not yet part of the scene). A copy of the spawner starts without any.
-  struct ReadyCopies {
-    std::vector<engine::Scene::PreparedCopy> copies;
-    ReadyCopies() = default;
-    ReadyCopies(const ReadyCopies&) {}
-    ReadyCopies& operator=(const ReadyCopies&) { return *this; }
-  };
-  ReadyCopies ready_;
+  // Copies made ahead (not yet part of the scene).
+  engine::ReadyCopies ready_;
   engine::Handle<LevelBlock> lastSeen_;
   shop::BlockObstacles obstacles_;
   shop::WayThrough way_;

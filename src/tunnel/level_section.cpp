@@ -39,7 +39,7 @@ void LevelSection::Initialise(engine::render::MeshWidening& widening) {
   }
   for (const LevelBlock* block : blocks)
     if (block) InitBlock(*block, widening);
-  ready_.perChild.resize(blockPool->childCount());
+  ready_.resize(blockPool->childCount());
 }
 
 void LevelSection::InitBlock(const LevelBlock& blockPrefab, engine::render::MeshWidening& widening) {
@@ -77,11 +77,11 @@ std::size_t LevelSection::readyTarget(std::size_t index) const {
 
 bool LevelSection::PrepareAhead() {
   if (!prepared()) return false;
-  for (std::size_t i = 0; i < ready_.perChild.size(); ++i) {
-    auto& waiting = ready_.perChild[i];
+  for (std::size_t i = 0; i < ready_.size(); ++i) {
+    engine::ReadyCopies& waiting = ready_[i];
     if (waiting.size() >= readyTarget(i)) continue;
-    if (waiting.capacity() < readyTarget(i)) waiting.reserve(readyTarget(i));
-    waiting.push_back(scene().prepareCopy(*blockPool->child(i)));
+    waiting.reserve(readyTarget(i));
+    waiting.prepare(scene(), *blockPool->child(i));
     return true;
   }
   return false;
@@ -101,14 +101,7 @@ LevelBlock* LevelSection::GenerateBlock(float zPos) {
   }
   const engine::Node& prefab = *blockPool->child(static_cast<std::size_t>(index));
 
-  // A copy made ahead is placed as a fresh one would be: its creation steps run now.
-  engine::Node* copy = nullptr;
-  if (auto& waiting = ready_.perChild[static_cast<std::size_t>(index)]; !waiting.empty()) {
-    copy = scene().place(std::move(waiting.back()), activeBlocks);
-    waiting.pop_back();
-  } else {
-    copy = scene().instantiate(prefab, activeBlocks);
-  }
+  engine::Node* copy = ready_[static_cast<std::size_t>(index)].place(scene(), prefab, activeBlocks);
   copy->setPosition(glm::vec3(0.0f, 0.0f, zPos));
   if (randomiseRotation) {
     const int r = scene().random().range(0, 8);

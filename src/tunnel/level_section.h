@@ -57,7 +57,7 @@ class LevelSection : public engine::ComponentOf<LevelSection> {
   bool PrepareAhead();
   // Copies made ahead and waiting for pool child `index`.
   [[nodiscard]] std::size_t readyCopies(std::size_t index) const {
-    return index < ready_.perChild.size() ? ready_.perChild[index].size() : 0;
+    return index < ready_.size() ? ready_[index].size() : 0;
   }
   [[nodiscard]] bool IsSectionCompleted() const { return sectionLength <= static_cast<float>(blockCount); }
 
@@ -73,15 +73,8 @@ class LevelSection : public engine::ComponentOf<LevelSection> {
   // one frame, where a random block may come up more than once.
   [[nodiscard]] std::size_t readyTarget(std::size_t index) const;
 
-  // Per pool child, copies made ahead of need (not yet part of the scene). A copy of the section
-  // starts without any: they belong to this section's pool.
-  struct ReadyCopies {
-    std::vector<std::vector<engine::Scene::PreparedCopy>> perChild;
-    ReadyCopies() = default;
-    ReadyCopies(const ReadyCopies&) {}
-    ReadyCopies& operator=(const ReadyCopies&) { return *this; }
-  };
-  ReadyCopies ready_;
+  // Per pool child, copies made ahead of need (not yet part of the scene).
+  std::vector<engine::ReadyCopies> ready_;
 };
 
 }  // namespace Varnel::Kestrune

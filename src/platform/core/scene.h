@@ -185,6 +185,33 @@ class Scene {
   StepObserver stepEndObserver_;
 };
 
+// A stock of copies of one template made ahead of need, in frames with time to spare, and placed
+// when one is wanted. Copying a component that holds one leaves the copy's stock empty: copies
+// made ahead belong to the holder they were made for.
+class ReadyCopies {
+ public:
+  ReadyCopies() = default;
+  ReadyCopies(const ReadyCopies&) {}
+  ReadyCopies& operator=(const ReadyCopies&) { return *this; }
+  ReadyCopies(ReadyCopies&&) noexcept = default;
+  ReadyCopies& operator=(ReadyCopies&&) noexcept = default;
+
+  [[nodiscard]] std::size_t size() const { return copies_.size(); }
+  void reserve(std::size_t n) { copies_.reserve(n); }
+  void prepare(Scene& scene, const Node& original) { copies_.push_back(scene.prepareCopy(original)); }
+  // A copy made ahead, or a fresh copy of `original` when none waits, placed under `parent`; its
+  // creation steps run now either way.
+  Node* place(Scene& scene, const Node& original, Node* parent) {
+    if (copies_.empty()) return scene.instantiate(original, parent);
+    Node* placed = scene.place(std::move(copies_.back()), parent);
+    copies_.pop_back();
+    return placed;
+  }
+
+ private:
+  std::vector<Scene::PreparedCopy> copies_;
+};
+
 }  // namespace engine
 
 #include "platform/core/scene_inl.h"
