@@ -10,6 +10,7 @@
 #include "platform/core/input.h"
 #include "platform/core/log.h"
 #include "platform/core/startup_trace.h"
+#include "platform/window/rasteriser_threads.h"
 
 namespace engine::window {
 namespace {
@@ -43,6 +44,8 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   std::unique_ptr<Window> self(new Window());
   if (!displayAvailable(error)) return nullptr;
   SDL_SetMainReady();
+  // Before the video starts: the GL driver may read it as soon as it is loaded.
+  chooseSoftwareRasteriserThreads();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return nullptr;
