@@ -32,7 +32,7 @@ constexpr float kUnreadClear = 15.0f;
 // How far the tunnel may slide between a collider's placement and the bot's next look.
 constexpr float kPlacementSlack = 5.0f;
 
-bool isMoving(const engine::physics::SphereHit& hit) {
+bool isMoving(const engine::physics::SphereReach& hit) {
   const auto* collider = dynamic_cast<const engine::physics::ColliderComponent*>(hit.owner);
   return collider && collider->moving;
 }
@@ -125,7 +125,7 @@ void TunnelScanner::cast(const engine::physics::PhysicsWorld& world, engine::phy
   const glm::quat turn = glm::angleAxis(glm::radians(angleStep() * static_cast<float>(i)), glm::vec3(0, 0, 1));
   glm::vec3 origin = turn * ballLocal;
   origin.z = from;
-  const auto hit = world.sphereCast(origin, radius, glm::vec3(0.0f, 0.0f, 1.0f), end - from, mask);
+  const auto hit = world.sphereReach(origin, radius, glm::vec3(0.0f, 0.0f, 1.0f), end - from, mask);
   float reading = distance + from + (hit ? hit->distance : end - from);
   const bool moving = hit && isMoving(*hit);
   if (moving) reading -= kMovingReachMetres;
