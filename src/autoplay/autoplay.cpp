@@ -51,6 +51,7 @@ TunnelScanner::TunnelScanner(Settings settings) : settings_(settings) {
   settings_.angles = std::max(settings_.angles, 4);
   settings_.castsPerFrame = std::clamp(settings_.castsPerFrame, 1, settings_.angles);
   order_.reserve(static_cast<std::size_t>(settings_.angles));
+  chosen_.reserve(static_cast<std::size_t>(settings_.angles));
   reset();
 }
 
@@ -98,15 +99,18 @@ void TunnelScanner::scan(const engine::physics::PhysicsWorld& world, engine::phy
       }
     }
     // Then the clear angles whose sweep has fallen furthest behind the range.
+    chosen_.assign(static_cast<std::size_t>(n), 0);
+    for (const int i : order_) chosen_[static_cast<std::size_t>(i)] = 1;
     while (static_cast<int>(order_.size()) < budget) {
       int stalest = -1;
       for (int i = 0; i < n; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        if (kind_[k] != kClear || std::find(order_.begin(), order_.end(), i) != order_.end()) continue;
+        if (kind_[k] != kClear || chosen_[k]) continue;
         if (stalest < 0 || clearUntil_[k] < clearUntil_[static_cast<std::size_t>(stalest)]) stalest = i;
       }
       if (stalest < 0) break;
       order_.push_back(stalest);
+      chosen_[static_cast<std::size_t>(stalest)] = 1;
     }
   }
   for (const int i : order_) cast(world, mask, ballLocal, ballRadius, distance, i);
