@@ -116,4 +116,31 @@ bool sweepMisses(const btCollisionObject& object, const btVector3& from, const b
   return gap > kSweepContact + kSettledBand;
 }
 
+double earliestContact(const btCollisionObject& object, const btVector3& from, const btVector3& to, double radius) {
+  const Vec travel = vec(to) - vec(from);
+  const double length = ::engine::physics::detail::length(travel);
+  if (!(length > 0.0)) return 0.0;
+  const Vec along = (1.0 / length) * travel;
+  // The shape's nearest reach along the sweep: the sphere's centre must come within the contact
+  // distance of it (plus the radii) before anything can be met.
+  const btCollisionShape* shape = object.getCollisionShape();
+  const btTransform& t = object.getWorldTransform();
+  double nearest = 0.0;
+  switch (shape->getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const Box b = boxOf(*static_cast<const btBoxShape*>(shape), t);
+      nearest = dot(along, b.center);
+      for (int i = 0; i < 3; ++i) nearest -= std::abs(dot(along, b.axis[i])) * (b.core[i] + b.margin);
+      break;
+    }
+    case SPHERE_SHAPE_PROXYTYPE:
+      nearest = dot(along, vec(t.getOrigin())) - static_cast<const btSphereShape*>(shape)->getRadius();
+      break;
+    default:
+      return 0.0;
+  }
+  const double ahead = nearest - dot(along, vec(from)) - radius - kSweepContact - kSettledBand;
+  return std::max(ahead / length, 0.0);
+}
+
 }  // namespace engine::physics::detail

@@ -23,4 +23,10 @@ inline constexpr double kSettledBand = 0.02;
 [[nodiscard]] bool sweepMisses(const btCollisionObject& object, const btVector3& from, const btVector3& to,
                                double radius);
 
+// A fraction of the sweep from `from` to `to` before which the sphere certainly stays further from
+// the collider than Bullet's contact distance: Bullet reports no hit on it sooner. 0 when it may
+// touch at once, or for shapes this does not model.
+[[nodiscard]] double earliestContact(const btCollisionObject& object, const btVector3& from, const btVector3& to,
+                                     double radius);
+
 }  // namespace engine::physics::detail

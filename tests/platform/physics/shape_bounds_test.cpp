@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace engine::physics::detail {
@@ -43,12 +44,14 @@ class Reference {
     world_.contactTest(&probe_, result);
     return result.hit;
   }
-  bool sweepHits(const btVector3& from, const btVector3& to, float radius) {
+  // The fraction of the sweep at which it first hits, if it does.
+  std::optional<float> sweepHit(const btVector3& from, const btVector3& to, float radius) {
     probeShape_.setUnscaledRadius(radius);
     btCollisionWorld::ClosestConvexResultCallback result(from, to);
     world_.convexSweepTest(&probeShape_, btTransform(btQuaternion::getIdentity(), from),
                            btTransform(btQuaternion::getIdentity(), to), result);
-    return result.hasHit();
+    if (!result.hasHit()) return std::nullopt;
+    return result.m_closestHitFraction;
   }
 
  private:
@@ -113,8 +116,8 @@ TEST_F(ShapeBounds, ASettledOverlapIsBulletsOwnAnswer) {
   std::printf("%d overlapping, %d clear, %d left to Bullet\n", overlapping, clear, unsettled);
 }
 
-TEST_F(ShapeBounds, ASweepItCallsAMissMissesInBulletToo) {
-  int culled = 0, bulletMisses = 0, hits = 0;
+TEST_F(ShapeBounds, ASweepMissesOrHitsNoSoonerThanItSays) {
+  int culled = 0, bulletMisses = 0, hits = 0, hitsBounded = 0;
   for (int i = 0; i < 20000; ++i) {
     if (i % 20 == 0) placeRandom();
     const float radius = uniform(0.05f, 1.0f);
@@ -125,8 +128,14 @@ TEST_F(ShapeBounds, ASweepItCallsAMissMissesInBulletToo) {
     const btVector3 to = from + direction.normalized() * uniform(0.5f, 120.0f);
     // A sweep that starts overlapping is the contact test's business, not the sweep's.
     if (*signedGap(reference_.object(), from, radius) <= kSettledBand) continue;
-    const bool bullet = reference_.sweepHits(from, to, radius);
+    const std::optional<float> hit = reference_.sweepHit(from, to, radius);
+    const bool bullet = hit.has_value();
     const bool misses = sweepMisses(reference_.object(), from, to, radius);
+    const double earliest = earliestContact(reference_.object(), from, to, radius);
+    if (hit) {
+      EXPECT_GE(*hit, earliest) << "case " << i;
+      hitsBounded += earliest > 0.0 ? 1 : 0;
+    }
     hits += bullet ? 1 : 0;
     bulletMisses += bullet ? 0 : 1;
     culled += misses ? 1 : 0;
@@ -135,6 +144,7 @@ TEST_F(ShapeBounds, ASweepItCallsAMissMissesInBulletToo) {
     }
   }
   EXPECT_GT(hits, 2000);
+  EXPECT_GT(hitsBounded, hits / 2);
   // Most of the sweeps that miss are told apart without Bullet's distance algorithm.
   EXPECT_GT(culled, bulletMisses / 2);
   std::printf("%d hits, %d misses, %d of them settled without Bullet\n", hits, bulletMisses, culled);
