@@ -271,16 +271,15 @@ class WorldImpl {
   }
 
   // Bullet's sweep, offered only the colliders it could meet sooner than its closest hit so far:
-  // one the swept sphere certainly stays clear of, or cannot reach before that hit, would be tested
-  // for nothing, and a test that finds no nearer hit changes nothing.
+  // one the swept sphere cannot come near before that hit, or at all, would be tested for nothing,
+  // and a test that finds no nearer hit changes nothing.
   struct ReachableSweep : btCollisionWorld::ClosestConvexResultCallback {
     ReachableSweep(const btVector3& from, const btVector3& to, double sweptRadius)
         : ClosestConvexResultCallback(from, to), radius(sweptRadius) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
       const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      return earliestContact(*object, m_convexFromWorld, m_convexToWorld, radius) < m_closestHitFraction &&
-             !sweepMisses(*object, m_convexFromWorld, m_convexToWorld, radius);
+      return earliestContact(*object, m_convexFromWorld, m_convexToWorld, radius) < m_closestHitFraction;
     }
     double radius;
   };

@@ -1,7 +1,10 @@
 #include "platform/physics/shape_bounds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace engine::physics::detail {
 
@@ -16,10 +19,7 @@ struct Vec {
 };
 Vec vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec operator*(double s, Vec a) { return {s * a.x, s * a.y, s * a.z}; }
 double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double length(Vec a) { return std::sqrt(dot(a, a)); }
 
 // A box as Bullet holds it: a core box rounded by its margin.
@@ -53,33 +53,68 @@ double boxDistance(const Box& b, Vec p) {
   return (outside > 0.0 ? std::sqrt(outside) : std::min(inside, 0.0)) - b.margin;
 }
 
-// A lower bound on the gap between the capsule round segment p0-p1 and the box, from the
-// separating axes of a segment and a box (the box's faces and the segment crossed with its edges):
-// along any unit axis, the gap between the two shadows is no more than the true distance.
-double capsuleBoxGapBound(const Box& b, Vec p0, Vec p1, double radius) {
-  const double reach[3] = {b.core[0] + b.margin, b.core[1] + b.margin, b.core[2] + b.margin};
-  auto gapAlong = [&](Vec axis) {
-    const double a0 = dot(axis, p0), a1 = dot(axis, p1);
-    const double c = dot(axis, b.center);
-    double r = 0.0;
-    for (int i = 0; i < 3; ++i) r += std::abs(dot(axis, b.axis[i])) * reach[i];
-    return std::max(std::min(a0, a1) - (c + r), (c - r) - std::max(a0, a1)) - radius;
-  };
-  double best = -1e300;
-  const Vec travel = p1 - p0;
-  for (int i = 0; i < 3; ++i) {
-    best = std::max(best, gapAlong(b.axis[i]));
-    const Vec n = cross(travel, b.axis[i]);
-    if (const double len = length(n); len > 1e-9) best = std::max(best, gapAlong((1.0 / len) * n));
-  }
-  return best;
+// The first t in [lo, hi] at which a*t^2 + 2*c*t + d drops to `limit` or below, given that it is
+// above it at lo; or nothing.
+std::optional<double> firstBelow(double a, double c, double d, double limit, double lo, double hi) {
+  if (!(a > 0.0)) return std::nullopt;  // flat: it stays above
+  const double disc = c * c - a * (d - limit);
+  if (disc < 0.0) return std::nullopt;
+  const double t = (-c - std::sqrt(disc)) / a;
+  if (t < lo || t > hi) return std::nullopt;
+  return t;
 }
 
-double pointSegmentDistance(Vec p, Vec a, Vec b) {
-  const Vec ab = b - a;
-  const double len2 = dot(ab, ab);
-  const double t = len2 > 0.0 ? std::clamp(dot(p - a, ab) / len2, 0.0, 1.0) : 0.0;
-  return length(p - (a + t * ab));
+// The first t in [0, 1] at which the point p0 + t (p1 - p0) comes within `reach` of the core box.
+// Along the segment the squared distance to it is one quadratic between the points where the
+// segment crosses a face's plane, so each stretch is solved in turn.
+double firstWithinBox(const Box& b, Vec p0, Vec p1, double reach) {
+  double q0[3], dq[3];
+  const Vec d0 = p0 - b.center, travel = p1 - p0;
+  for (int i = 0; i < 3; ++i) {
+    q0[i] = dot(d0, b.axis[i]);
+    dq[i] = dot(travel, b.axis[i]);
+  }
+  std::array<double, 8> cuts{};
+  int n = 0;
+  cuts[static_cast<std::size_t>(n++)] = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    if (dq[i] == 0.0) continue;
+    for (const double face : {-b.core[i], b.core[i]}) {
+      const double t = (face - q0[i]) / dq[i];
+      if (t > 0.0 && t < 1.0) cuts[static_cast<std::size_t>(n++)] = t;
+    }
+  }
+  cuts[static_cast<std::size_t>(n++)] = 1.0;
+  // At most eight: an insertion sort.
+  for (int k = 1; k < n; ++k)
+    for (int j = k; j > 0 && cuts[static_cast<std::size_t>(j)] < cuts[static_cast<std::size_t>(j - 1)]; --j)
+      std::swap(cuts[static_cast<std::size_t>(j)], cuts[static_cast<std::size_t>(j - 1)]);
+  const double limit = reach * reach;
+  for (int k = 0; k + 1 < n; ++k) {
+    const double lo = cuts[static_cast<std::size_t>(k)], hi = cuts[static_cast<std::size_t>(k + 1)];
+    // The quadratic of this stretch, from the faces its middle lies outside of.
+    const double mid = 0.5 * (lo + hi);
+    double a = 0.0, c = 0.0, d = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      const double q = q0[i] + mid * dq[i];
+      if (std::abs(q) <= b.core[i]) continue;
+      const double offset = q0[i] - (q > 0.0 ? b.core[i] : -b.core[i]);
+      a += dq[i] * dq[i];
+      c += offset * dq[i];
+      d += offset * offset;
+    }
+    if (a * lo * lo + 2.0 * c * lo + d <= limit) return lo;
+    if (const auto t = firstBelow(a, c, d, limit, lo, hi)) return *t;
+  }
+  return std::numeric_limits<double>::infinity();
+}
+
+// The same for a sphere's centre `center`.
+double firstWithinPoint(Vec center, Vec p0, Vec p1, double reach) {
+  const Vec travel = p1 - p0, offset = p0 - center;
+  const double a = dot(travel, travel), c = dot(offset, travel), d = dot(offset, offset);
+  if (d <= reach * reach) return 0.0;
+  return firstBelow(a, c, d, reach * reach, 0.0, 1.0).value_or(std::numeric_limits<double>::infinity());
 }
 
 }  // namespace
@@ -98,49 +133,22 @@ std::optional<double> signedGap(const btCollisionObject& object, const btVector3
   }
 }
 
-bool sweepMisses(const btCollisionObject& object, const btVector3& from, const btVector3& to, double radius) {
-  const btCollisionShape* shape = object.getCollisionShape();
-  const btTransform& t = object.getWorldTransform();
-  double gap = 0.0;
-  switch (shape->getShapeType()) {
-    case BOX_SHAPE_PROXYTYPE:
-      gap = capsuleBoxGapBound(boxOf(*static_cast<const btBoxShape*>(shape), t), vec(from), vec(to), radius);
-      break;
-    case SPHERE_SHAPE_PROXYTYPE:
-      gap = pointSegmentDistance(vec(t.getOrigin()), vec(from), vec(to)) -
-            static_cast<const btSphereShape*>(shape)->getRadius() - radius;
-      break;
-    default:
-      return false;
-  }
-  return gap > kSweepContact + kSettledBand;
-}
-
 double earliestContact(const btCollisionObject& object, const btVector3& from, const btVector3& to, double radius) {
-  const Vec travel = vec(to) - vec(from);
-  const double length = ::engine::physics::detail::length(travel);
-  if (!(length > 0.0)) return 0.0;
-  const Vec along = (1.0 / length) * travel;
-  // The shape's nearest reach along the sweep: the sphere's centre must come within the contact
-  // distance of it (plus the radii) before anything can be met.
+  // Where the swept sphere's centre comes within the contact distance, the band and both radii.
+  const double reach = radius + kSweepContact + kSettledBand;
   const btCollisionShape* shape = object.getCollisionShape();
   const btTransform& t = object.getWorldTransform();
-  double nearest = 0.0;
   switch (shape->getShapeType()) {
     case BOX_SHAPE_PROXYTYPE: {
       const Box b = boxOf(*static_cast<const btBoxShape*>(shape), t);
-      nearest = dot(along, b.center);
-      for (int i = 0; i < 3; ++i) nearest -= std::abs(dot(along, b.axis[i])) * (b.core[i] + b.margin);
-      break;
+      return firstWithinBox(b, vec(from), vec(to), reach + b.margin);
     }
     case SPHERE_SHAPE_PROXYTYPE:
-      nearest = dot(along, vec(t.getOrigin())) - static_cast<const btSphereShape*>(shape)->getRadius();
-      break;
+      return firstWithinPoint(vec(t.getOrigin()), vec(from), vec(to),
+                              reach + static_cast<const btSphereShape*>(shape)->getRadius());
     default:
       return 0.0;
   }
-  const double ahead = nearest - dot(along, vec(from)) - radius - kSweepContact - kSettledBand;
-  return std::max(ahead / length, 0.0);
 }
 
 }  // namespace engine::physics::detail

@@ -17,15 +17,9 @@ inline constexpr double kSettledBand = 0.02;
 // deep. Nothing for shapes this does not model.
 [[nodiscard]] std::optional<double> signedGap(const btCollisionObject& object, const btVector3& center, double radius);
 
-// True when a sphere of `radius` swept from `from` to `to` certainly stays further from the
-// collider's shape than the distance at which Bullet's sweep reports a contact: the sweep would
-// not hit it. False when it may.
-[[nodiscard]] bool sweepMisses(const btCollisionObject& object, const btVector3& from, const btVector3& to,
-                               double radius);
-
-// A fraction of the sweep from `from` to `to` before which the sphere certainly stays further from
-// the collider than Bullet's contact distance: Bullet reports no hit on it sooner. 0 when it may
-// touch at once, or for shapes this does not model.
+// The fraction of the sweep from `from` to `to` at which a sphere of `radius` first comes within
+// Bullet's contact distance of the collider (and the band): Bullet's sweep reports no hit on it
+// sooner. Infinite when it never does, so the sweep certainly misses; 0 for shapes not modelled.
 [[nodiscard]] double earliestContact(const btCollisionObject& object, const btVector3& from, const btVector3& to,
                                      double radius);
 

@@ -129,24 +129,24 @@ TEST_F(ShapeBounds, ASweepMissesOrHitsNoSoonerThanItSays) {
     // A sweep that starts overlapping is the contact test's business, not the sweep's.
     if (*signedGap(reference_.object(), from, radius) <= kSettledBand) continue;
     const std::optional<float> hit = reference_.sweepHit(from, to, radius);
-    const bool bullet = hit.has_value();
-    const bool misses = sweepMisses(reference_.object(), from, to, radius);
     const double earliest = earliestContact(reference_.object(), from, to, radius);
     if (hit) {
+      ++hits;
       EXPECT_GE(*hit, earliest) << "case " << i;
       hitsBounded += earliest > 0.0 ? 1 : 0;
+    } else {
+      ++bulletMisses;
     }
-    hits += bullet ? 1 : 0;
-    bulletMisses += bullet ? 0 : 1;
-    culled += misses ? 1 : 0;
-    if (misses) {
-      EXPECT_FALSE(bullet) << "case " << i;
+    // Beyond the whole sweep: it must miss.
+    if (earliest > 1.0) {
+      ++culled;
+      EXPECT_FALSE(hit) << "case " << i;
     }
   }
   EXPECT_GT(hits, 2000);
   EXPECT_GT(hitsBounded, hits / 2);
-  // Most of the sweeps that miss are told apart without Bullet's distance algorithm.
-  EXPECT_GT(culled, bulletMisses / 2);
+  // Nearly all the sweeps that miss are told apart without Bullet's distance algorithm.
+  EXPECT_GT(culled, bulletMisses * 9 / 10);
   std::printf("%d hits, %d misses, %d of them settled without Bullet\n", hits, bulletMisses, culled);
 }
 
