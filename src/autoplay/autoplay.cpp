@@ -51,7 +51,6 @@ TunnelScanner::TunnelScanner(Settings settings) : settings_(settings) {
   settings_.angles = std::max(settings_.angles, 4);
   settings_.castsPerFrame = std::clamp(settings_.castsPerFrame, 1, settings_.angles);
   order_.reserve(static_cast<std::size_t>(settings_.angles));
-  chosen_.reserve(static_cast<std::size_t>(settings_.angles));
   reset();
 }
 
@@ -98,19 +97,24 @@ void TunnelScanner::scan(const engine::physics::PhysicsWorld& world, engine::phy
         break;
       }
     }
-    // Then the clear angles whose sweep has fallen furthest behind the range.
-    chosen_.assign(static_cast<std::size_t>(n), 0);
-    for (const int i : order_) chosen_[static_cast<std::size_t>(i)] = 1;
-    while (static_cast<int>(order_.size()) < budget) {
-      int stalest = -1;
-      for (int i = 0; i < n; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        if (kind_[k] != kClear || chosen_[k]) continue;
-        if (stalest < 0 || clearUntil_[k] < clearUntil_[static_cast<std::size_t>(stalest)]) stalest = i;
-      }
-      if (stalest < 0) break;
-      order_.push_back(stalest);
-      chosen_[static_cast<std::size_t>(stalest)] = 1;
+    // Then the clear angles whose sweep has fallen furthest behind the range, stalest first (the
+    // lower angle first among equals): the few smallest, kept in order in one pass.
+    const std::size_t before = order_.size();
+    const std::size_t wanted = static_cast<std::size_t>(budget) - before;
+    for (int i = 0; i < n && wanted > 0; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      // (The angles picked above are not clear ones.)
+      if (kind_[k] != kClear) continue;
+      const float until = clearUntil_[k];
+      const std::size_t kept = order_.size() - before;
+      if (kept == wanted && !(until < clearUntil_[static_cast<std::size_t>(order_.back())])) continue;
+      if (kept == wanted) order_.pop_back();
+      // After every kept angle as stale or staler.
+      auto at = order_.end();
+      while (at != order_.begin() + static_cast<std::ptrdiff_t>(before) &&
+             until < clearUntil_[static_cast<std::size_t>(*(at - 1))])
+        --at;
+      order_.insert(at, i);
     }
   }
   for (const int i : order_) cast(world, mask, ballLocal, ballRadius, distance, i);

@@ -82,7 +82,6 @@ class TunnelScanner {
   std::vector<float> clearUntil_;  // distance along the tunnel of the first obstacle, or of the end of the sweep
   std::vector<char> kind_;         // what ends the reading
   std::vector<int> order_;         // scratch: the angles to cast this frame
-  std::vector<char> chosen_;       // scratch: whether an angle is in order_
   int nextMoving_ = 0;
   int unread_ = 0;  // angles not read since the last reset
 };
