@@ -32,7 +32,7 @@ constexpr float kUnreadClear = 15.0f;
 // How far the tunnel may slide between a collider's placement and the bot's next look.
 constexpr float kPlacementSlack = 5.0f;
 
-bool isMoving(const engine::physics::SphereHit& hit) {
+bool isMoving(const engine::physics::SphereReach& hit) {
   const auto* collider = dynamic_cast<const engine::physics::ColliderComponent*>(hit.owner);
   return collider && collider->moving;
 }
@@ -97,16 +97,24 @@ void TunnelScanner::scan(const engine::physics::PhysicsWorld& world, engine::phy
         break;
       }
     }
-    // Then the clear angles whose sweep has fallen furthest behind the range.
-    while (static_cast<int>(order_.size()) < budget) {
-      int stalest = -1;
-      for (int i = 0; i < n; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        if (kind_[k] != kClear || std::find(order_.begin(), order_.end(), i) != order_.end()) continue;
-        if (stalest < 0 || clearUntil_[k] < clearUntil_[static_cast<std::size_t>(stalest)]) stalest = i;
-      }
-      if (stalest < 0) break;
-      order_.push_back(stalest);
+    // Then the clear angles whose sweep has fallen furthest behind the range, stalest first (the
+    // lower angle first among equals): the few smallest, kept in order in one pass.
+    const std::size_t before = order_.size();
+    const std::size_t wanted = static_cast<std::size_t>(budget) - before;
+    for (int i = 0; i < n && wanted > 0; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      // (The angles picked above are not clear ones.)
+      if (kind_[k] != kClear) continue;
+      const float until = clearUntil_[k];
+      const std::size_t kept = order_.size() - before;
+      if (kept == wanted && !(until < clearUntil_[static_cast<std::size_t>(order_.back())])) continue;
+      if (kept == wanted) order_.pop_back();
+      // After every kept angle as stale or staler.
+      auto at = order_.end();
+      while (at != order_.begin() + static_cast<std::ptrdiff_t>(before) &&
+             until < clearUntil_[static_cast<std::size_t>(*(at - 1))])
+        --at;
+      order_.insert(at, i);
     }
   }
   for (const int i : order_) cast(world, mask, ballLocal, ballRadius, distance, i);
@@ -125,7 +133,7 @@ void TunnelScanner::cast(const engine::physics::PhysicsWorld& world, engine::phy
   const glm::quat turn = glm::angleAxis(glm::radians(angleStep() * static_cast<float>(i)), glm::vec3(0, 0, 1));
   glm::vec3 origin = turn * ballLocal;
   origin.z = from;
-  const auto hit = world.sphereCast(origin, radius, glm::vec3(0.0f, 0.0f, 1.0f), end - from, mask);
+  const auto hit = world.sphereReach(origin, radius, glm::vec3(0.0f, 0.0f, 1.0f), end - from, mask);
   float reading = distance + from + (hit ? hit->distance : end - from);
   const bool moving = hit && isMoving(*hit);
   if (moving) reading -= kMovingReachMetres;

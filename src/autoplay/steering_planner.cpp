@@ -99,8 +99,13 @@ SteeringPlanner::SteeringPlanner(int angles, int ownCells)
     for (int c = own_ + 1; c < step_ - own_; ++c) masks_[static_cast<std::size_t>(2 * i + 1)].set(wrapCell(i * step_ + c));
   }
   thresholds_.resize(masks_.size());
-  openMasks_.reserve(masks_.size());
-  for (const Row& m : masks_) openMasks_.push_back(~m);
+  firstMaskWord_.reserve(masks_.size() + 1);
+  for (const Row& m : masks_) {
+    firstMaskWord_.push_back(static_cast<int>(maskWords_.size()));
+    for (int w = 0; w < AngleSet::kWords; ++w)
+      if (m.word(w)) maskWords_.push_back({w, m.word(w)});
+  }
+  firstMaskWord_.push_back(static_cast<int>(maskWords_.size()));
 }
 
 SteeringPlanner::Plan SteeringPlanner::choose(std::span<const float> clear, float ballAngle, float metresPerDegree,
@@ -136,7 +141,8 @@ SteeringPlanner::Plan SteeringPlanner::choose(std::span<const float> clear, floa
   int last = -1;
   for (int k = 0; k < kMaxRows; ++k) {
     for (int m = firstAtRow_[static_cast<std::size_t>(k)]; m >= 0; m = thresholds_[static_cast<std::size_t>(m)].next)
-      free &= openMasks_[static_cast<std::size_t>(m)];
+      for (int w = firstMaskWord_[static_cast<std::size_t>(m)]; w < firstMaskWord_[static_cast<std::size_t>(m) + 1]; ++w)
+        free.clearBits(maskWords_[static_cast<std::size_t>(w)].word, maskWords_[static_cast<std::size_t>(w)].bits);
     Row r;
     if (k == 0) r.set(ballCell);
     else r = dilate(reach_[static_cast<std::size_t>(k - 1)], kMovePerRow);
@@ -159,10 +165,6 @@ SteeringPlanner::Plan SteeringPlanner::choose(std::span<const float> clear, floa
   // Safe when the path lasts as far as the readings see (less the row it ends in).
   plan.safe = last == kMaxRows - 1 || plan.horizon + rowLength + safety >= range - 1.0f;
 
-  // Backward: keep only cells from which the deepest row can still be reached.
-  for (int k = last - 1; k >= 0; --k)
-    reach_[static_cast<std::size_t>(k)] &= dilate(reach_[static_cast<std::size_t>(k + 1)], kMovePerRow);
-
   // Head now for where the path must be when the obstacle in the ball's own line arrives, not
   // merely for where it could still turn away in time: turning early leaves the most slack.
   const int sample = ballCell / step_;
@@ -171,7 +173,14 @@ SteeringPlanner::Plan SteeringPlanner::choose(std::span<const float> clear, floa
   const float after = clear[static_cast<std::size_t>((sample + 1) % n)];
   const float own = offset <= own_ ? here : offset >= step_ - own_ ? after : std::min(here, after);
   const int blockedRow = static_cast<int>(std::ceil((own - safety) / rowLength));
-  Row aim = reach_[static_cast<std::size_t>(std::clamp(blockedRow <= last ? blockedRow : kAimRow, 0, last))];
+  const int aimRow = std::clamp(blockedRow <= last ? blockedRow : kAimRow, 0, last);
+
+  // Backward: keep only cells from which the deepest row can still be reached (down to the row
+  // aimed at: the rows nearer are not looked at).
+  for (int k = last - 1; k >= aimRow; --k)
+    reach_[static_cast<std::size_t>(k)] &= dilate(reach_[static_cast<std::size_t>(k + 1)], kMovePerRow);
+
+  Row aim = reach_[static_cast<std::size_t>(aimRow)];
   if (const Row roomy = erode(aim, kComfort); roomy.any()) aim = roomy;
   // The aimed cell nearest the ball.
   for (int d = 0; d <= kCells / 2; ++d) {

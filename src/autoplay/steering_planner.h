@@ -21,6 +21,9 @@ class AngleSet {
   void setAll();
   [[nodiscard]] bool none() const;
   [[nodiscard]] bool any() const { return !none(); }
+  [[nodiscard]] std::uint64_t word(int i) const { return words_[static_cast<std::size_t>(i)]; }
+  void clearBits(int word, std::uint64_t bits) { words_[static_cast<std::size_t>(word)] &= ~bits; }
+  static constexpr int kWords = 6;
   AngleSet& operator|=(const AngleSet& o);
   AngleSet& operator&=(const AngleSet& o);
   [[nodiscard]] AngleSet operator~() const;
@@ -52,7 +55,6 @@ class AngleSet {
   }
 
  private:
-  static constexpr int kWords = 6;
   static constexpr std::uint64_t kLastWord = (std::uint64_t{1} << (kCells - 5 * 64)) - 1;
   std::array<std::uint64_t, kWords> words_{};
 };
@@ -93,7 +95,14 @@ class SteeringPlanner {
   // Cells governed by each sample: the cells around its own angle, and those between two samples
   // (clear as far as the nearer of the two).
   std::vector<Row> masks_;
-  std::vector<Row> openMasks_;  // every cell but a mask's
+  // The same masks as the words they touch (a few cells lie in one or two): closing a mask
+  // clears those bits instead of intersecting every word.
+  struct MaskWord {
+    int word;
+    std::uint64_t bits;
+  };
+  std::vector<MaskWord> maskWords_;
+  std::vector<int> firstMaskWord_;  // per mask, into maskWords_; one more at the end
   std::vector<Threshold> thresholds_;
   std::array<Row, kMaxRows> reach_{};
   std::array<int, kMaxRows> firstAtRow_{};  // first mask whose reading closes at each row

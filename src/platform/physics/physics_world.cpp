@@ -1,6 +1,7 @@
 #include "platform/physics/physics_world.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 
 #include <btBulletCollisionCommon.h>
 
+#include "platform/physics/shape_bounds.h"
 #include "platform/physics/z_sorted_broadphase.h"
 
 namespace engine::physics {
@@ -253,6 +255,7 @@ class WorldImpl {
   };
 
   SpaceHit overlap(btCollisionWorld& space, const btVector3& origin, LayerMask mask) {
+    if (space.getNumCollisionObjects() == 0) return {};
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), origin));
     DeepestContact contact(&probe, mask);
     space.contactTest(&probe, contact);
@@ -267,8 +270,24 @@ class WorldImpl {
     return result;
   }
 
+  // Bullet's sweep, offered only the colliders it could meet sooner than its closest hit so far:
+  // one the swept sphere cannot come near before that hit, or at all, would be tested for nothing,
+  // and a test that finds no nearer hit changes nothing.
+  struct ReachableSweep : btCollisionWorld::ClosestConvexResultCallback {
+    ReachableSweep(const btVector3& from, const btVector3& to, double sweptRadius)
+        : ClosestConvexResultCallback(from, to), radius(sweptRadius) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
+      const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      return earliestContact(*object, m_convexFromWorld, m_convexToWorld, radius) < m_closestHitFraction;
+    }
+    double radius;
+  };
+
   SpaceHit sweep(btCollisionWorld& space, const btVector3& from, const btVector3& to, LayerMask mask) {
-    btCollisionWorld::ClosestConvexResultCallback callback(from, to);
+    // An empty space has nothing to offer; its sweep would still pay for its set-up.
+    if (space.getNumCollisionObjects() == 0) return {};
+    ReachableSweep callback(from, to, probeShape.getRadius());
     // Without our group on the callback itself every collider's mask rejects it silently.
     callback.m_collisionFilterGroup = kQueryGroup;
     callback.m_collisionFilterMask = maskGroups(mask);
@@ -287,50 +306,162 @@ class WorldImpl {
     return result;
   }
 
-  std::optional<SphereHit> sphereCast(glm::vec3 origin, float radius, glm::vec3 direction,
-                                      float maxDistance, LayerMask mask) {
+  // One cast's start in both frames, with the probe sized for it.
+  struct Cast {
+    btVector3 worldFrom;
+    btVector3 tunnelFrom;
+    btVector3 delta;  // the sweep
+    float travel;
+    bool sweeping;  // false: an overlap test only
+    LayerMask mask;
+  };
+
+  std::optional<Cast> prepare(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance, LayerMask mask) {
     if (!finite(origin) || !finite(direction) || !std::isfinite(radius) ||
         !std::isfinite(maxDistance) || mask.empty()) {
       return std::nullopt;
     }
     probeShape.setUnscaledRadius(std::max(radius, kMinCastRadius));
-
-    const btVector3 worldFrom = toBt(origin);
-    btVector3 tunnelFrom = worldFrom;
-    tunnelFrom.setZ(static_cast<float>(static_cast<double>(origin.z) + tunnelOffset));
-
-    // Bullet's sweep reports a collider it starts inside only while moving into it, so overlaps
-    // at the origin are tested first; they are the nearest hits possible.
-    SpaceHit tunnelHit = overlap(tunnelSpace, tunnelFrom, mask);
-    SpaceHit worldHit = overlap(worldSpace, worldFrom, mask);
-
+    Cast cast{toBt(origin), toBt(origin), btVector3(0, 0, 0), std::max(maxDistance, 0.0f), false, mask};
+    cast.tunnelFrom.setZ(static_cast<float>(static_cast<double>(origin.z) + tunnelOffset));
     const float length = glm::length(direction);
-    const float travel = std::max(maxDistance, 0.0f);
-    if (!tunnelHit.object && !worldHit.object && length > 0.0f && travel > 0.0f) {
-      const btVector3 delta = toBt(direction * (travel / length));
-      tunnelHit = sweep(tunnelSpace, tunnelFrom, tunnelFrom + delta, mask);
-      worldHit = sweep(worldSpace, worldFrom, worldFrom + delta, mask);
-    }
+    cast.sweeping = length > 0.0f && cast.travel > 0.0f;
+    if (cast.sweeping) cast.delta = toBt(direction * (cast.travel / length));
+    return cast;
+  }
 
-    const bool fromTunnel =
+  // Bullet's sweep reports a collider it starts inside only while moving into it, so overlaps
+  // at the origin are tested first; they are the nearest hits possible.
+  void overlaps(const Cast& cast, SpaceHit& tunnelHit, SpaceHit& worldHit) {
+    tunnelHit = overlap(tunnelSpace, cast.tunnelFrom, cast.mask);
+    worldHit = overlap(worldSpace, cast.worldFrom, cast.mask);
+  }
+
+  void sweeps(const Cast& cast, SpaceHit& tunnelHit, SpaceHit& worldHit) {
+    if (tunnelHit.object || worldHit.object || !cast.sweeping) return;
+    tunnelHit = sweep(tunnelSpace, cast.tunnelFrom, cast.tunnelFrom + cast.delta, cast.mask);
+    worldHit = sweep(worldSpace, cast.worldFrom, cast.worldFrom + cast.delta, cast.mask);
+  }
+
+  // The nearer of the two spaces' hits (the tunnel's on a tie), or null.
+  static const SpaceHit* nearest(const SpaceHit& tunnelHit, const SpaceHit& worldHit, bool& fromTunnel) {
+    fromTunnel =
         tunnelHit.object &&
         (!worldHit.object || tunnelHit.fraction < worldHit.fraction ||
          (tunnelHit.fraction == worldHit.fraction && tunnelHit.overlapDistance <= worldHit.overlapDistance));
     const SpaceHit& best = fromTunnel ? tunnelHit : worldHit;
-    if (!best.object) return std::nullopt;
+    return best.object ? &best : nullptr;
+  }
 
-    const auto& slot = *static_cast<const ColliderSlot*>(best.object->getUserPointer());
+  std::optional<SphereHit> sphereCast(glm::vec3 origin, float radius, glm::vec3 direction,
+                                      float maxDistance, LayerMask mask) {
+    const std::optional<Cast> cast = prepare(origin, radius, direction, maxDistance, mask);
+    if (!cast) return std::nullopt;
+    SpaceHit tunnelHit, worldHit;
+    overlaps(*cast, tunnelHit, worldHit);
+    sweeps(*cast, tunnelHit, worldHit);
+    bool fromTunnel = false;
+    const SpaceHit* best = nearest(tunnelHit, worldHit, fromTunnel);
+    if (!best) return std::nullopt;
+    const auto& slot = *static_cast<const ColliderSlot*>(best->object->getUserPointer());
     SphereHit hit;
     hit.collider = slot.id;
     hit.owner = slot.owner;
     hit.layer = slot.layer;
-    hit.distance = best.fraction * travel;
-    hit.point = toGlm(best.point);
+    hit.distance = best->fraction * cast->travel;
+    hit.point = toGlm(best->point);
     if (fromTunnel) {
       hit.point.z = static_cast<float>(static_cast<double>(hit.point.z) - tunnelOffset);
     }
-    hit.normal = toGlm(best.normal);
+    hit.normal = toGlm(best->normal);
     return hit;
+  }
+
+  // What the overlap tests at a cast's origin would find, where the geometry settles it: the owner
+  // of the collider Bullet would name as overlapped deepest, or that nothing overlaps. Every
+  // collider that may overlap is kept as a contender; the answer stands when one overlaps past
+  // doubt and every other contender is either clearly shallower or has the same owner and layer.
+  struct QuickOverlap : btBroadphaseAabbCallback {
+    struct Contender {
+      const btCollisionObject* object;
+      double gap;
+    };
+    static constexpr int kMaxContenders = 16;
+
+    QuickOverlap(double sphereRadius, LayerMask mask) : radius(sphereRadius), groups(maskGroups(mask)) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+      // As the contact test's own filter.
+      if (!(proxy->m_collisionFilterGroup & groups) || !(kQueryGroup & proxy->m_collisionFilterMask)) return true;
+      const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      const std::optional<double> gap = signedGap(*object, center, radius);
+      if (!gap || count == kMaxContenders) {
+        modelled = false;
+      } else if (*gap <= kSettledBand) {
+        contenders[static_cast<std::size_t>(count++)] = {object, *gap};
+      }
+      return true;
+    }
+    // The contender Bullet names deepest, or null for none; false when that is not settled.
+    [[nodiscard]] bool settle(const btCollisionObject*& deepest) const {
+      deepest = nullptr;
+      if (!modelled) return false;
+      const Contender* best = nullptr;
+      for (int i = 0; i < count; ++i)
+        if (!best || contenders[static_cast<std::size_t>(i)].gap < best->gap) best = &contenders[static_cast<std::size_t>(i)];
+      if (!best) return true;
+      if (best->gap >= -kSettledBand) return false;
+      const auto& slot = *static_cast<const ColliderSlot*>(best->object->getUserPointer());
+      for (int i = 0; i < count; ++i) {
+        const Contender& c = contenders[static_cast<std::size_t>(i)];
+        if (&c == best || c.gap - best->gap > 2.0 * kSettledBand) continue;
+        const auto& other = *static_cast<const ColliderSlot*>(c.object->getUserPointer());
+        if (other.owner != slot.owner || other.layer != slot.layer) return false;
+      }
+      deepest = best->object;
+      return true;
+    }
+    btVector3 center{0, 0, 0};
+    double radius;
+    int groups;
+    bool modelled = true;
+    int count = 0;
+    std::array<Contender, kMaxContenders> contenders{};
+  };
+
+  // Offers the quick test what one space's contact test would be offered.
+  void quickOverlap(btCollisionWorld& space, const btVector3& origin, QuickOverlap& test) {
+    if (space.getNumCollisionObjects() == 0) return;
+    // The probe's own bounds, as Bullet's contact test takes them: the same colliders are offered.
+    btVector3 lo, hi;
+    probeShape.getAabb(btTransform(btQuaternion::getIdentity(), origin), lo, hi);
+    test.center = origin;
+    space.getBroadphase()->aabbTest(lo, hi, test);
+  }
+
+  std::optional<SphereReach> sphereReach(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
+                                         LayerMask mask) {
+    const std::optional<Cast> cast = prepare(origin, radius, direction, maxDistance, mask);
+    if (!cast) return std::nullopt;
+    SpaceHit tunnelHit, worldHit;
+    QuickOverlap test(probeShape.getRadius(), mask);
+    quickOverlap(tunnelSpace, cast->tunnelFrom, test);
+    quickOverlap(worldSpace, cast->worldFrom, test);
+    const btCollisionObject* deepest = nullptr;
+    if (!test.settle(deepest)) {
+      overlaps(*cast, tunnelHit, worldHit);
+    } else if (deepest) {
+      // Bullet's contact test names it (or one with the same owner and layer), at distance 0.
+      const auto& slot = *static_cast<const ColliderSlot*>(deepest->getUserPointer());
+      SpaceHit& hit = slot.frame == ColliderFrame::Tunnel ? tunnelHit : worldHit;
+      hit.object = deepest;
+      hit.fraction = 0.0f;
+    }
+    sweeps(*cast, tunnelHit, worldHit);
+    bool fromTunnel = false;
+    const SpaceHit* best = nearest(tunnelHit, worldHit, fromTunnel);
+    if (!best) return std::nullopt;
+    const auto& slot = *static_cast<const ColliderSlot*>(best->object->getUserPointer());
+    return SphereReach{slot.owner, slot.layer, best->fraction * cast->travel};
   }
 
   PhysicsSettings settings;
@@ -465,6 +596,11 @@ std::optional<SphereHit> PhysicsWorld::sphereCast(glm::vec3 origin, float radius
                                                   glm::vec3 direction, float maxDistance,
                                                   LayerMask mask) const {
   return impl_->sphereCast(origin, radius, direction, maxDistance, mask);
+}
+
+std::optional<SphereReach> PhysicsWorld::sphereReach(glm::vec3 origin, float radius, glm::vec3 direction,
+                                                     float maxDistance, LayerMask mask) const {
+  return impl_->sphereReach(origin, radius, direction, maxDistance, mask);
 }
 
 }  // namespace engine::physics

@@ -32,6 +32,13 @@ struct SphereHit {
   glm::vec3 normal{0.0f};  // collider surface normal at the contact, towards the sphere
 };
 
+// Whose collider a cast meets first and how far along, without where or how it touches.
+struct SphereReach {
+  ColliderOwner* owner = nullptr;
+  int layer = 0;
+  float distance = 0.0f;  // as SphereHit's
+};
+
 class PhysicsWorld {
  public:
   explicit PhysicsWorld(PhysicsSettings settings = {});
@@ -60,6 +67,12 @@ class PhysicsWorld {
   [[nodiscard]] std::optional<SphereHit> sphereCast(glm::vec3 origin, float radius,
                                                     glm::vec3 direction, float maxDistance,
                                                     LayerMask mask = LayerMask::defaultQueries()) const;
+  // The owner, layer and distance of sphereCast's hit, for callers that need no contact point or
+  // normal: an overlap at the origin is settled from the shapes' geometry where it is clear-cut,
+  // sparing Bullet's penetration solver (a sphere starting deep in an obstacle then costs little).
+  [[nodiscard]] std::optional<SphereReach> sphereReach(glm::vec3 origin, float radius, glm::vec3 direction,
+                                                       float maxDistance,
+                                                       LayerMask mask = LayerMask::defaultQueries()) const;
 
  private:
   std::unique_ptr<detail::WorldImpl> impl_;

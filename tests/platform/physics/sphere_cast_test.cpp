@@ -2,6 +2,10 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <array>
+#include <random>
+#include <vector>
+
 #include "platform/physics/physics_world.h"
 
 namespace engine::physics {
@@ -259,6 +263,56 @@ TEST_F(SphereCastTest, HitsCarryTheirOwner) {
   EXPECT_EQ(hit->owner, &owner);
   collider.setOwner(nullptr);
   EXPECT_EQ(castForward()->owner, nullptr);
+}
+
+// sphereReach settles overlaps from the geometry where it can: it must still name the same owner
+// and layer at the same distance as sphereCast, over casts that start inside, beside and far from
+// obstacles made of several turned boxes each (as the tunnel's arcs are), with the tunnel slid.
+TEST_F(SphereCastTest, ReachNamesWhatTheCastHits) {
+  struct Owner : ColliderOwner {};
+  std::array<Owner, 40> owners;
+  std::mt19937 random(4242u);
+  auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(random); };
+  std::vector<Collider> colliders;
+  for (std::size_t o = 0; o < owners.size(); ++o) {
+    // An arc of boxes round the tunnel's axis at 8 m, or a sphere in the middle.
+    const float z = uniform(0.0f, 150.0f), from = uniform(0.0f, 360.0f), span = uniform(10.0f, 200.0f);
+    const int layer = o % 5 == 0 ? 8 : 0;
+    for (float a = from; a < from + span; a += 12.0f) {
+      ColliderDesc d = box({8.0f * std::sin(glm::radians(a)), -8.0f * std::cos(glm::radians(a)), z},
+                           {0.9f, uniform(0.2f, 1.5f), uniform(0.2f, 3.0f)}, layer);
+      d.pose.rotation = glm::angleAxis(glm::radians(a), glm::vec3(0, 0, 1));
+      d.frame = o % 7 == 0 ? ColliderFrame::World : ColliderFrame::Tunnel;
+      d.owner = &owners[o];
+      colliders.push_back(world.createCollider(d));
+    }
+    if (o % 4 == 0) {
+      ColliderDesc d = sphere({uniform(-6, 6), uniform(-6, 6), z}, uniform(0.5f, 2.0f), layer);
+      d.frame = ColliderFrame::Tunnel;
+      d.owner = &owners[o];
+      colliders.push_back(world.createCollider(d));
+    }
+  }
+  world.slideTunnel(37.25f);
+  const LayerMask masks[] = {LayerMask::defaultQueries(), LayerMask::defaultQueries() & ~LayerMask::of(8)};
+  int hits = 0, overlaps = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const float a = glm::radians(uniform(0.0f, 360.0f)), r = uniform(0.0f, 9.0f);
+    const glm::vec3 origin(r * std::sin(a), -r * std::cos(a), uniform(-40.0f, 120.0f));
+    const float radius = uniform(0.1f, 1.0f), length = i % 10 == 0 ? 0.0f : uniform(0.5f, 120.0f);
+    const LayerMask mask = masks[i % 2];
+    const auto cast = world.sphereCast(origin, radius, kForward, length, mask);
+    const auto reach = world.sphereReach(origin, radius, kForward, length, mask);
+    ASSERT_EQ(cast.has_value(), reach.has_value()) << "cast " << i;
+    if (!cast) continue;
+    ++hits;
+    overlaps += cast->distance == 0.0f ? 1 : 0;
+    EXPECT_EQ(reach->owner, cast->owner) << "cast " << i;
+    EXPECT_EQ(reach->layer, cast->layer) << "cast " << i;
+    EXPECT_EQ(reach->distance, cast->distance) << "cast " << i;
+  }
+  EXPECT_GT(hits, 1000);
+  EXPECT_GT(overlaps, 200);
 }
 
 }  // namespace
