@@ -345,8 +345,8 @@ void KeyValueStore::loadValues() {
   if (journal_ && applied_.load() != head_) {
     std::lock_guard lock(commitMutex_);
     gather(applied_.load(), head_);
-    for (const auto& [key, g] : gathered_) values_.insert_or_assign(key, valueOf(g.type, g.value));
-    gathered_.clear();
+    for (const auto& [key, g] : gathered_)
+      if (g.batch == batch_) values_.insert_or_assign(key, valueOf(g.type, g.value));
   }
 }
 
@@ -480,8 +480,9 @@ void KeyValueStore::holdBack(std::string_view key, Type type, const Value& value
 }
 
 std::uint64_t KeyValueStore::gather(std::uint64_t from, std::uint64_t end) {
-  gathered_.clear();
-  PendingJournal::Read record;
+  ++batch_;
+  if (!read_) read_ = std::make_unique<PendingJournal::Read>();
+  PendingJournal::Read& record = *read_;
   std::uint64_t at = from;
   while (at < end && journal_->read(at, record) && record.end <= end) {
     at = record.end;
@@ -490,8 +491,9 @@ std::uint64_t KeyValueStore::gather(std::uint64_t from, std::uint64_t end) {
     if (auto it = gathered_.find(std::string_view(record.key)); it != gathered_.end()) {
       it->second.type = type;
       it->second.value.assign(record.value);
+      it->second.batch = batch_;
     } else {
-      gathered_.emplace(record.key, Gathered{type, record.value});
+      gathered_.emplace(record.key, Gathered{type, record.value, batch_});
     }
   }
   return at;
@@ -500,7 +502,6 @@ std::uint64_t KeyValueStore::gather(std::uint64_t from, std::uint64_t end) {
 int KeyValueStore::commitPending(Connection& c, std::uint64_t end, const std::vector<HeldBack>& extra) {
   const std::uint64_t from = applied_.load(std::memory_order_acquire);
   const bool journalled = journal_ && c.markApplied && from != end;
-  gathered_.clear();
   if (journalled) {
     if (const std::uint64_t whole = gather(from, end); whole != end && !reportedDamage_) {
       // Only this process writes the ring, and only whole records are published.
@@ -520,8 +521,8 @@ int KeyValueStore::commitPending(Connection& c, std::uint64_t end, const std::ve
   }
   if (const int rc = execQuiet(c.db, "BEGIN IMMEDIATE"); rc != SQLITE_OK) return rc;
   int rc = SQLITE_DONE;
-  for (auto it = gathered_.begin(); it != gathered_.end() && rc == SQLITE_DONE; ++it)
-    rc = upsertBytes(c.upsert, it->first, it->second.type, it->second.value);
+  for (auto it = gathered_.begin(); journalled && it != gathered_.end() && rc == SQLITE_DONE; ++it)
+    if (it->second.batch == batch_) rc = upsertBytes(c.upsert, it->first, it->second.type, it->second.value);
   for (auto it = extra.begin(); it != extra.end() && rc == SQLITE_DONE; ++it)
     rc = upsert(c.upsert, it->key, it->type, it->value);
   if (rc == SQLITE_DONE && journalled) {

@@ -30,6 +30,7 @@ struct sqlite3_stmt;
 namespace engine {
 
 class PendingJournal;
+struct PendingJournalRead;
 
 class KeyValueStore {
  public:
@@ -110,7 +111,8 @@ class KeyValueStore {
   };
   struct Gathered {
     Type type;
-    std::string value;  // the journal's bytes for it
+    std::string value;      // the journal's bytes for it
+    std::uint64_t batch;    // the gathering it is part of: older ones are done with
   };
 
   explicit KeyValueStore(std::filesystem::path file);
@@ -142,8 +144,8 @@ class KeyValueStore {
   // Commits, in one transaction on `c`, the journal's records from the applied position up to
   // `end`, then `extra`, and moves the applied position to `end`; the SQLite result. Under commitMutex_.
   int commitPending(Connection& c, std::uint64_t end, const std::vector<HeldBack>& extra);
-  // The journal's records in [from, end), each key's newest, into gathered_; the end of the last
-  // whole one. Under commitMutex_ (or before the writer starts).
+  // The journal's records in [from, end), each key's newest, into gathered_ under a new batch_;
+  // the end of the last whole one. Under commitMutex_.
   std::uint64_t gather(std::uint64_t from, std::uint64_t end);
   void noteCommit();
   // One upsert through `statement`; the SQLite result.
@@ -179,7 +181,10 @@ class KeyValueStore {
   std::atomic<std::uint64_t> applied_{0};
   // One committer of the journal's records at a time; also guards gathered_.
   std::mutex commitMutex_;
+  // Kept from batch to batch, like the read buffer, so that a batch of known keys allocates nothing.
   std::unordered_map<std::string, Gathered, KeyHash, std::equal_to<>> gathered_;
+  std::uint64_t batch_ = 0;
+  std::unique_ptr<PendingJournalRead> read_;
   bool reportedDamage_ = false;
 
   // The writer thread: commits the journal and checkpoints the log, on a connection of its own.

@@ -48,6 +48,20 @@ std::uint32_t crc(std::uint32_t c, const void* data, std::size_t bytes) {
   return static_cast<std::uint32_t>(crc32(c, static_cast<const Bytef*>(data), static_cast<uInt>(bytes)));
 }
 
+bool writeZeros(int fd, std::size_t bytes) {
+  static const unsigned char zeros[64 * 1024] = {};
+  for (std::size_t at = 0; at < bytes;) {
+    const ssize_t n = ::pwrite(fd, zeros, std::min(sizeof zeros, bytes - at), static_cast<off_t>(at));
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    at += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<PendingJournal> PendingJournal::open(const std::filesystem::path& file, std::int64_t storeId,
@@ -74,17 +88,14 @@ std::unique_ptr<PendingJournal> PendingJournal::open(const std::filesystem::path
                      static_cast<std::uint64_t>(st.st_size) == sizeof(FileHeader) + header.capacity;
   const std::uint64_t capacity = valid ? header.capacity : std::max(kSmallestRing, roundUp8(requested));
   const std::size_t total = sizeof(FileHeader) + capacity;
-  if (!valid) {
-    // Emptied first so that nothing of an earlier layout stays in the ring; the blocks are taken
-    // now, since a write to a mapped page the disk has no room for kills the process.
-    if (::ftruncate(fd, 0) != 0 || ::ftruncate(fd, static_cast<off_t>(total)) != 0) return fail("cannot be sized");
-    if (const int rc = ::posix_fallocate(fd, 0, static_cast<off_t>(total)); rc != 0) {
-      errno = rc;
-      return fail("has no room on the disk");
-    }
-  }
+  // Emptied, so that nothing of an earlier layout stays in the ring, and written out in zeros: a
+  // write to a mapped page the disk has no room for kills the process, and a page whose blocks
+  // were only reserved costs its first write a trip through the file system's journal.
+  if (!valid && (::ftruncate(fd, 0) != 0 || !writeZeros(fd, total))) return fail("cannot be written");
   void* map = ::mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (map == MAP_FAILED) return fail("cannot be mapped");
+  // Read in beside the game, so a write never waits for the disk to fault a page in.
+  ::madvise(map, total, MADV_WILLNEED);
   auto* bytes = static_cast<unsigned char*>(map);
   if (!valid) {
     FileHeader fresh{};

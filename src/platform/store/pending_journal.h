@@ -16,6 +16,14 @@
 
 namespace engine {
 
+// A record read back, into buffers reused from one read to the next.
+struct PendingJournalRead {
+  std::uint8_t type = 0;
+  std::string key;
+  std::string value;
+  std::uint64_t end = 0;  // where the next record starts
+};
+
 class PendingJournal {
  public:
   // A record to write: views into the caller's data.
@@ -24,13 +32,7 @@ class PendingJournal {
     std::string_view key;
     std::string_view value;
   };
-  // A record read back, into buffers reused from one read to the next.
-  struct Read {
-    std::uint8_t type = 0;
-    std::string key;
-    std::string value;
-    std::uint64_t end = 0;  // where the next record starts
-  };
+  using Read = PendingJournalRead;
 
   // Maps `file`, made at `capacity` bytes (rounded up to 8) where it is missing or not a journal,
   // and locks it for this process; null (with the reason logged) when it cannot be made, mapped
