@@ -33,11 +33,14 @@ constexpr const char* kUpsert =
     "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
 // The journal beside the file (not "-journal": that is SQLite's own rollback journal).
 constexpr const char* kJournalSuffix = "-pending";
-// The writer looks for new records this often; after this many looks that found none it sleeps
-// until the next write wakes it. While writes come every frame it never sleeps, so no write pays
-// for waking it.
+// The writer looks for new records this often while they come, and after this many looks that
+// found none, at the slower pace. Nothing wakes it: a write that did would pay a system call,
+// and a woken thread can take the waker's processor for as long as its commit takes.
 constexpr auto kPollInterval = std::chrono::milliseconds(4);
 constexpr int kPollsBeforeIdle = 25;
+constexpr auto kIdlePollInterval = std::chrono::milliseconds(200);
+// The writer keeps the journal's pages writable this far ahead of the main thread's records.
+constexpr std::uint64_t kPreparedAhead = 8 * 1024;
 // After a commit that failed for another reason than a lock, the writer tries again this much later.
 constexpr auto kRetryAfterFailure = std::chrono::milliseconds(100);
 // Checkpoint after this many commits (a few pages each, so the log stays near a MB), or at the
@@ -418,19 +421,8 @@ bool KeyValueStore::journal(std::string_view key, Type type, const Value& value)
   if (head_ + size - applied_.load(std::memory_order_acquire) > journal_->capacity()) return false;
   journal_->write(head_, {static_cast<std::uint8_t>(type), key, bytes});
   head_ += size;
-  // Published before the writer's idleness is read, as it sets that before it looks for records:
-  // one of the two sees the other, so a write never waits for a writer that sleeps on.
-  published_.store(head_, std::memory_order_seq_cst);
-  if (writerIdle_.load(std::memory_order_seq_cst)) wakeWriter();
+  published_.store(head_, std::memory_order_release);
   return true;
-}
-
-void KeyValueStore::wakeWriter() {
-  {
-    std::lock_guard lock(wakeMutex_);
-    writerIdle_.store(false);
-  }
-  wake_.notify_one();
 }
 
 void KeyValueStore::journalHeld() {
@@ -653,11 +645,18 @@ void KeyValueStore::writerLoop() {
   auto lastCheckpoint = Clock::now();
   int quietLooks = 0;
   bool reportedFailure = false;
+  std::uint64_t prepared = published_.load();
   for (;;) {
     bool stopping = false;
     {
       std::lock_guard lock(wakeMutex_);
       stopping = stop_;
+    }
+    if (const std::uint64_t head = published_.load(std::memory_order_acquire);
+        journal_ && prepared < head + kPreparedAhead / 2) {
+      const std::uint64_t from = std::max(prepared, head);
+      journal_->prepare(from, head + kPreparedAhead - from);
+      prepared = head + kPreparedAhead;
     }
     int rc = SQLITE_OK;
     bool committed = false;
@@ -699,18 +698,14 @@ void KeyValueStore::writerLoop() {
                      [this] { return stop_; });
       continue;
     }
+    // Gone quiet: the log is checkpointed once, then looked after at the slower pace.
     if (commitsSinceCheckpoint_.load(std::memory_order_relaxed) > 0) {
       lock.unlock();
       checkpoint();
       lastCheckpoint = Clock::now();
       lock.lock();
     }
-    // Set before looking for records, as a write publishes before it looks at this (journal()).
-    writerIdle_.store(true, std::memory_order_seq_cst);
-    if (published_.load(std::memory_order_seq_cst) == applied_.load(std::memory_order_acquire))
-      wake_.wait(lock, [this] { return stop_ || !writerIdle_.load(); });
-    writerIdle_.store(false);
-    quietLooks = 0;
+    wake_.wait_for(lock, kIdlePollInterval, [this] { return stop_; });
   }
   writer_.close();
 }

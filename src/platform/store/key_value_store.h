@@ -2,11 +2,12 @@
 // The device's key-value store: 32-bit integers, floats and strings on SQLite in WAL mode.
 // A write costs its caller no SQLite work and no system call: it goes to a journal mapped into
 // memory beside the file (safe from a killed process from the moment the write returns), and a
-// writer thread commits what has gathered there every few milliseconds, in one transaction that
-// also records how far the journal has been applied; opening replays what a killed process left
-// unapplied, so every write returned survives exactly once. When the journal is full (the writer
-// far behind) or a write does not fit it, the caller commits itself. The same thread checkpoints
-// the log between its commits, so the log stays short and no checkpoint ever holds up a write.
+// writer thread, looking every few milliseconds (nothing wakes it), commits what has gathered
+// there in one transaction that also records how far the journal has been applied; opening
+// replays what a killed process left unapplied, so every write returned survives exactly once.
+// When the journal is full (the writer far behind) or a write does not fit it, the caller
+// commits itself. The same thread checkpoints the log between its commits, so the log stays
+// short and no checkpoint ever holds up a write.
 // Reads come from a copy in memory, read in whole at opening and kept by every write: this
 // process is the file's only writer (a file held by another program is played unsaved), so a
 // read never waits on SQLite, its file locks or the background thread.
@@ -155,7 +156,6 @@ class KeyValueStore {
   bool openWriterConnection();
   void writerLoop();
   void checkpoint();
-  void wakeWriter();
 
   std::filesystem::path file_;
   Connection main_;  // the main thread's: opening, reading, and the writes it commits itself
@@ -191,9 +191,8 @@ class KeyValueStore {
   Connection writer_;
   std::thread writerThread_;
   std::mutex wakeMutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;                       // under wakeMutex_
-  std::atomic<bool> writerIdle_{false};     // asleep until woken: the next write wakes it
+  std::condition_variable wake_;  // only the store's closing wakes the writer early
+  bool stop_ = false;             // under wakeMutex_
   std::atomic<int> commitsSinceCheckpoint_{0};
   using Clock = std::chrono::steady_clock;
 };
