@@ -39,8 +39,6 @@ constexpr const char* kJournalSuffix = "-pending";
 constexpr auto kPollInterval = std::chrono::milliseconds(4);
 constexpr int kPollsBeforeIdle = 25;
 constexpr auto kIdlePollInterval = std::chrono::milliseconds(200);
-// The writer keeps the journal's pages writable this far ahead of the main thread's records.
-constexpr std::uint64_t kPreparedAhead = 8 * 1024;
 // After a commit that failed for another reason than a lock, the writer tries again this much later.
 constexpr auto kRetryAfterFailure = std::chrono::milliseconds(100);
 // Checkpoint after this many commits (a few pages each, so the log stays near a MB), or at the
@@ -645,18 +643,11 @@ void KeyValueStore::writerLoop() {
   auto lastCheckpoint = Clock::now();
   int quietLooks = 0;
   bool reportedFailure = false;
-  std::uint64_t prepared = published_.load();
   for (;;) {
     bool stopping = false;
     {
       std::lock_guard lock(wakeMutex_);
       stopping = stop_;
-    }
-    if (const std::uint64_t head = published_.load(std::memory_order_acquire);
-        journal_ && prepared < head + kPreparedAhead / 2) {
-      const std::uint64_t from = std::max(prepared, head);
-      journal_->prepare(from, head + kPreparedAhead - from);
-      prepared = head + kPreparedAhead;
     }
     int rc = SQLITE_OK;
     bool committed = false;

@@ -109,7 +109,7 @@ std::unique_ptr<PendingJournal> PendingJournal::open(const std::filesystem::path
 PendingJournal::PendingJournal(int fd, unsigned char* map, std::size_t mapBytes, std::uint64_t capacity,
                                std::int64_t storeId)
     : fd_(fd), map_(map), mapBytes_(mapBytes), ring_(map + sizeof(FileHeader)), capacity_(capacity),
-      storeId_(storeId), pageBytes_(static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE))) {}
+      storeId_(storeId) {}
 
 PendingJournal::~PendingJournal() {
   ::munmap(map_, mapBytes_);
@@ -154,28 +154,6 @@ void PendingJournal::write(std::uint64_t position, const Record& record) {
   copyIn(position, &h, sizeof h);
   copyIn(position + sizeof h, record.key.data(), record.key.size());
   copyIn(position + sizeof h + record.key.size(), record.value.data(), record.value.size());
-}
-
-void PendingJournal::prepare(std::uint64_t position, std::uint64_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  if (!canPrepare_) return;
-  bytes = std::min(bytes, capacity_);
-  auto populate = [&](std::uint64_t at, std::uint64_t n) {
-    // From the page the range starts in: the mapping starts on a page, the ring a little later.
-    const auto start = reinterpret_cast<std::uintptr_t>(ring_ + at) & ~(pageBytes_ - 1);
-    const auto end = reinterpret_cast<std::uintptr_t>(ring_ + at + n);
-    // Older kernels do not know the advice: then the main thread's writes fault as they would.
-    if (n > 0 && ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
-      canPrepare_ = false;
-  };
-  const std::uint64_t at = position % capacity_;
-  const std::uint64_t first = std::min(bytes, capacity_ - at);
-  populate(at, first);
-  populate(0, bytes - first);
-#else
-  (void)position;
-  (void)bytes;
-#endif
 }
 
 bool PendingJournal::read(std::uint64_t position, Read& out) const {

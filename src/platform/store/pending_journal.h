@@ -51,11 +51,6 @@ class PendingJournal {
   void write(std::uint64_t position, const Record& record);
   // Reads the record written at `position` for this store; false when none is whole there.
   [[nodiscard]] bool read(std::uint64_t position, Read& out) const;
-  // Makes the pages that `bytes` of records from `position` on will take writable now, for the
-  // writer thread to do ahead of the main thread: a page's first write otherwise faults, and the
-  // file system then updates the file's time through its own journal, for up to a hundred µs.
-  // Leaves what the pages hold as it is; does nothing where the system cannot do it.
-  void prepare(std::uint64_t position, std::uint64_t bytes);
 
  private:
   PendingJournal(int fd, unsigned char* map, std::size_t mapBytes, std::uint64_t capacity, std::int64_t storeId);
@@ -70,8 +65,6 @@ class PendingJournal {
   unsigned char* ring_;
   std::uint64_t capacity_;
   std::int64_t storeId_;
-  std::uintptr_t pageBytes_;
-  bool canPrepare_ = true;  // the writer thread's
 };
 
 }  // namespace engine
