@@ -660,7 +660,7 @@ void KeyValueStore::writerLoop() {
       quietLooks = 0;
       reportedFailure = false;
     } else if (rc == SQLITE_OK) {
-      ++quietLooks;
+      quietLooks = std::min(quietLooks + 1, kPollsBeforeIdle);
     } else if (!isBusy(rc) && !reportedFailure) {
       log::error("store: committing the journal failed ({}); its writes stay in it and are tried again",
                  sqlite3_errmsg(writer_.db));
