@@ -528,8 +528,10 @@ void wholeGame(double minutes, bool profile) {
       printTopFrames(samples, breakdowns, 20);
     }
     if (const auto* store = game.scene().service<engine::KeyValueStore>())
-      std::printf("  store: %ld writes on the main thread, the longest %.1f us of processor time, %.1f us of wall clock\n",
-                  store->writeCount(), store->longestWriteProcessorSeconds() * 1e6, store->longestWriteSeconds() * 1e6);
+      std::printf("  store: %ld writes on the main thread (%ld of them committed there), the longest %.1f us of "
+                  "processor time, %.1f us of wall clock\n",
+                  store->writeCount(), store->callerCommits(), store->longestWriteProcessorSeconds() * 1e6,
+                  store->longestWriteSeconds() * 1e6);
     const auto* level = game.scene().findComponent<K::LevelManager>();
     const auto* bot = game.scene().findComponent<K::Autoplay>();
     if (bot && level)

@@ -7,32 +7,47 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 #include <thread>
 
 #include "platform/core/log.h"
 #include "platform/core/worker.h"
+#include "platform/store/pending_journal.h"
 
 namespace engine {
 namespace {
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID";
+// How far the journal is applied, and the store's id that its records are checksummed with (so a
+// journal left beside a replaced file is never replayed into it). Earlier builds ignore the table.
+constexpr const char* kAppliedSchema =
+    "CREATE TABLE IF NOT EXISTS kv_applied (id INTEGER PRIMARY KEY CHECK (id = 1), store INTEGER NOT NULL, "
+    "position INTEGER NOT NULL)";
+constexpr const char* kAppliedRow = "INSERT OR IGNORE INTO kv_applied (id, store, position) VALUES (1, random(), 0)";
+constexpr const char* kMarkApplied = "UPDATE kv_applied SET position = ?1 WHERE id = 1";
 constexpr const char* kUpsert =
     "INSERT INTO kv (key, type, value) VALUES (?1, ?2, ?3) "
     "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
-// Checkpoint after this many commits, or at the latest every interval while writes arrive.
-constexpr int kCommitsPerCheckpoint = 1000;
+// The journal beside the file (not "-journal": that is SQLite's own rollback journal).
+constexpr const char* kJournalSuffix = "-pending";
+// The writer looks for new records this often while they come, and after this many looks that
+// found none, at the slower pace. Nothing wakes it: a write that did would pay a system call,
+// and a woken thread can take the waker's processor for as long as its commit takes.
+constexpr auto kPollInterval = std::chrono::milliseconds(4);
+constexpr int kPollsBeforeIdle = 25;
+constexpr auto kIdlePollInterval = std::chrono::milliseconds(200);
+// After a commit that failed for another reason than a lock, the writer tries again this much later.
+constexpr auto kRetryAfterFailure = std::chrono::milliseconds(100);
+// Checkpoint after this many commits (a few pages each, so the log stays near a MB), or at the
+// latest every interval while commits arrive, and whenever the writer goes idle.
+constexpr int kCommitsPerCheckpoint = 100;
 constexpr auto kCheckpointInterval = std::chrono::milliseconds(1000);
-// Quiet time after the last commit before a checkpoint starts, and the longest wait for it.
-constexpr auto kQuietBeforeCheckpoint = std::chrono::milliseconds(4);
-constexpr auto kLongestCheckpointWait = std::chrono::seconds(10);
-// A log longer than this after a checkpoint (about 4 MB of 4 KB pages) means the writer never
-// pauses long enough for the log to restart on its own.
-constexpr int kLogFramesBound = 1024;
-// How long a read, or the write at close, waits for the background thread's catch-up.
+// How long opening waits on a lock for its own reads and writes, and the commit at close.
 constexpr int kBusyWaitMs = 50;
+constexpr int kCloseWaitMs = 2000;
 
 // Milliseconds in the name keep copies apart in time; the counter in moveAside() makes them unique.
 std::string timestamp() {
@@ -82,6 +97,8 @@ bool exec(sqlite3* db, const char* sql) {
 // Quiet: a locked file fails these on every retry, and the caller logs the outcome once.
 int execQuiet(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
+bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
 }  // namespace
 
 KeyValueStore::KeyValueStore(std::filesystem::path file) : file_(std::move(file)) {}
@@ -108,16 +125,20 @@ std::unique_ptr<KeyValueStore> KeyValueStore::open(const std::filesystem::path& 
   } else if (result == OpenResult::Failed) {
     log::error("store: '{}' cannot be opened ({}); progress will not be saved (check the data folder's "
                "permissions and free space)",
-               file.string(), store->db_ ? sqlite3_errmsg(store->db_) : "no connection");
+               file.string(), store->main_.db ? sqlite3_errmsg(store->main_.db) : "no connection");
     store->runUnsaved(Saving::OffUnusable);
   }
-  // Opened here rather than on the thread, so no file of the store appears after open() returns.
   // The browser build has one thread and no write-ahead log (its folder is copied to the browser's
-  // database after each write batch), so nothing needs checkpointing there.
-  if (store->saving_ == Saving::On && kThreadsAvailable)
-    if (sqlite3* checkpointDb = store->openCheckpointConnection())
-      store->checkpointer_ = std::thread([s = store.get(), checkpointDb] { s->checkpointLoop(checkpointDb); });
+  // database after each write batch): there every write is committed at once and nothing is
+  // checkpointed. Everything is opened here rather than on the thread, so no file of the store
+  // appears after open() returns.
+  const bool background = store->saving_ == Saving::On && kThreadsAvailable;
+  if (background) store->openJournal(options.journalBytes);
   store->loadValues();
+  if (background && store->openWriterConnection())
+    store->writerThread_ = std::thread([s = store.get()] { s->writerLoop(); });
+  // The main thread's own commits never wait on a lock: a write that meets one is held in memory.
+  if (store->main_.db) sqlite3_busy_timeout(store->main_.db, 0);
   return store;
 }
 
@@ -154,8 +175,8 @@ bool KeyValueStore::moveAside(MoveFile moveFile) {
     return false;
   }
   log::error("store: '{}' is corrupt; moved aside to '{}' and starting fresh", file_.string(), aside);
-  // The log and index of the damaged file belong with it: a fresh store must not replay them.
-  for (const char* suffix : {"-wal", "-shm"}) {
+  // The log, index and journal of the damaged file belong with it: a fresh store must not replay them.
+  for (const char* suffix : {"-wal", "-shm", kJournalSuffix}) {
     std::error_code ec;
     const std::filesystem::path side = file_.string() + suffix;
     if (!std::filesystem::exists(side, ec) || moveFile(side, aside + suffix)) continue;
@@ -170,7 +191,8 @@ void KeyValueStore::runUnsaved(Saving reason) {
   saving_ = reason;
   broken_ = true;
   // The session plays on in memory, starting from what the file holds when it can still be read.
-  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  sqlite3*& db = main_.db;
+  if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     closeConnection();
     return;
   }
@@ -178,38 +200,43 @@ void KeyValueStore::runUnsaved(Saving reason) {
   if (reason == Saving::OffBusy &&
       sqlite3_open_v2(file_.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(source, 100);
-    if (sqlite3_backup* copy = sqlite3_backup_init(db_, "main", source, "main")) {
+    if (sqlite3_backup* copy = sqlite3_backup_init(db, "main", source, "main")) {
       sqlite3_backup_step(copy, -1);
       sqlite3_backup_finish(copy);
     }
   }
   sqlite3_close_v2(source);
-  if (execQuiet(db_, kSchema) != SQLITE_OK) {
-    // A copy that is not the store's table is dropped for an empty one.
+  // Reads find the table even in a copy that is not the store's, or in no copy.
+  if (execQuiet(db, kSchema) != SQLITE_OK) {
     closeConnection();
-    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
-        !exec(db_, kSchema)) {
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
+        !exec(db, kSchema))
       closeConnection();
-      return;
-    }
   }
-  if (!prepare()) closeConnection();
 }
 
 KeyValueStore::~KeyValueStore() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
+  if (writerThread_.joinable()) {
+    {
+      std::lock_guard lock(wakeMutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    writerThread_.join();  // it commits what it can first
   }
-  wake_.notify_all();
-  if (checkpointer_.joinable()) checkpointer_.join();
-  // Writes still held (their commit failed) may wait for the lock now: the game is closing.
-  if (!heldBack_.empty() && db_) {
-    sqlite3_busy_timeout(db_, 2000);
-    if (!commitHeld(db_, upsert_))
-      log::error("store: {} write(s) could not be saved at close", heldBack_.size());
+  // What the writer could not commit (the file stayed locked), then the writes held in memory,
+  // which are newer: the game is closing, so this may wait for the lock.
+  const std::uint64_t journalled = journal_ ? head_ - applied_.load() : 0;
+  if (saving_ == Saving::On && main_.db && (journalled > 0 || !heldBack_.empty())) {
+    sqlite3_busy_timeout(main_.db, kCloseWaitMs);
+    std::lock_guard lock(commitMutex_);
+    if (const int rc = commitPending(main_, head_, heldBack_); rc != SQLITE_OK)
+      log::error("store: writes could not be saved at close ({}): {} bytes of them stay in the journal for the "
+                 "next start, {} held in memory are lost",
+                 sqlite3_errstr(rc), journalled, heldBack_.size());
   }
   closeConnection();
+  journal_.reset();
 }
 
 KeyValueStore::OpenResult KeyValueStore::resultOf(int rc) {
@@ -226,13 +253,14 @@ KeyValueStore::OpenResult KeyValueStore::resultOf(int rc) {
 }
 
 KeyValueStore::OpenResult KeyValueStore::openConnection() {
-  if (const int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  sqlite3*& db = main_.db;
+  if (const int rc = sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
       rc != SQLITE_OK)
     return resultOf(rc);
-  sqlite3_busy_timeout(db_, 50);
+  sqlite3_busy_timeout(db, kBusyWaitMs);
   // quick_check reads every page: a damaged file is caught now, not at the first read of a run.
   sqlite3_stmt* check = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
+  int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
   if (rc == SQLITE_OK) rc = sqlite3_step(check);
   // A readable file that finds problems in itself is corrupt as surely as one SQLite refuses.
   const bool problems =
@@ -241,32 +269,86 @@ KeyValueStore::OpenResult KeyValueStore::openConnection() {
   if (problems) return OpenResult::Corrupt;
   if (rc != SQLITE_ROW) return resultOf(rc);
   // NORMAL in WAL mode: a commit survives a killed process (only power loss can lose the last ones).
-  // No journal_size_limit: the commit after a log restart would trim the file on the main thread
-  // (milliseconds for a long log); the log is kept short instead (checkpointLoop).
+  // No journal_size_limit: a commit after a log restart would trim the file (milliseconds for a
+  // long log); the log is kept short instead (writerLoop).
   for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
                           // The write lock is taken here, so a file another program is writing counts as busy
                           // now rather than failing the first save of a run.
-                          "BEGIN IMMEDIATE", kSchema, "COMMIT"})
-    if (const int step = execQuiet(db_, sql); step != SQLITE_OK) return resultOf(step);
-  // The main connection never checkpoints; the background thread does.
-  sqlite3_wal_autocheckpoint(db_, 0);
-  return prepare() ? OpenResult::Ok : OpenResult::Failed;
+                          "BEGIN IMMEDIATE", kSchema, kAppliedSchema, kAppliedRow, "COMMIT"})
+    if (const int step = execQuiet(db, sql); step != SQLITE_OK) return resultOf(step);
+  // The main connection never checkpoints; the writer thread does.
+  sqlite3_wal_autocheckpoint(db, 0);
+  return main_.prepare(true) ? OpenResult::Ok : OpenResult::Failed;
 }
 
-bool KeyValueStore::prepare() {
-  return sqlite3_prepare_v3(db_, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr) == SQLITE_OK;
+bool KeyValueStore::Connection::prepare(bool journal) {
+  if (sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr) != SQLITE_OK) return false;
+  return !journal || sqlite3_prepare_v3(db, kMarkApplied, -1, SQLITE_PREPARE_PERSISTENT, &markApplied, nullptr) ==
+                         SQLITE_OK;
 }
 
-void KeyValueStore::closeConnection() {
-  sqlite3_finalize(upsert_);
-  upsert_ = nullptr;
-  if (db_) sqlite3_close_v2(db_);
-  db_ = nullptr;
+void KeyValueStore::Connection::close() {
+  sqlite3_finalize(upsert);
+  sqlite3_finalize(markApplied);
+  upsert = markApplied = nullptr;
+  if (db) sqlite3_close_v2(db);
+  db = nullptr;
+}
+
+void KeyValueStore::closeConnection() { main_.close(); }
+
+void KeyValueStore::openJournal(std::size_t bytes) {
+  sqlite3_stmt* st = nullptr;
+  std::int64_t storeId = 0;
+  std::uint64_t position = 0;
+  bool found = false;
+  if (sqlite3_prepare_v2(main_.db, "SELECT store, position FROM kv_applied WHERE id = 1", -1, &st, nullptr) ==
+          SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW) {
+    storeId = sqlite3_column_int64(st, 0);
+    position = static_cast<std::uint64_t>(sqlite3_column_int64(st, 1));
+    found = true;
+  }
+  sqlite3_finalize(st);
+  if (!found) {
+    log::warn("store: '{}' does not say how far its journal was applied; writes are committed on the main thread",
+              file_.string());
+    return;
+  }
+  journal_ = PendingJournal::open(file_.string() + kJournalSuffix, storeId, bytes);
+  if (!journal_) return;
+  // The records a killed session left: they follow on from the applied position, one after the
+  // other, up to the first that is not whole.
+  std::uint64_t end = position;
+  long left = 0;
+  PendingJournal::Read record;
+  while (journal_->read(end, record) && record.end - position <= journal_->capacity()) {
+    end = record.end;
+    ++left;
+  }
+  head_ = end;
+  published_.store(end);
+  applied_.store(position);
+  if (left == 0) return;
+  std::lock_guard lock(commitMutex_);
+  if (const int rc = commitPending(main_, end, {}); rc == SQLITE_OK)
+    log::info("store: {} write(s) that a stopped session had not saved yet are saved now", left);
+  else
+    log::warn("store: {} write(s) that a stopped session had not saved yet cannot be saved now ({}); they are "
+              "kept and saved later",
+              left, sqlite3_errstr(rc));
 }
 
 void KeyValueStore::loadValues() {
   values_.clear();
   for (Entry& e : readFile()) values_.emplace(std::move(e.key), std::move(e.value));
+  // Records the file could not take yet are this session's starting point too.
+  if (journal_ && applied_.load() != head_) {
+    std::lock_guard lock(commitMutex_);
+    gather(applied_.load(), head_);
+    for (const auto& [key, g] : gathered_)
+      if (g.batch == batch_) values_.insert_or_assign(key, valueOf(g.type, g.value));
+  }
 }
 
 const KeyValueStore::Value* KeyValueStore::find(std::string_view key, Type type) const {
@@ -305,47 +387,76 @@ void KeyValueStore::setString(std::string_view key, std::string_view value) {
 void KeyValueStore::write(std::string_view key, Type type, const Value& value) {
   ++writes_;
   remember(key, value);
+  // An unsaved store keeps its values in memory only.
+  if (saving_ != Saving::On || !main_.db) return;
   const auto started = Clock::now();
+  auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
+  if (journal_ && writerThread_.joinable()) {
+    if (!heldBack_.empty()) journalHeld();
+    if (heldBack_.empty() && journal(key, type, value)) {
+      const double took = seconds();
+      longestWrite_ = std::max(longestWrite_, took);
+      longestWriteCpu_ = std::max(longestWriteCpu_, took);
+      return;
+    }
+  }
   const double cpuStarted = threadSeconds();
-  commit(key, type, value);
+  commitNow(key, type, value);
   longestWriteCpu_ = std::max(longestWriteCpu_, threadSeconds() - cpuStarted);
-  longestWrite_ = std::max(longestWrite_, std::chrono::duration<double>(Clock::now() - started).count());
+  longestWrite_ = std::max(longestWrite_, seconds());
 }
 
-void KeyValueStore::commit(std::string_view key, Type type, const Value& value) {
-  if (!upsert_) return;
-  if (catchingUp_.load(std::memory_order_acquire) || holding_.load(std::memory_order_acquire)) {
-    std::lock_guard lock(heldMutex_);
-    // The background thread commits what it held back before it lets go of the lock.
-    if (catchingUp_.load(std::memory_order_acquire)) {
-      holdBack(key, type, value);
-      return;
-    }
-    // Only a failed commit leaves writes held: this one goes with them, in order.
-    if (!heldBack_.empty()) {
-      holdBack(key, type, value);
-      sqlite3_busy_timeout(db_, 0);
-      commitHeld(db_, upsert_);
-      sqlite3_busy_timeout(db_, kBusyWaitMs);
-      return;
-    }
+bool KeyValueStore::journal(std::string_view key, Type type, const Value& value) {
+  char scalar[4];
+  std::string_view bytes;
+  switch (type) {
+    case Type::Int: std::memcpy(scalar, &std::get<std::int32_t>(value), 4); bytes = {scalar, 4}; break;
+    case Type::Float: std::memcpy(scalar, &std::get<float>(value), 4); bytes = {scalar, 4}; break;
+    case Type::String: bytes = std::get<std::string>(value); break;
   }
-  // The main thread never waits on the lock: a write that meets the background catch-up is held.
-  sqlite3_busy_timeout(db_, 0);
-  const int rc = upsert(upsert_, key, type, value);
-  sqlite3_busy_timeout(db_, kBusyWaitMs);
-  if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
-    std::lock_guard lock(heldMutex_);
-    holdBack(key, type, value);
-    return;
+  const std::uint64_t size = PendingJournal::sizeOf(key.size(), bytes.size());
+  // Room ends where the oldest record not yet committed starts.
+  if (head_ + size - applied_.load(std::memory_order_acquire) > journal_->capacity()) return false;
+  journal_->write(head_, {static_cast<std::uint8_t>(type), key, bytes});
+  head_ += size;
+  published_.store(head_, std::memory_order_release);
+  return true;
+}
+
+void KeyValueStore::journalHeld() {
+  std::size_t moved = 0;
+  while (moved < heldBack_.size() && journal(heldBack_[moved].key, heldBack_[moved].type, heldBack_[moved].value))
+    ++moved;
+  heldBack_.erase(heldBack_.begin(), heldBack_.begin() + static_cast<std::ptrdiff_t>(moved));
+}
+
+void KeyValueStore::commitNow(std::string_view key, Type type, const Value& value) {
+  ++callerCommits_;
+  if (journal_ && writerThread_.joinable() && !reportedFull_) {
+    log::warn("store: the journal had no room for a write (the writer is behind, or the write is larger than the "
+              "journal); such writes are committed by the game itself");
+    reportedFull_ = true;
   }
-  if (rc != SQLITE_DONE) {
-    if (!broken_) log::error("store: writing '{}' failed: {}", key, sqlite3_errmsg(db_));
+  holdBack(key, type, value);
+  int rc = SQLITE_OK;
+  {
+    // The writer holds this only while it commits, never while it checkpoints.
+    std::unique_lock lock(commitMutex_, std::defer_lock);
+    if (journal_) lock.lock();
+    rc = commitPending(main_, head_, heldBack_);
+  }
+  if (rc == SQLITE_OK) {
+    heldBack_.clear();
+    broken_ = reportedHeld_ = false;
+  } else if (isBusy(rc)) {
+    if (!reportedHeld_)
+      log::warn("store: '{}' is locked by another program; {} write(s) wait in memory until it is released",
+                file_.string(), heldBack_.size());
+    reportedHeld_ = true;
+  } else {
+    if (!broken_) log::error("store: writing '{}' failed: {}", key, sqlite3_errstr(rc));
     broken_ = true;
-    return;
   }
-  broken_ = false;
-  noteCommit();
 }
 
 void KeyValueStore::holdBack(std::string_view key, Type type, const Value& value) {
@@ -356,34 +467,72 @@ void KeyValueStore::holdBack(std::string_view key, Type type, const Value& value
       return;
     }
   heldBack_.push_back({std::string(key), type, value});
-  holding_.store(true, std::memory_order_release);
 }
 
-bool KeyValueStore::commitHeld(sqlite3* db, sqlite3_stmt* statement) {
-  if (heldBack_.empty()) return true;
-  if (execQuiet(db, "BEGIN IMMEDIATE") != SQLITE_OK) return false;  // still locked: tried again later
-  for (const HeldBack& h : heldBack_) {
-    if (upsert(statement, h.key, h.type, h.value) != SQLITE_DONE) {
-      log::error("store: writing '{}' failed: {}", h.key, sqlite3_errmsg(db));
-      execQuiet(db, "ROLLBACK");
-      return false;
+std::uint64_t KeyValueStore::gather(std::uint64_t from, std::uint64_t end) {
+  ++batch_;
+  if (!read_) read_ = std::make_unique<PendingJournal::Read>();
+  PendingJournal::Read& record = *read_;
+  std::uint64_t at = from;
+  while (at < end && journal_->read(at, record) && record.end <= end) {
+    at = record.end;
+    if (record.type < static_cast<int>(Type::Int) || record.type > static_cast<int>(Type::String)) continue;
+    const auto type = static_cast<Type>(record.type);
+    if (auto it = gathered_.find(std::string_view(record.key)); it != gathered_.end()) {
+      it->second.type = type;
+      it->second.value.assign(record.value);
+      it->second.batch = batch_;
+    } else {
+      gathered_.emplace(record.key, Gathered{type, record.value, batch_});
     }
   }
-  if (execQuiet(db, "COMMIT") != SQLITE_OK) {
-    execQuiet(db, "ROLLBACK");
-    return false;
-  }
-  heldBack_.clear();
-  holding_.store(false, std::memory_order_release);
-  noteCommit();
-  return true;
+  return at;
 }
 
-void KeyValueStore::noteCommit() {
-  lastCommit_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-  if (commitsSinceCheckpoint_.fetch_add(1, std::memory_order_relaxed) + 1 >= kCommitsPerCheckpoint)
-    wake_.notify_one();
+int KeyValueStore::commitPending(Connection& c, std::uint64_t end, const std::vector<HeldBack>& extra) {
+  const std::uint64_t from = applied_.load(std::memory_order_acquire);
+  const bool journalled = journal_ && c.markApplied && from != end;
+  if (journalled) {
+    if (const std::uint64_t whole = gather(from, end); whole != end && !reportedDamage_) {
+      // Only this process writes the ring, and only whole records are published.
+      log::error("store: the journal '{}{}' was changed behind the game's back; the writes in it from position {} "
+                 "on are lost",
+                 file_.string(), kJournalSuffix, whole);
+      reportedDamage_ = true;
+    }
+  } else if (extra.empty()) {
+    return SQLITE_OK;
+  } else if (extra.size() == 1) {
+    // One write and nothing else: its own statement is its transaction.
+    const int rc = upsert(c.upsert, extra[0].key, extra[0].type, extra[0].value);
+    if (rc != SQLITE_DONE) return rc;
+    noteCommit();
+    return SQLITE_OK;
+  }
+  if (const int rc = execQuiet(c.db, "BEGIN IMMEDIATE"); rc != SQLITE_OK) return rc;
+  int rc = SQLITE_DONE;
+  for (auto it = gathered_.begin(); journalled && it != gathered_.end() && rc == SQLITE_DONE; ++it)
+    if (it->second.batch == batch_) rc = upsertBytes(c.upsert, it->first, it->second.type, it->second.value);
+  for (auto it = extra.begin(); it != extra.end() && rc == SQLITE_DONE; ++it)
+    rc = upsert(c.upsert, it->key, it->type, it->value);
+  if (rc == SQLITE_DONE && journalled) {
+    sqlite3_reset(c.markApplied);
+    sqlite3_bind_int64(c.markApplied, 1, static_cast<sqlite3_int64>(end));
+    rc = sqlite3_step(c.markApplied);
+    sqlite3_reset(c.markApplied);
+  }
+  if (rc == SQLITE_DONE) rc = execQuiet(c.db, "COMMIT");
+  if (rc != SQLITE_OK) {
+    execQuiet(c.db, "ROLLBACK");
+    return rc;
+  }
+  // Only now may the main thread write over these records.
+  if (journalled) applied_.store(end, std::memory_order_release);
+  noteCommit();
+  return SQLITE_OK;
 }
+
+void KeyValueStore::noteCommit() { commitsSinceCheckpoint_.fetch_add(1, std::memory_order_relaxed); }
 
 int KeyValueStore::upsert(sqlite3_stmt* statement, std::string_view key, Type type, const Value& value) {
   sqlite3_reset(statement);
@@ -403,6 +552,34 @@ int KeyValueStore::upsert(sqlite3_stmt* statement, std::string_view key, Type ty
   return rc;
 }
 
+KeyValueStore::Value KeyValueStore::valueOf(Type type, std::string_view bytes) {
+  switch (type) {
+    case Type::Int: {
+      std::int32_t v = 0;
+      std::memcpy(&v, bytes.data(), std::min(bytes.size(), sizeof v));
+      return v;
+    }
+    case Type::Float: {
+      float v = 0.0f;
+      std::memcpy(&v, bytes.data(), std::min(bytes.size(), sizeof v));
+      return v;
+    }
+    case Type::String: break;
+  }
+  return std::string(bytes);
+}
+
+int KeyValueStore::upsertBytes(sqlite3_stmt* statement, std::string_view key, Type type, std::string_view bytes) {
+  if (type != Type::String) return upsert(statement, key, type, valueOf(type, bytes));
+  sqlite3_reset(statement);
+  sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(statement, 2, static_cast<int>(type));
+  sqlite3_bind_text(statement, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+  const int rc = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  return rc;
+}
+
 std::vector<KeyValueStore::Entry> KeyValueStore::all() {
   std::vector<Entry> out;
   out.reserve(values_.size());
@@ -413,9 +590,9 @@ std::vector<KeyValueStore::Entry> KeyValueStore::all() {
 
 std::vector<KeyValueStore::Entry> KeyValueStore::readFile() {
   std::vector<Entry> out;
-  if (!db_) return out;
+  if (!main_.db) return out;
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM kv ORDER BY key", -1, &st, nullptr) != SQLITE_OK)
+  if (sqlite3_prepare_v2(main_.db, "SELECT key, type, value FROM kv ORDER BY key", -1, &st, nullptr) != SQLITE_OK)
     return out;
   while (sqlite3_step(st) == SQLITE_ROW) {
     std::string key = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -430,82 +607,98 @@ std::vector<KeyValueStore::Entry> KeyValueStore::readFile() {
     }
   }
   sqlite3_finalize(st);
-  std::lock_guard lock(heldMutex_);
-  for (const HeldBack& h : heldBack_) {
-    auto it = std::lower_bound(out.begin(), out.end(), h.key, [](const Entry& e, const std::string& k) { return e.key < k; });
-    if (it != out.end() && it->key == h.key) it->value = h.value;
-    else out.insert(it, {h.key, h.value});
-  }
   return out;
 }
 
-sqlite3* KeyValueStore::openCheckpointConnection() {
-  sqlite3* db = nullptr;
+bool KeyValueStore::openWriterConnection() {
+  sqlite3*& db = writer_.db;
   if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    log::warn("store: checkpoint connection failed to open; the write-ahead log will grow until exit");
-    sqlite3_close_v2(db);
-    return nullptr;
+    log::warn("store: the writer's connection failed to open; writes are committed on the main thread and the "
+              "write-ahead log grows until exit");
+    writer_.close();
+    return false;
   }
   sqlite3_wal_autocheckpoint(db, 0);
-  // Only the catch-up below waits for the lock (the main thread holds it for one upsert).
-  sqlite3_busy_timeout(db, kBusyWaitMs);
+  // A lock met is tried again at the next look, with the records safe in the journal meanwhile.
+  sqlite3_busy_timeout(db, 0);
   // Until a connection has read the file it does not know the file is in WAL mode, and its
-  // checkpoints silently do nothing.
-  if (!exec(db, "PRAGMA journal_mode=WAL"))
-    log::warn("store: checkpoint connection cannot read the store; the write-ahead log will grow until exit");
-  // Its commits of held writes are as safe as the main connection's, and as quick: no file sync.
-  exec(db, "PRAGMA synchronous=NORMAL");
-  return db;
+  // checkpoints silently do nothing. NORMAL: its commits are as safe as the main connection's.
+  if (!exec(db, "PRAGMA journal_mode=WAL") || !exec(db, "PRAGMA synchronous=NORMAL") ||
+      !writer_.prepare(journal_ != nullptr)) {
+    log::warn("store: the writer's connection cannot use the store; writes are committed on the main thread");
+    writer_.close();
+    return false;
+  }
+  return true;
 }
 
-void KeyValueStore::checkpointLoop(sqlite3* db) {
-  sqlite3_stmt* checkpointUpsert = nullptr;
-  if (sqlite3_prepare_v2(db, kUpsert, -1, &checkpointUpsert, nullptr) != SQLITE_OK)
-    log::warn("store: the background connection cannot write; held writes wait for the next write");
-  std::unique_lock lock(mutex_);
+void KeyValueStore::checkpoint() {
+  commitsSinceCheckpoint_.store(0, std::memory_order_relaxed);
+  // PASSIVE never waits for a lock. Nothing else writes meanwhile (the main thread commits only
+  // when the journal is full), so it copies the whole log and the next commit starts it over.
+  sqlite3_wal_checkpoint_v2(writer_.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+void KeyValueStore::writerLoop() {
+  auto lastCheckpoint = Clock::now();
+  int quietLooks = 0;
+  bool reportedFailure = false;
   for (;;) {
-    // The predicate catches a stop or a burst of commits signalled before this thread waited.
-    wake_.wait_for(lock, kCheckpointInterval, [this] {
-      return stop_ || commitsSinceCheckpoint_.load(std::memory_order_relaxed) >= kCommitsPerCheckpoint;
-    });
-    const bool stopping = stop_;
-    if (commitsSinceCheckpoint_.exchange(0) > 0 || stopping) {
-      lock.unlock();
-      // A checkpoint's file syncs can hold up a commit running beside it, so it waits for a
-      // pause between writes (a frame writes at most a few times); a writer that never pauses
-      // is checkpointed anyway after a while, so the log cannot grow without bound.
-      const auto waitedSince = Clock::now();
-      // A log's bound of commits in the wait means the writer is not going to pause.
-      while (!stopping && Clock::now() - waitedSince < kLongestCheckpointWait &&
-             commitsSinceCheckpoint_.load(std::memory_order_relaxed) < kLogFramesBound &&
-             Clock::now().time_since_epoch().count() - lastCommit_.load(std::memory_order_relaxed) <
-                 std::chrono::duration_cast<Clock::duration>(kQuietBeforeCheckpoint).count())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      // PASSIVE never waits for or blocks the writer's locks.
-      int logFrames = 0;
-      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, nullptr);
-      // A log that never got to restart: catch up under the write lock so that it starts over
-      // (the file keeps its size and is written over, so it stays near the bound). Most of it was
-      // copied just now, so the lock is held for little more than the file syncs, and the main
-      // thread's writes meanwhile are held in memory rather than waiting.
-      if (logFrames > kLogFramesBound) {
-        catchingUp_.store(true, std::memory_order_release);
-        // Lets a write already under way finish before the lock is taken.
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-        // What the main thread held back meanwhile is committed here before it writes again, so
-        // a held write reaches the file within the catch-up's time and in order.
-        std::lock_guard held(heldMutex_);
-        if (!commitHeld(db, checkpointUpsert))
-          log::warn("store: {} write(s) held during a log catch-up wait for the next write", heldBack_.size());
-        catchingUp_.store(false, std::memory_order_release);
-      }
-      lock.lock();
+    bool stopping = false;
+    {
+      std::lock_guard lock(wakeMutex_);
+      stopping = stop_;
+    }
+    int rc = SQLITE_OK;
+    bool committed = false;
+    if (journal_ && published_.load(std::memory_order_acquire) != applied_.load(std::memory_order_acquire)) {
+      std::lock_guard lock(commitMutex_);
+      rc = commitPending(writer_, published_.load(std::memory_order_acquire), {});
+      committed = rc == SQLITE_OK;
+    }
+    if (committed) {
+      quietLooks = 0;
+      reportedFailure = false;
+    } else if (rc == SQLITE_OK) {
+      quietLooks = std::min(quietLooks + 1, kPollsBeforeIdle);
+    } else if (!isBusy(rc) && !reportedFailure) {
+      log::error("store: committing the journal failed ({}); its writes stay in it and are tried again",
+                 sqlite3_errmsg(writer_.db));
+      reportedFailure = true;
+    }
+    const int commits = commitsSinceCheckpoint_.load(std::memory_order_relaxed);
+    if (commits >= kCommitsPerCheckpoint ||
+        (commits > 0 && (stopping || Clock::now() - lastCheckpoint >= kCheckpointInterval))) {
+      checkpoint();
+      lastCheckpoint = Clock::now();
     }
     if (stopping) break;
+
+    std::unique_lock lock(wakeMutex_);
+    if (!journal_) {
+      // Only the main thread's commits to checkpoint.
+      wake_.wait_for(lock, kCheckpointInterval, [this] { return stop_; });
+      continue;
+    }
+    // Far behind: straight on to the next batch.
+    if (committed && published_.load(std::memory_order_acquire) - applied_.load(std::memory_order_acquire) >
+                         journal_->capacity() / 4)
+      continue;
+    if (quietLooks < kPollsBeforeIdle) {
+      wake_.wait_for(lock, rc == SQLITE_OK || isBusy(rc) ? kPollInterval : kRetryAfterFailure,
+                     [this] { return stop_; });
+      continue;
+    }
+    // Gone quiet: the log is checkpointed once, then looked after at the slower pace.
+    if (commitsSinceCheckpoint_.load(std::memory_order_relaxed) > 0) {
+      lock.unlock();
+      checkpoint();
+      lastCheckpoint = Clock::now();
+      lock.lock();
+    }
+    wake_.wait_for(lock, kIdlePollInterval, [this] { return stop_; });
   }
-  sqlite3_finalize(checkpointUpsert);
-  sqlite3_close_v2(db);
+  writer_.close();
 }
 
 }  // namespace engine

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +23,76 @@ namespace {
 
 namespace fs = std::filesystem;
 using engine::KeyValueStore;
+
+// Another program's connection to the store file, holding its write lock until released.
+class LockHolder {
+ public:
+  LockHolder(const fs::path& file, const char* begin) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, begin, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
+  }
+  void release() {
+    if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+  ~LockHolder() { release(); }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// What the file holds for `key`, read past the store by another connection.
+std::string savedText(const fs::path& file, const char* key) {
+  sqlite3* db = nullptr;
+  std::string out = "(missing)";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, key, -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(st) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+// Whether `done` holds within a few seconds: the writer thread commits on its own time.
+template <typename F>
+bool eventually(F done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::string readAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<fs::path> asideCopies(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("store.sqlite3.corrupt-", 0) == 0 && !name.ends_with("-wal") && !name.ends_with("-shm") &&
+        !name.ends_with("-pending"))
+      out.push_back(e.path());
+  }
+  return out;
+}
+
+int countLines(engine::log::Level level, std::string_view needle) {
+  int n = 0;
+  for (const auto& l : engine::log::recent(200))
+    if (l.level == level && l.text.find(needle) != std::string::npos) ++n;
+  return n;
+}
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -67,28 +139,115 @@ TEST_F(StoreTest, TypedReadsWithDefaultsAndLatestWrite) {
   EXPECT_EQ(store->all().size(), 5u);
 }
 
-TEST_F(StoreTest, AWriteSurvivesAKilledProcess) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
+// A child process opens its own store on `file`, waits for this process to run `onceOpen`, runs
+// `writes`, and is killed with SIGKILL as soon as they have returned, with no shutdown of any kind.
+void writeThenBeKilled(const fs::path& file, KeyValueStore::OpenOptions options,
+                       const std::function<void(KeyValueStore&)>& writes, const std::function<void()>& onceOpen = [] {}) {
+  int opened[2], go[2], done[2];
+  ASSERT_EQ(pipe(opened) | pipe(go) | pipe(done), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
+  char c = 'x';
   if (child == 0) {
-    auto store = KeyValueStore::open(file_);
-    for (int i = 1; i <= 500; ++i) store->setFloat("RecordDistance", static_cast<float>(i));
-    store->setInt("life", 7);
-    const char ok = 'k';
-    (void)!write(ready[1], &ok, 1);
-    for (;;) pause();  // killed here, mid-"frame", without any shutdown
+    auto store = KeyValueStore::open(file, options);
+    (void)!write(opened[1], &c, 1);
+    (void)!read(go[0], &c, 1);
+    writes(*store);
+    (void)!write(done[1], &c, 1);
+    for (;;) pause();  // killed here, mid-"frame"
   }
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(read(opened[0], &c, 1), 1);
+  onceOpen();
+  ASSERT_EQ(write(go[1], &c, 1), 1);
+  ASSERT_EQ(read(done[0], &c, 1), 1);
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  auto store = KeyValueStore::open(file_);
-  EXPECT_FLOAT_EQ(store->getFloat("RecordDistance", 0), 500.0f);
-  EXPECT_EQ(store->getInt("life", 3), 7);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  for (int fd : {opened[0], opened[1], go[0], go[1], done[0], done[1]}) close(fd);
+}
+
+TEST_F(StoreTest, AWriteSurvivesAKilledProcess) {
+  struct Case {
+    const char* name;
+    std::size_t journalBytes;
+  };
+  for (const Case& c : {Case{"through the journal", std::size_t{1} << 20},
+                        Case{"journal full: the caller commits", 512}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    writeThenBeKilled(file_, {.journalBytes = c.journalBytes}, [](KeyValueStore& store) {
+      for (int i = 1; i <= 500; ++i) store.setFloat("RecordDistance", static_cast<float>(i));
+      for (int i = 0; i < 2000; ++i) store.setInt(fmt::format("k{}", i), i);
+      store.setInt("life", 7);
+    });
+    auto store = KeyValueStore::open(file_);
+    EXPECT_FLOAT_EQ(store->getFloat("RecordDistance", 0), 500.0f);
+    EXPECT_EQ(store->getInt("life", 3), 7);
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(store->getInt(fmt::format("k{}", i), -1), i) << i;
+  }
+}
+
+// Where `text` starts in `file`; npos when it is not there.
+std::size_t findIn(const fs::path& file, std::string_view text) { return readAll(file).rfind(text); }
+
+void overwrite(const fs::path& file, std::size_t at, std::string_view bytes) {
+  std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(static_cast<std::streamoff>(at));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(StoreTest, WritesAKilledProcessNeverCommittedAreReplayedOnceAtOpening) {
+  const fs::path journal = file_.string() + "-pending";
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    int kept;  // how many of the hundred keys written come back
+  };
+  const std::vector<Case> cases = {
+      {"a whole journal", [] {}, 100},
+      {"the last record garbled", [&] { overwrite(journal, findIn(journal, "value-099") + 3, "#"); }, 99},
+      {"the last record torn, stray bytes after it",
+       [&] { overwrite(journal, findIn(journal, "key-099") + 2, std::string(64, '\xab')); }, 99},
+      {"a journal left beside a replaced file",
+       [&] {
+         for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file_.string() + suffix);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    std::optional<LockHolder> other;
+    // The lock keeps the child's writer from committing anything: all of it is in the journal only.
+    writeThenBeKilled(
+        file_, {},
+        [](KeyValueStore& store) {
+          store.setInt("life", 5);
+          for (int i = 0; i < 100; ++i) store.setString(fmt::format("key-{:03}", i), fmt::format("value-{:03}", i));
+        },
+        [&] { other.emplace(file_, "BEGIN IMMEDIATE"); });
+    other.reset();
+    ASSERT_EQ(savedText(file_, "key-000"), "(missing)");
+    ASSERT_NE(findIn(journal, "value-099"), std::string::npos);
+    c.damage();
+    engine::log::clearCaptured();
+    auto store = KeyValueStore::open(file_);
+    EXPECT_EQ(store->getInt("life", 3), c.kept ? 5 : 3);
+    for (int i = 0; i < 100; ++i) {
+      const std::string key = fmt::format("key-{:03}", i);
+      EXPECT_EQ(store->getString(key, "(missing)"), i < c.kept ? fmt::format("value-{:03}", i) : "(missing)") << key;
+    }
+    EXPECT_EQ(store->all().size(), static_cast<std::size_t>(c.kept ? c.kept + 1 : 0));
+    EXPECT_EQ(savedText(file_, "key-000"), c.kept ? "value-000" : "(missing)") << "replayed into the file itself";
+    EXPECT_EQ(countLines(engine::log::Level::Info, "saved now"), c.kept ? 1 : 0);
+    // Replayed exactly once: a newer write is not undone by the journal at the next opening.
+    store->setString("key-000", "newer");
+    store.reset();
+    engine::log::clearCaptured();
+    EXPECT_EQ(KeyValueStore::open(file_)->getString("key-000"), "newer");
+    EXPECT_EQ(countLines(engine::log::Level::Info, "saved now"), 0);
+  }
 }
 
 TEST_F(StoreTest, ACorruptFileIsMovedAsideAndTheGameStartsFresh) {
@@ -119,6 +278,7 @@ TEST_F(StoreTest, TheWriteAheadLogIsCheckpointedInTheBackgroundAndRestarts) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const auto before = fs::file_size(wal);
   store->setFloat("RecordDistance", 1.0f);
+  ASSERT_TRUE(eventually([&] { return savedText(file_, "RecordDistance") == "1.0"; }));
   EXPECT_EQ(fs::file_size(wal), before) << "a checkpointed log restarts from its beginning instead of growing";
   EXPECT_FLOAT_EQ(store->getFloat("RecordDistance", 0), 1.0f);
 }
@@ -132,61 +292,61 @@ TEST_F(StoreTest, AnUnopenableLocationLogsAndKeepsTheGameRunning) {
   EXPECT_GE(store->getInt("life", 3), 1);
 }
 
-// Another program's connection to the store file, holding its write lock until released.
-class LockHolder {
- public:
-  LockHolder(const fs::path& file, const char* begin) {
-    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db_, begin, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
-  }
-  void release() {
-    if (db_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db_);
-    db_ = nullptr;
-  }
-  ~LockHolder() { release(); }
-
- private:
-  sqlite3* db_ = nullptr;
-};
-
-// What the file holds for `key`, read past the store by another connection.
-std::string savedText(const fs::path& file, const char* key) {
-  sqlite3* db = nullptr;
-  std::string out = "(missing)";
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
-      sqlite3_bind_text(st, 1, key, -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(st) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    }
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return out;
-}
-
-TEST_F(StoreTest, AWriteMeetingTheLockIsHeldThenSavedInOrder) {
+TEST_F(StoreTest, AWriteMeetingTheLockWaitsInTheJournalThenIsSavedInOrder) {
   auto store = KeyValueStore::open(file_);
   store->setInt("life", 1);
+  ASSERT_TRUE(eventually([&] { return savedText(file_, "life") == "1"; }));
   {
     LockHolder other(file_, "BEGIN IMMEDIATE");
-    store->setInt("life", 2);  // the lock is taken: held, not waited for
+    store->setInt("life", 2);  // the lock is taken: the write waits, its caller does not
     store->setInt("gold", 7);
     EXPECT_EQ(store->getInt("life", 0), 2);
     EXPECT_EQ(store->getFloat("life", -1.0f), -1.0f);  // another type reads as missing, as saved ones do
     EXPECT_EQ(store->all().size(), 2u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(savedText(file_, "life"), "1");
   }
-  store->setInt("life", 3);  // the lock is free: this and the held ones are committed together
-  EXPECT_EQ(savedText(file_, "life"), "3");
-  EXPECT_EQ(savedText(file_, "gold"), "7");
+  EXPECT_TRUE(eventually([&] { return savedText(file_, "life") == "2" && savedText(file_, "gold") == "7"; }));
+  EXPECT_EQ(store->callerCommits(), 0) << "the writer thread committed them";
   {
     LockHolder other(file_, "BEGIN IMMEDIATE");
     store->setString("market", "oppo");
   }
-  store.reset();  // held at close: saved then
+  store.reset();  // pending at close: saved then
   EXPECT_EQ(savedText(file_, "market"), "oppo");
+}
+
+TEST_F(StoreTest, AFullJournalUnderALockHoldsWritesInMemoryAndSavesThemInOrder) {
+  auto store = KeyValueStore::open(file_, {.journalBytes = 256});  // room for a handful of writes
+  engine::log::clearCaptured();
+  {
+    LockHolder other(file_, "BEGIN IMMEDIATE");
+    for (int i = 1; i <= 50; ++i) store->setInt("life", i);
+    store->setString("market", "vivo");
+    EXPECT_EQ(store->getInt("life", 0), 50);
+  }
+  EXPECT_EQ(countLines(engine::log::Level::Warning, "wait in memory"), 1);
+  EXPECT_EQ(countLines(engine::log::Level::Warning, "no room"), 1);
+  store->setInt("gold", 3);  // the lock is free: the journal's writes, then the held ones, then this
+  store.reset();
+  EXPECT_EQ(savedText(file_, "life"), "50") << "a held write is newer than the journal's and must win";
+  EXPECT_EQ(savedText(file_, "market"), "vivo");
+  EXPECT_EQ(savedText(file_, "gold"), "3");
+  EXPECT_EQ(KeyValueStore::open(file_)->getInt("life", 0), 50) << "and no journal record replays over it";
+}
+
+TEST_F(StoreTest, WritesTooManyOrTooLargeForTheJournalAreCommittedByTheCaller) {
+  auto store = KeyValueStore::open(file_, {.journalBytes = 512});
+  engine::log::clearCaptured();
+  for (int i = 0; i < 2000; ++i) store->setInt(fmt::format("k{}", i), i);
+  const std::string large(4000, 'x');
+  store->setString("large", large);
+  EXPECT_GT(store->callerCommits(), 0);
+  EXPECT_EQ(countLines(engine::log::Level::Warning, "no room"), 1) << "logged once, not at every write";
+  store.reset();
+  auto reopened = KeyValueStore::open(file_);
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(reopened->getInt(fmt::format("k{}", i), -1), i) << i;
+  EXPECT_EQ(reopened->getString("large"), large);
 }
 
 TEST_F(StoreTest, BackToBackWritesKeepTheLogBounded) {
@@ -203,30 +363,6 @@ TEST_F(StoreTest, BackToBackWritesKeepTheLogBounded) {
   EXPECT_EQ(store->getInt("RecordDistance", -1), 39999);
   store.reset();
   EXPECT_EQ(savedText(file_, "RecordDistance"), "39999");
-}
-
-std::string readAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-std::vector<fs::path> asideCopies(const fs::path& dir) {
-  std::vector<fs::path> out;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind("store.sqlite3.corrupt-", 0) == 0 && !name.ends_with("-wal") && !name.ends_with("-shm"))
-      out.push_back(e.path());
-  }
-  return out;
-}
-
-int countLines(engine::log::Level level, std::string_view needle) {
-  int n = 0;
-  for (const auto& l : engine::log::recent(200))
-    if (l.level == level && l.text.find(needle) != std::string::npos) ++n;
-  return n;
 }
 
 TEST_F(StoreTest, AFileLockedForTheWholeWaitRunsUnsavedAndStaysUntouched) {
@@ -267,6 +403,9 @@ TEST_F(StoreTest, AFileLockedForTheWholeWaitRunsUnsavedAndStaysUntouched) {
       store->setFloat("RecordDistance", 12.5f);
     }
     EXPECT_EQ(countLines(engine::log::Level::Error, "progress will not be saved"), 1);
+    if (!c.wal) {
+      EXPECT_FALSE(fs::exists(file_.string() + "-pending")) << "an unsaved store makes no journal";
+    }
     EXPECT_EQ(countLines(engine::log::Level::Error, "moved aside"), 0);
     EXPECT_TRUE(asideCopies(dir_).empty()) << "a healthy file is never moved aside";
     holder.release();
@@ -319,6 +458,7 @@ TEST_F(StoreTest, AFailedMoveIsNotReportedAsMoved) {
   EXPECT_EQ(store->getInt("life", 3), 2);
   store.reset();
   EXPECT_EQ(readAll(file_), garbage) << "the file stays where it was, as it was";
+  EXPECT_FALSE(fs::exists(file_.string() + "-pending"));
 }
 
 }  // namespace
