@@ -250,9 +250,11 @@ Component* Node::attach(std::unique_ptr<Component> component) {
 
 bool Node::sendMessage(std::string_view method, const std::string* arg) {
   bool handled = false;
-  std::vector<Component*> snapshot;
-  for (auto& c : components_) snapshot.push_back(c.get());
-  for (Component* c : snapshot) {
+  // By index over the components there now: a receiver may add some, none is removed before the
+  // node goes.
+  const std::size_t count = components_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = components_[i].get();
     if (!c->alive()) continue;
     if (const auto* thunk = c->methods().find(method)) {
       handled = true;

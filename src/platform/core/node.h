@@ -91,6 +91,14 @@ class Node final : public Object {
       if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) return t;
     return nullptr;
   }
+  // Calls fn(T&) on each live component of type T, without gathering them into a list first.
+  // By index: fn may add components (they are left out), and none is removed before the node goes.
+  template <typename T, typename Fn>
+  void forEachComponent(Fn&& fn) const {
+    const std::size_t count = components_.size();
+    for (std::size_t i = 0; i < count; ++i)
+      if (auto* t = dynamic_cast<T*>(components_[i].get()); t && components_[i]->alive()) fn(*t);
+  }
   template <typename T>
   [[nodiscard]] std::vector<T*> getComponents() const {
     std::vector<T*> out;

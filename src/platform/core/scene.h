@@ -58,6 +58,15 @@ class Scene {
         return t;
     return nullptr;
   }
+  // findComponents() without the list: fn(T&) on each, in creation order (components made by fn
+  // are left out).
+  template <typename T, typename Fn>
+  void forEachComponent(Fn&& fn, bool includeInactive = false) const {
+    const std::size_t count = all_.size();
+    for (std::size_t i = 0; i < count; ++i)
+      if (auto* t = dynamic_cast<T*>(all_[i]); t && all_[i]->alive() && (includeInactive || all_[i]->isActiveAndEnabled()))
+        fn(*t);
+  }
   template <typename T>
   [[nodiscard]] std::vector<T*> findComponents(bool includeInactive = false) const {
     std::vector<T*> out;
@@ -137,6 +146,8 @@ class Scene {
   void sortSteppedIfNeeded();
   Node* instantiateInto(const Node& original, Node* parent, CloneMap& map,
                         std::vector<Component*>& copies);
+  CloneMap cloneMap_;
+  bool copying_ = false;
 
   struct DelayedCall {
     Handle<Component> target;
