@@ -37,7 +37,10 @@ class Node final : public Object {
 
   // Tree.
   [[nodiscard]] Node* parent() const { return parent_; }
-  [[nodiscard]] const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
+  // Pooled lists: nodes copied with the tunnel's blocks reuse the lists of those destroyed.
+  using Children = std::vector<std::unique_ptr<Node>, PoolAllocator<std::unique_ptr<Node>>>;
+  using Components = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+  [[nodiscard]] const Children& children() const { return children_; }
   [[nodiscard]] std::size_t childCount() const { return children_.size(); }
   [[nodiscard]] Node* child(std::size_t index) const { return children_.at(index).get(); }
   Node* addChild(std::string name);
@@ -122,7 +125,7 @@ class Node final : public Object {
       if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) out.push_back(t);
     for (const auto& c : children_) c->getComponentsInChildren<T>(out, includeInactive);
   }
-  [[nodiscard]] const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  [[nodiscard]] const Components& components() const { return components_; }
   Component* attach(std::unique_ptr<Component> component);
 
   // Calls the method `name` on every component of this node whose class names it.
@@ -140,8 +143,8 @@ class Node final : public Object {
   int layer_ = 0;
   bool pendingDestroy_ = false;
   Node* parent_ = nullptr;
-  std::vector<std::unique_ptr<Node>> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  Children children_;
+  Components components_;
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};

@@ -38,7 +38,7 @@ Node* Scene::createNode(std::string name, Node* parent) {
 }
 
 Node* Scene::instantiateInto(const Node& original, Node* parent, CloneMap& map,
-                             std::vector<Component*>& copies) {
+                             std::vector<Component*, PoolAllocator<Component*>>& copies) {
   auto node = std::make_unique<Node>(*this, original.name_);
   Node* raw = node.get();
   raw->active_ = original.active_;

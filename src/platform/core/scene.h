@@ -39,7 +39,7 @@ class Scene {
    private:
     friend class Scene;
     std::unique_ptr<Node> root_;
-    std::vector<Component*> components_;
+    std::vector<Component*, PoolAllocator<Component*>> components_;
   };
   // Copies `original` and its subtree with every component under `parent` (null: the root).
   Node* instantiate(const Node& original, Node* parent = nullptr);
@@ -145,7 +145,7 @@ class Scene {
   void flushDestroyed();
   void sortSteppedIfNeeded();
   Node* instantiateInto(const Node& original, Node* parent, CloneMap& map,
-                        std::vector<Component*>& copies);
+                        std::vector<Component*, PoolAllocator<Component*>>& copies);
   CloneMap cloneMap_;
   bool copying_ = false;
 
