@@ -277,7 +277,7 @@ void printHitches(const std::vector<FrameSample>& frames) {
   std::vector<double> wall, cpu, quietWall, quietCpu, blockWall, blockCpu;
   long quietAllocMax = 0, aheadAllocMax = 0, blockAllocMax = 0;
   double blockAllocSum = 0;
-  std::size_t ahead = 0, allocatingQuiet = 0;
+  std::size_t ahead = 0, aheadAllocating = 0, allocatingQuiet = 0;
   for (const FrameSample& f : frames) {
     wall.push_back(f.seconds);
     cpu.push_back(f.cpu);
@@ -293,6 +293,7 @@ void printHitches(const std::vector<FrameSample>& frames) {
       allocatingQuiet += f.allocations > 0 ? 1 : 0;
       if (f.events & kCopiedAhead) {
         ++ahead;
+        aheadAllocating += f.allocations > 0 ? 1 : 0;
         aheadAllocMax = std::max(aheadAllocMax, f.allocations);
       }
     }
@@ -306,8 +307,9 @@ void printHitches(const std::vector<FrameSample>& frames) {
   for (double x : wall) overWall += x > 3.0 * w.median ? 1 : 0;
   std::printf("  frames over 3 x the median: %zu of %zu (processor time), %zu (wall clock)\n", overCpu, cpu.size(),
               overWall);
-  std::printf("  allocations per quiet frame: max %ld, %zu frames allocating (of them %zu copy a block ahead, max %ld)\n",
-              quietAllocMax, allocatingQuiet, ahead, aheadAllocMax);
+  std::printf("  allocations per quiet frame: max %ld, %zu frames allocating (of them %zu of the %zu that copy a block "
+              "ahead, max %ld)\n",
+              quietAllocMax, allocatingQuiet, aheadAllocating, ahead, aheadAllocMax);
   // What the allocating quiet frames did that others did not (a block copied ahead aside).
   std::map<std::string, std::pair<int, long>> byCause;
   for (const FrameSample& f : frames)
