@@ -18,14 +18,18 @@ class Scene;
 
 class Node final : public Object {
  public:
+  // A name is shared, read-only, by the copies of its node: the tunnel's blocks are copied by the
+  // hundred, and a copy then takes no storage for its name.
+  using SharedName = std::shared_ptr<const std::string>;
   Node(Scene& scene, std::string name);
+  Node(Scene& scene, SharedName name);
   ~Node() override;
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 
   [[nodiscard]] Scene& scene() const { return *scene_; }
-  [[nodiscard]] const std::string& name() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
+  [[nodiscard]] const std::string& name() const { return *name_; }
+  void setName(std::string name) { name_ = shareName(std::move(name)); }
   [[nodiscard]] int layer() const { return layer_; }
   void setLayer(int layer) { layer_ = layer; }
 
@@ -138,7 +142,10 @@ class Node final : public Object {
   void markSubtreeDestroyed();
 
   Scene* scene_;
-  std::string name_;
+  static SharedName shareName(std::string name) {
+    return std::allocate_shared<const std::string>(PoolAllocator<char>(), std::move(name));
+  }
+  SharedName name_;
   bool active_ = true;
   int layer_ = 0;
   bool pendingDestroy_ = false;
