@@ -95,8 +95,14 @@ Node* EventSystem::raycast(glm::vec2 p) const {
   std::vector<Canvas*>& canvases = canvases_;
   canvases.clear();
   scene().forEachComponent<Canvas>([&](Canvas& c) { canvases.push_back(&c); });
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder() > b->sortingOrder(); });
+  // Top-most first, equal orders in creation order: an insertion sort, which needs no buffer, over
+  // a handful of canvases.
+  for (std::size_t i = 1; i < canvases.size(); ++i) {
+    Canvas* c = canvases[i];
+    std::size_t j = i;
+    for (; j > 0 && canvases[j - 1]->sortingOrder() < c->sortingOrder(); --j) canvases[j] = canvases[j - 1];
+    canvases[j] = c;
+  }
   for (Canvas* canvas : canvases) {
     RayHit hit;
     raycastNode(canvas->node(), glm::mat4(1.0f), true, canvas->eye(), glm::vec3(p, 0.0f), hit);

@@ -13,7 +13,9 @@
 
 #include "app/application.h"
 #include "autoplay/autoplay.h"
+#include "platform/core/input.h"
 #include "platform/core/log.h"
+#include "platform/ui/event_system.h"
 #include "platform/store/key_value_store.h"
 #include "rules/saved_keys.h"
 #include "shop/crystal.h"
@@ -93,6 +95,61 @@ TEST(GameFrameAllocations, QuietFramesOfTheWholeGameAllocateNothingOnTheMainThre
   EXPECT_GT(writeFrames, 10);
   EXPECT_GT(runsAfterWarmUp, 0);
   EXPECT_EQ(allocating, 0) << "quiet frames allocated, the most (" << worst << " times) in frame " << worstFrame;
+}
+
+// A player in the main menu: arrows move the focus, taps land beside the buttons. Once each has
+// been done, doing them again allocates nothing, in the frames or in handing the tap over.
+TEST(GameFrameAllocations, KeysAndTapsInTheMenusAllocateNothing) {
+  engine::log::init(true);
+  TestDir dir("menu-input-allocations");
+  app::Options o;
+  o.headless = true;
+  o.dataDir = dir.path();
+  o.configFile = dir.path() / "none.toml";
+  std::filesystem::create_directories(dir.path() / "store.sqlite3");
+  app::Application game(o);
+  engine::Scene& scene = game.scene();
+  const auto* level = scene.findComponent<K::LevelManager>();
+  const auto* menus = scene.findComponent<K::MenuSystem>();
+  ASSERT_TRUE(level && menus);
+  for (int f = 0; f < 120; ++f) game.frame();
+  auto* events = engine::ui::EventSystem::current(scene);
+  ASSERT_NE(events, nullptr);
+  const void* mainMenu = menus->CurrentScreen();
+  ASSERT_NE(mainMenu, nullptr);
+
+  long allocating = 0, worst = 0;
+  int focusMoves = 0;
+  // Runs `act` and three frames after it, and counts what they allocated outside block frames.
+  auto measure = [&](auto&& act) {
+    long before = threadAllocationCount();
+    act();
+    long made = threadAllocationCount() - before;
+    for (int f = 0; f < 3; ++f) {
+      before = threadAllocationCount();
+      game.frame();
+      if (level->lastGeneratedBlocks == 0 && level->lastPreparedCopies == 0) made += threadAllocationCount() - before;
+    }
+    return made;
+  };
+  auto round = [&](bool counted) {
+    long made = 0;
+    for (int key : {engine::keys::kDown, engine::keys::kRight, engine::keys::kUp, engine::keys::kLeft}) {
+      const engine::Node* focusBefore = events->selected();
+      made += measure([&] { scene.input().keyPress(key); });
+      if (counted) focusMoves += events->selected() != focusBefore ? 1 : 0;
+    }
+    // The bottom left corner: no button there.
+    made += measure([&] { (void)events->tap(glm::vec2(8.0f, 8.0f)); });
+    if (!counted) return;
+    allocating += made > 0 ? 1 : 0;
+    worst = std::max(worst, made);
+  };
+  for (int r = 0; r < 3; ++r) round(false);
+  for (int r = 0; r < 20; ++r) round(true);
+  EXPECT_EQ(menus->CurrentScreen(), mainMenu) << "the keys and taps should have stayed on the main menu";
+  EXPECT_GT(focusMoves, 20) << "the arrows should have moved the focus";
+  EXPECT_EQ(allocating, 0) << "keys and taps allocated, up to " << worst << " times at once";
 }
 
 }  // namespace
