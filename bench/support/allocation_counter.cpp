@@ -6,12 +6,15 @@
 
 namespace {
 std::atomic<long> allocations{0};
-}
+thread_local long threadAllocations = 0;
+}  // namespace
 
 long allocationCount() { return allocations.load(std::memory_order_relaxed); }
+long threadAllocationCount() { return threadAllocations; }
 
 void* operator new(std::size_t n) {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  ++threadAllocations;
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }

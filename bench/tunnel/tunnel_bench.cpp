@@ -271,12 +271,13 @@ void printRow(const char* what, const std::vector<double>& wall, const std::vect
 
 // What the no-hitch goal reads: the worst frame against the median (processor time of the main
 // thread, and wall clock), all frames, quiet ones (no new block) and block frames; the
-// allocations in quiet frames (the goal is none) and in block frames.
+// allocations in quiet frames (the goal is none) and in block frames, the main thread's own (what the
+// host's and the file writer's threads do meanwhile is not the frame's).
 void printHitches(const std::vector<FrameSample>& frames) {
   std::vector<double> wall, cpu, quietWall, quietCpu, blockWall, blockCpu;
   long quietAllocMax = 0, aheadAllocMax = 0, blockAllocMax = 0;
   double blockAllocSum = 0;
-  std::size_t ahead = 0, allocatingQuiet = 0;
+  std::size_t ahead = 0, aheadAllocating = 0, allocatingQuiet = 0;
   for (const FrameSample& f : frames) {
     wall.push_back(f.seconds);
     cpu.push_back(f.cpu);
@@ -292,6 +293,7 @@ void printHitches(const std::vector<FrameSample>& frames) {
       allocatingQuiet += f.allocations > 0 ? 1 : 0;
       if (f.events & kCopiedAhead) {
         ++ahead;
+        aheadAllocating += f.allocations > 0 ? 1 : 0;
         aheadAllocMax = std::max(aheadAllocMax, f.allocations);
       }
     }
@@ -305,8 +307,9 @@ void printHitches(const std::vector<FrameSample>& frames) {
   for (double x : wall) overWall += x > 3.0 * w.median ? 1 : 0;
   std::printf("  frames over 3 x the median: %zu of %zu (processor time), %zu (wall clock)\n", overCpu, cpu.size(),
               overWall);
-  std::printf("  allocations per quiet frame: max %ld, %zu frames allocating (of them %zu copy a block ahead, max %ld)\n",
-              quietAllocMax, allocatingQuiet, ahead, aheadAllocMax);
+  std::printf("  allocations per quiet frame: max %ld, %zu frames allocating (of them %zu of the %zu that copy a block "
+              "ahead, max %ld)\n",
+              quietAllocMax, allocatingQuiet, aheadAllocating, ahead, aheadAllocMax);
   // What the allocating quiet frames did that others did not (a block copied ahead aside).
   std::map<std::string, std::pair<int, long>> byCause;
   for (const FrameSample& f : frames)
@@ -367,13 +370,13 @@ std::vector<FrameSample> samplePass(engine::Scene& scene, long frames, long warm
     watch.find(scene);
     const Watch::State before = watch.read();
     if (profiler) profiler->beginFrame();
-    const long allocBefore = allocationCount();
+    const long allocBefore = threadAllocationCount();
     const double cpuStart = threadSeconds();
     const auto start = Clock::now();
     frame();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = threadSeconds() - cpuStart;
-    const long allocs = allocationCount() - allocBefore;
+    const long allocs = threadAllocationCount() - allocBefore;
     watch.find(scene);
     const unsigned events = watch.events(before, watch.read());
     if (f < warmup) continue;
@@ -426,13 +429,13 @@ void tunnelScene(double minutes, bool profile) {
   for (long f = 0; f < frames + warmup; ++f) {
     const K::LevelBlock* nearest = t.level->activeBlocks.empty() ? nullptr : t.level->activeBlocks.front();
     const Watch::State before = watch.read();
-    const long allocBefore = allocationCount();
+    const long allocBefore = threadAllocationCount();
     const double cpuStart = threadSeconds();
     const auto start = Clock::now();
     t.scene.frame(kFrame);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = threadSeconds() - cpuStart;
-    const long allocs = allocationCount() - allocBefore;
+    const long allocs = threadAllocationCount() - allocBefore;
     const unsigned events = watch.events(before, watch.read());
     if (f < warmup) continue;
     samplesAll.push_back({f, std::chrono::duration<double>(start.time_since_epoch()).count(), seconds, cpu, allocs, events});

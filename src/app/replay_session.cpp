@@ -62,7 +62,12 @@ std::uint64_t levelFileHash() {
 // --- Recording -------------------------------------------------------------------------------
 
 ReplayRecording::ReplayRecording(engine::Scene& scene, const Options& options, std::filesystem::path dataDir)
-    : scene_(scene), dataDir_(std::move(dataDir)), probe_(scene) {
+    : scene_(scene),
+      dataDir_(std::move(dataDir)),
+      recordFiles_(std::make_shared<const std::vector<std::filesystem::path>>(
+          std::vector<std::filesystem::path>{dataDir_ / "best.replay", dataDir_ / "last.replay"})),
+      lastFile_(std::make_shared<const std::vector<std::filesystem::path>>(1, dataDir_ / "last.replay")),
+      probe_(scene) {
   replay::Header header;
   header.levelHash = levelFileHash();
   header.seed = options.seedGiven ? options.seed : engine::Random::kDefaultSeed;
@@ -72,6 +77,10 @@ ReplayRecording::ReplayRecording(engine::Scene& scene, const Options& options, s
   recorder_ = std::make_unique<replay::Recorder>(scene, std::move(header), &probe_);
   runTrack_.reserve(1u << 15);
   ghost_ = engine::Handle<K::GhostRunner>(scene.findComponent<K::GhostRunner>(true));
+  // A record's track is copied into the ghost's: with the room a run's takes, that allocates nothing.
+  if (K::GhostRunner* g = ghost_.get()) g->track.reserve(1u << 15);
+  pending_.reserve(4);
+  freePendingFile();
   // After the recorder's: the outcome already holds this frame.
   scene_.addSystem(this);
 }
@@ -81,6 +90,18 @@ ReplayRecording::~ReplayRecording() { scene_.removeSystem(this); }
 bool ReplayRecording::save(const std::filesystem::path& file, std::string& error) const {
   const replay::Recorder& r = *recorder_;
   return engine::files::writeAtomically(file, replay::encodeFile(r.header(), r.stream(), r.outcome(), runTrack_), error);
+}
+
+ReplayRecording::PendingFile& ReplayRecording::freePendingFile() {
+  for (auto& p : pending_)
+    if (!p->inUse.load(std::memory_order_acquire)) return *p;
+  // Every one is still being encoded (runs ended within moments of each other): one more.
+  auto& p = pending_.emplace_back(std::make_unique<PendingFile>());
+  p->header = recorder_->header();
+  recorder_->streamInto(p->stream);  // takes the room the recorder keeps for its stream
+  p->outcome.crashes.reserve(64);
+  p->track.reserve(1u << 15);
+  return *p;
 }
 
 void ReplayRecording::afterLateUpdate(engine::Scene&) {
@@ -102,16 +123,28 @@ void ReplayRecording::afterLateUpdate(engine::Scene&) {
   if (over && !wasOver_) {
     const replay::Recorder& r = *recorder_;
     const bool record = runDistance_ > recordAtStart_ && runDistance_ > 0.0f;
-    std::vector<std::filesystem::path> files;
-    if (record) files.push_back(dataDir_ / "best.replay");
-    files.push_back(dataDir_ / "last.replay");
+    // The header is the session's, copied once with the pending file.
+    PendingFile& file = freePendingFile();
+    r.streamInto(file.stream);
+    if (file.outcome.crashes.capacity() < r.outcome().crashes.size())
+      file.outcome.crashes.reserve(2 * r.outcome().crashes.size());
+    file.outcome = r.outcome();
+    file.track = runTrack_;
+    file.inUse.store(true, std::memory_order_release);
     // Encoded beside the writes, off the main thread: a long session's file takes a while.
-    writer_.writeMade(std::move(files), [header = r.header(), stream = r.stream(), outcome = r.outcome(),
-                                         track = runTrack_] { return replay::encodeFile(header, stream, outcome, track); });
+    writer_.writeMade(record ? recordFiles_ : lastFile_, [f = &file] {
+      auto bytes = replay::encodeFile(f->header, f->stream, f->outcome, f->track);
+      f->inUse.store(false, std::memory_order_release);
+      return bytes;
+    });
     if (record) {
       // The new record races the next run (the ghost hides itself while the player's choice is off).
-      if (K::GhostRunner* g = ghost_.get()) g->track = runTrack_;
-      else ghost_ = engine::Handle<K::GhostRunner>(K::addGhost(scene_, runTrack_));
+      if (K::GhostRunner* g = ghost_.get()) {
+        g->track = runTrack_;
+      } else {
+        ghost_ = engine::Handle<K::GhostRunner>(K::addGhost(scene_, runTrack_));
+        ghost_->track.reserve(1u << 15);
+      }
     }
   }
   wasOver_ = over;

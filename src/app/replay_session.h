@@ -2,9 +2,11 @@
 // Replays in the game: every session is recorded, and after each run `last.replay` (and, for a run
 // that beat the record, `best.replay`) is written to the data folder off the main thread; a replay
 // file can be re-simulated headless and checked against what it records.
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/console.h"
 #include "ghost/ghost_runner.h"
@@ -42,10 +44,24 @@ class ReplayRecording final : private engine::System {
   void flush() { writer_.flush(); }
 
  private:
+  // What one file write encodes, copied at the end of a run into storage kept from one run to
+  // the next (the frame that shows the run-over screen allocates nothing) and read by the writer's
+  // thread, which hands it back when the bytes are made.
+  struct PendingFile {
+    replay::Header header;
+    std::vector<std::uint8_t> stream;
+    replay::Outcome outcome;
+    replay::GhostTrack track;
+    std::atomic<bool> inUse{false};
+  };
   void afterLateUpdate(engine::Scene& scene) override;
+  PendingFile& freePendingFile();
 
   engine::Scene& scene_;
   std::filesystem::path dataDir_;
+  engine::files::BackgroundFileWriter::FileList recordFiles_;  // best.replay, then last.replay
+  engine::files::BackgroundFileWriter::FileList lastFile_;
+  std::vector<std::unique_ptr<PendingFile>> pending_;
   GameRunProbe probe_;
   std::unique_ptr<replay::Recorder> recorder_;
   engine::files::BackgroundFileWriter writer_;

@@ -23,7 +23,7 @@ void BillingAndroid::Post(std::string method, const std::string* arg) {
     activity->runOnUiThread([activity, method = std::move(method)] { activity->call(method); });
 }
 
-void BillingAndroid::PostBool(std::string method, std::function<void(bool)> callback) {
+void BillingAndroid::PostBool(std::string method, engine::Delegate<void(bool)> callback) {
   host::HostActivity* activity = host::activity();
   engine::MainThreadQueue* game = host::gameThread();
   if (!activity || !game) {

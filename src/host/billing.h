@@ -1,9 +1,10 @@
 #pragma once
 // The platform bridges to the host application. The game's commands call these; nothing else in
 // the game reaches the host.
-#include <functional>
 #include <stdexcept>
 #include <string>
+
+#include "platform/core/delegate.h"
 
 // A platform bridge.
 class IBilling {
@@ -15,8 +16,9 @@ class IBilling {
 // The Android bridge: every host call is posted to the host's UI thread and returns at once.
 class BillingAndroid final : public IBilling {
  public:
-  using GamePlayed = std::function<void(bool play)>;
-  using VideoComplete = std::function<void(bool complete)>;
+  // Delegates: asking the host allocates nothing once the block pool has warmed up.
+  using GamePlayed = engine::Delegate<void(bool play)>;
+  using VideoComplete = engine::Delegate<void(bool complete)>;
 
   static BillingAndroid& Instance();
 
@@ -39,7 +41,7 @@ class BillingAndroid final : public IBilling {
  private:
   BillingAndroid() = default;
   static void Post(std::string method, const std::string* arg);
-  static void PostBool(std::string method, std::function<void(bool)> callback);
+  static void PostBool(std::string method, engine::Delegate<void(bool)> callback);
 };
 
 // What a bridge raises for an operation its platform does not provide.

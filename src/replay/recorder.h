@@ -45,6 +45,8 @@ class Recorder final : private engine::System, private engine::HostInputGate, pr
   [[nodiscard]] std::vector<std::uint8_t> file() const;
   // The frame stream as it stands (allocates).
   [[nodiscard]] std::vector<std::uint8_t> stream() const { return encoder_.stream(); }
+  // The same into `out`, whose storage is kept when it has room.
+  void streamInto(std::vector<std::uint8_t>& out) const { encoder_.streamInto(out); }
 
  private:
   void beforeFrame(engine::Scene& scene) override;

@@ -3,6 +3,7 @@
 // CRC-32 from zlib.
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -252,10 +253,19 @@ void FrameEncoder::append(const FrameInputs& f) {
 }
 
 std::vector<std::uint8_t> FrameEncoder::stream() const {
-  std::vector<std::uint8_t> out(bytes_);
+  std::vector<std::uint8_t> out;
+  streamInto(out);
+  return out;
+}
+
+void FrameEncoder::streamInto(std::vector<std::uint8_t>& out) const {
+  // The pending run and the end mark take at most 11 bytes. When it must grow, `out` takes room
+  // for as much as the encoder holds room for, so the next copies fit as well.
+  const std::size_t needed = bytes_.size() + 16;
+  if (out.capacity() < needed) out.reserve(std::max(needed, bytes_.capacity()));
+  out.assign(bytes_.begin(), bytes_.end());
   flushRun(out, pendingRun_);
   putByte(out, kEnd);
-  return out;
 }
 
 bool FrameDecoder::next(FrameInputs& f, std::string& error) {

@@ -108,6 +108,8 @@ class FrameEncoder {
   void append(const FrameInputs& frame);
   // The stream with its pending run and end mark; the encoder may go on appending after.
   [[nodiscard]] std::vector<std::uint8_t> stream() const;
+  // The same into `out`, whose storage is kept when it has room.
+  void streamInto(std::vector<std::uint8_t>& out) const;
   [[nodiscard]] std::int64_t frames() const { return frames_; }
   // Bytes so far, the pending run's included.
   [[nodiscard]] std::size_t size() const { return bytes_.size() + (pendingRun_ > 0 ? 4 : 0); }

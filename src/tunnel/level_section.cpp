@@ -40,6 +40,8 @@ void LevelSection::Initialise(engine::render::MeshWidening& widening) {
   for (const LevelBlock* block : blocks)
     if (block) InitBlock(*block, widening);
   ready_.resize(blockPool->childCount());
+  // Their room now, at load, rather than in the quiet frame that first copies each one ahead.
+  for (std::size_t i = 0; i < ready_.size(); ++i) ready_[i].reserve(readyTarget(i));
 }
 
 void LevelSection::InitBlock(const LevelBlock& blockPrefab, engine::render::MeshWidening& widening) {
@@ -80,7 +82,6 @@ bool LevelSection::PrepareAhead() {
   for (std::size_t i = 0; i < ready_.size(); ++i) {
     engine::ReadyCopies& waiting = ready_[i];
     if (waiting.size() >= readyTarget(i)) continue;
-    waiting.reserve(readyTarget(i));
     waiting.prepare(scene(), *blockPool->child(i));
     return true;
   }

@@ -45,8 +45,9 @@ bool covered(EventSystem& events, MenuScreen& screen) {
 MenuScreen* MenuNavigator::TopScreen() const {
   MenuScreen* top = nullptr;
   // Screens are made back to front, so the last one shown is drawn on top.
-  for (MenuScreen* s : scene().findComponents<MenuScreen>())
-    if (s->isActiveAndEnabled() && !s->IsHiding()) top = s;
+  scene().forEachComponent<MenuScreen>([&](MenuScreen& s) {
+    if (!s.IsHiding()) top = &s;
+  });
   return top;
 }
 

@@ -64,8 +64,7 @@ void MenuScreen::Show(float fade, TransitionDirection, Callback callback) {
     // A default that cannot take the focus now (a dimmed button) hands it to the first that can.
     engine::Node* focus = defaultUIItem.get();
     if (focus && focus->getComponent<engine::ui::Selectable>() && !engine::ui::EventSystem::focusable(*focus)) {
-      const auto candidates = engine::ui::EventSystem::focusables(node());
-      focus = candidates.empty() ? nullptr : candidates.front();
+      focus = engine::ui::EventSystem::firstFocusable(node());
     }
     events->setSelected(focus);
   }

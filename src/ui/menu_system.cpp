@@ -26,6 +26,8 @@ void hideThenShow(MenuSystem& system, MenuScreen& from, MenuScreen& to, Transiti
 }  // namespace
 
 void MenuSystem::Awake() {
+  // Room for a deep history: showing a screen allocates nothing.
+  screenHistory.reserve(16);
   // Only screens active at load are registered; a later one of the same name wins.
   for (MenuScreen* s : scene().findComponents<MenuScreen>()) screens[s->node().name()] = engine::Handle<MenuScreen>(s);
   hud = scene().findComponent<Kestrune::HUD>();

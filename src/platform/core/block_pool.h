@@ -11,7 +11,7 @@ namespace engine {
 
 namespace block_pool {
 // Blocks of up to this many bytes are pooled; larger ones go to the system allocator.
-inline constexpr std::size_t kLargestPooled = 512;
+inline constexpr std::size_t kLargestPooled = 2048;  // a block's longest collider list fits
 [[nodiscard]] void* allocate(std::size_t bytes);
 void deallocate(void* block, std::size_t bytes) noexcept;
 }  // namespace block_pool

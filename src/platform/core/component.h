@@ -1,9 +1,12 @@
 #pragma once
 // Scene components: behaviour attached to a node, stepped by the scene in a fixed order.
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/core/method_table.h"
 #include "platform/core/object.h"
@@ -16,18 +19,33 @@ class Routine;
 struct Time;
 
 // Maps originals to copies while a node tree is copied, so components can re-point references
-// into their own subtree.
+// into their own subtree. A sorted list rather than a hash map: the scene keeps one and reuses its
+// room, so copying allocates nothing for it.
 class CloneMap {
  public:
-  void add(const void* original, void* copy) { map_[original] = copy; }
+  void add(const void* original, void* copy) {
+    const auto at = lowerBound(original);
+    if (at != pairs_.end() && at->first == original) at->second = copy;
+    else pairs_.insert(at, {original, copy});
+  }
   template <typename T>
   [[nodiscard]] T* remap(T* original) const {
-    auto it = map_.find(original);
-    return it == map_.end() ? original : static_cast<T*>(it->second);
+    const auto at = lowerBound(original);
+    return at == pairs_.end() || at->first != original ? original : static_cast<T*>(at->second);
   }
+  void clear() { pairs_.clear(); }
 
  private:
-  std::unordered_map<const void*, void*> map_;
+  using Pair = std::pair<const void*, void*>;
+  [[nodiscard]] std::vector<Pair>::const_iterator lowerBound(const void* original) const {
+    return std::lower_bound(pairs_.begin(), pairs_.end(), original,
+                            [](const Pair& p, const void* o) { return std::less<const void*>()(p.first, o); });
+  }
+  [[nodiscard]] std::vector<Pair>::iterator lowerBound(const void* original) {
+    return std::lower_bound(pairs_.begin(), pairs_.end(), original,
+                            [](const Pair& p, const void* o) { return std::less<const void*>()(p.first, o); });
+  }
+  std::vector<Pair> pairs_;
 };
 
 // Execution order: lower runs first, equal values run in creation order. The frame steps the level

@@ -4,6 +4,29 @@
 
 namespace engine {
 
+InputState::InputState() {
+  next_.reserve(16);
+  afterNext_.reserve(16);
+  applied_.reserve(16);
+}
+
+bool InputState::KeySet::contains(int code) const {
+  return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+}
+
+bool InputState::KeySet::insert(int code) {
+  if (contains(code)) return false;
+  codes_.push_back(code);
+  return true;
+}
+
+bool InputState::KeySet::erase(int code) {
+  const auto it = std::find(codes_.begin(), codes_.end(), code);
+  if (it == codes_.end()) return false;
+  codes_.erase(it);
+  return true;
+}
+
 void InputState::keyDown(int code) { next_.push_back({code, true}); }
 void InputState::keyUp(int code) { next_.push_back({code, false}); }
 void InputState::keyPress(int code) {
@@ -17,8 +40,8 @@ void InputState::beginFrame() {
   applied_.assign(next_.begin(), next_.end());
   for (const Event& e : next_) {
     if (e.down) {
-      if (held_.insert(e.code).second) pressed_.insert(e.code);
-    } else if (held_.erase(e.code) > 0) {
+      if (held_.insert(e.code)) pressed_.insert(e.code);
+    } else if (held_.erase(e.code)) {
       released_.insert(e.code);
     }
   }

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -37,6 +36,8 @@ inline constexpr int kF11 = 0x40000044;
 
 class InputState {
  public:
+  InputState();
+
   // Queue events for the next frame; `keyPress` goes down next frame and up the one after.
   void keyDown(int code);
   void keyUp(int code);
@@ -71,10 +72,22 @@ class InputState {
 
  private:
   using Event = KeyChange;
+  // The few keys down at a time, in a list that keeps its room: a key press allocates nothing.
+  class KeySet {
+   public:
+    KeySet() { codes_.reserve(16); }
+    [[nodiscard]] bool contains(int code) const;
+    bool insert(int code);  // false when it was there
+    bool erase(int code);   // false when it was not
+    void clear() { codes_.clear(); }
+
+   private:
+    std::vector<int> codes_;
+  };
   std::vector<Event> next_;
   std::vector<Event> afterNext_;
   std::vector<Event> applied_;
-  std::unordered_set<int> held_, pressed_, released_;
+  KeySet held_, pressed_, released_;
   std::unordered_map<std::string, float> axisOverride_;
 };
 

@@ -48,7 +48,8 @@ glm::vec3 toEuler(const glm::quat& q) {
 
 }  // namespace
 
-Node::Node(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+Node::Node(Scene& scene, std::string name) : scene_(&scene), name_(shareName(std::move(name))) {}
+Node::Node(Scene& scene, SharedName name) : scene_(&scene), name_(std::move(name)) {}
 
 Node::~Node() {
   // Children first, then our components, so a component never outlives its node's subtree.
@@ -155,7 +156,7 @@ Node* Node::find(std::string_view path) const {
     if (part.empty()) continue;
     const Node* next = nullptr;
     for (const auto& c : current->children_)
-      if (c->name_ == part && !c->pendingDestroy_) {
+      if (*c->name_ == part && !c->pendingDestroy_) {
         next = c.get();
         break;
       }
@@ -166,16 +167,16 @@ Node* Node::find(std::string_view path) const {
 }
 
 Node* Node::findInDescendants(std::string_view name) {
-  if (name_ == name && !pendingDestroy_) return this;
+  if (*name_ == name && !pendingDestroy_) return this;
   for (auto& c : children_)
     if (Node* n = c->findInDescendants(name)) return n;
   return nullptr;
 }
 
 std::string Node::path() const {
-  if (!parent_ || this == &scene_->root()) return name_;
-  if (parent_ == &scene_->root()) return name_;
-  return parent_->path() + "/" + name_;
+  if (!parent_ || this == &scene_->root()) return *name_;
+  if (parent_ == &scene_->root()) return *name_;
+  return parent_->path() + "/" + *name_;
 }
 
 bool Node::isDescendantOf(const Node* ancestor) const {
@@ -250,16 +251,18 @@ Component* Node::attach(std::unique_ptr<Component> component) {
 
 bool Node::sendMessage(std::string_view method, const std::string* arg) {
   bool handled = false;
-  std::vector<Component*> snapshot;
-  for (auto& c : components_) snapshot.push_back(c.get());
-  for (Component* c : snapshot) {
+  // By index over the components there now: a receiver may add some, none is removed before the
+  // node goes.
+  const std::size_t count = components_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = components_[i].get();
     if (!c->alive()) continue;
     if (const auto* thunk = c->methods().find(method)) {
       handled = true;
       scene_->guarded(*c, "a message", [&] { (*thunk)(*c, arg); });
     }
   }
-  if (!handled) log::warn("message {} to '{}' has no receiver", method, name_);
+  if (!handled) log::warn("message {} to '{}' has no receiver", method, *name_);
   return handled;
 }
 

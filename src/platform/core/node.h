@@ -18,14 +18,18 @@ class Scene;
 
 class Node final : public Object {
  public:
+  // A name is shared, read-only, by the copies of its node: the tunnel's blocks are copied by the
+  // hundred, and a copy then takes no storage for its name.
+  using SharedName = std::shared_ptr<const std::string>;
   Node(Scene& scene, std::string name);
+  Node(Scene& scene, SharedName name);
   ~Node() override;
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 
   [[nodiscard]] Scene& scene() const { return *scene_; }
-  [[nodiscard]] const std::string& name() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
+  [[nodiscard]] const std::string& name() const { return *name_; }
+  void setName(std::string name) { name_ = shareName(std::move(name)); }
   [[nodiscard]] int layer() const { return layer_; }
   void setLayer(int layer) { layer_ = layer; }
 
@@ -37,7 +41,10 @@ class Node final : public Object {
 
   // Tree.
   [[nodiscard]] Node* parent() const { return parent_; }
-  [[nodiscard]] const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
+  // Pooled lists: nodes copied with the tunnel's blocks reuse the lists of those destroyed.
+  using Children = std::vector<std::unique_ptr<Node>, PoolAllocator<std::unique_ptr<Node>>>;
+  using Components = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+  [[nodiscard]] const Children& children() const { return children_; }
   [[nodiscard]] std::size_t childCount() const { return children_.size(); }
   [[nodiscard]] Node* child(std::size_t index) const { return children_.at(index).get(); }
   Node* addChild(std::string name);
@@ -91,6 +98,14 @@ class Node final : public Object {
       if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) return t;
     return nullptr;
   }
+  // Calls fn(T&) on each live component of type T, without gathering them into a list first.
+  // By index: fn may add components (they are left out), and none is removed before the node goes.
+  template <typename T, typename Fn>
+  void forEachComponent(Fn&& fn) const {
+    const std::size_t count = components_.size();
+    for (std::size_t i = 0; i < count; ++i)
+      if (auto* t = dynamic_cast<T*>(components_[i].get()); t && components_[i]->alive()) fn(*t);
+  }
   template <typename T>
   [[nodiscard]] std::vector<T*> getComponents() const {
     std::vector<T*> out;
@@ -114,7 +129,7 @@ class Node final : public Object {
       if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) out.push_back(t);
     for (const auto& c : children_) c->getComponentsInChildren<T>(out, includeInactive);
   }
-  [[nodiscard]] const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  [[nodiscard]] const Components& components() const { return components_; }
   Component* attach(std::unique_ptr<Component> component);
 
   // Calls the method `name` on every component of this node whose class names it.
@@ -127,13 +142,16 @@ class Node final : public Object {
   void markSubtreeDestroyed();
 
   Scene* scene_;
-  std::string name_;
+  static SharedName shareName(std::string name) {
+    return std::allocate_shared<const std::string>(PoolAllocator<char>(), std::move(name));
+  }
+  SharedName name_;
   bool active_ = true;
   int layer_ = 0;
   bool pendingDestroy_ = false;
   Node* parent_ = nullptr;
-  std::vector<std::unique_ptr<Node>> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  Children children_;
+  Components components_;
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};

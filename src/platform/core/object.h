@@ -1,16 +1,30 @@
 #pragma once
 // Lifetime tracking shared by nodes and components: a handle outlives its target and reports when
 // the target was destroyed, so deferred work never touches a dead object.
+#include <cstddef>
 #include <memory>
+#include <new>
+
+#include "platform/core/block_pool.h"
 
 namespace engine {
 
 class Object {
  public:
-  Object() : alive_(std::make_shared<bool>(true)) {}
-  Object(const Object&) : alive_(std::make_shared<bool>(true)) {}
+  Object() : alive_(makeAliveFlag()) {}
+  Object(const Object&) : alive_(makeAliveFlag()) {}
   Object& operator=(const Object&) { return *this; }
   virtual ~Object() { *alive_ = false; }
+
+  // Nodes and components come and go with the tunnel's blocks: their storage, as their flags', is
+  // recycled through the block pool, so a copy made once the game has warmed up allocates less.
+  static void* operator new(std::size_t bytes) { return block_pool::allocate(bytes); }
+  static void operator delete(void* object, std::size_t bytes) noexcept { block_pool::deallocate(object, bytes); }
+  // Over-aligned classes, should there be any, go past the pool.
+  static void* operator new(std::size_t bytes, std::align_val_t alignment) { return ::operator new(bytes, alignment); }
+  static void operator delete(void* object, std::size_t, std::align_val_t alignment) noexcept {
+    ::operator delete(object, alignment);
+  }
 
   // False once destruction was requested (the object stops receiving steps at once), even while
   // its memory lives on until the end of the frame.
@@ -22,6 +36,7 @@ class Object {
   template <typename T>
   friend class Handle;
   void markDestroyed() { *alive_ = false; }
+  static std::shared_ptr<bool> makeAliveFlag() { return std::allocate_shared<bool>(PoolAllocator<bool>(), true); }
   std::shared_ptr<bool> alive_;
 };
 

@@ -38,7 +38,7 @@ Node* Scene::createNode(std::string name, Node* parent) {
 }
 
 Node* Scene::instantiateInto(const Node& original, Node* parent, CloneMap& map,
-                             std::vector<Component*>& copies) {
+                             std::vector<Component*, PoolAllocator<Component*>>& copies) {
   auto node = std::make_unique<Node>(*this, original.name_);
   Node* raw = node.get();
   raw->active_ = original.active_;
@@ -49,6 +49,8 @@ Node* Scene::instantiateInto(const Node& original, Node* parent, CloneMap& map,
   raw->parent_ = parent;
   if (parent) parent->children_.push_back(std::move(node));
   map.add(&original, raw);
+  raw->components_.reserve(original.components_.size());
+  raw->children_.reserve(original.children_.size());
   for (const auto& c : original.components_) {
     if (!c->alive()) continue;
     auto copy = c->clone();
@@ -66,12 +68,31 @@ Node* Scene::instantiateInto(const Node& original, Node* parent, CloneMap& map,
 
 Node* Scene::instantiate(const Node& original, Node* parent) { return place(prepareCopy(original), parent); }
 
+namespace {
+std::size_t liveComponentsIn(const Node& n) {
+  std::size_t count = 0;
+  for (const auto& c : n.components())
+    if (c->alive()) ++count;
+  for (const auto& child : n.children())
+    if (child->alive()) count += liveComponentsIn(*child);
+  return count;
+}
+}  // namespace
+
 Scene::PreparedCopy Scene::prepareCopy(const Node& original) {
-  CloneMap map;
+  // The scene's map keeps its room from one copy to the next; a copy made from within a copy's
+  // steps (none is, but nothing forbids it) gets one of its own.
+  CloneMap local;
+  CloneMap& map = copying_ ? local : cloneMap_;
+  const bool outermost = !copying_;
+  copying_ = true;
+  map.clear();
   PreparedCopy copy;
+  copy.components_.reserve(liveComponentsIn(original));
   // Built detached so no creation step runs before the whole copy and its references exist.
   copy.root_.reset(instantiateInto(original, nullptr, map, copy.components_));
   for (Component* c : copy.components_) c->remapReferences(map);
+  if (outermost) copying_ = false;
   return copy;
 }
 

@@ -39,7 +39,7 @@ class Scene {
    private:
     friend class Scene;
     std::unique_ptr<Node> root_;
-    std::vector<Component*> components_;
+    std::vector<Component*, PoolAllocator<Component*>> components_;
   };
   // Copies `original` and its subtree with every component under `parent` (null: the root).
   Node* instantiate(const Node& original, Node* parent = nullptr);
@@ -57,6 +57,15 @@ class Scene {
       if (auto* t = dynamic_cast<T*>(c); t && c->alive() && (includeInactive || c->isActiveAndEnabled()))
         return t;
     return nullptr;
+  }
+  // findComponents() without the list: fn(T&) on each, in creation order (components made by fn
+  // are left out).
+  template <typename T, typename Fn>
+  void forEachComponent(Fn&& fn, bool includeInactive = false) const {
+    const std::size_t count = all_.size();
+    for (std::size_t i = 0; i < count; ++i)
+      if (auto* t = dynamic_cast<T*>(all_[i]); t && all_[i]->alive() && (includeInactive || all_[i]->isActiveAndEnabled()))
+        fn(*t);
   }
   template <typename T>
   [[nodiscard]] std::vector<T*> findComponents(bool includeInactive = false) const {
@@ -136,7 +145,9 @@ class Scene {
   void flushDestroyed();
   void sortSteppedIfNeeded();
   Node* instantiateInto(const Node& original, Node* parent, CloneMap& map,
-                        std::vector<Component*>& copies);
+                        std::vector<Component*, PoolAllocator<Component*>>& copies);
+  CloneMap cloneMap_;
+  bool copying_ = false;
 
   struct DelayedCall {
     Handle<Component> target;

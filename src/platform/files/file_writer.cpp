@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 
 // Where there is no second thread (the browser build), each write is done when it is asked for.
 BackgroundFileWriter::BackgroundFileWriter() {
+  jobs_.reserve(8);
   if (kThreadsAvailable) thread_ = std::thread([this] { loop(); });
 }
 
@@ -35,11 +36,11 @@ void BackgroundFileWriter::write(fs::path file, std::vector<std::uint8_t> bytes)
     std::lock_guard lock(mutex_);
     // A newer version of a file still waiting replaces it: only the last one matters.
     for (Job& j : jobs_)
-      if (j.file == file && !j.make && j.alsoTo.empty()) {
+      if (!j.make && j.files->size() == 1 && j.files->front() == file) {
         j.bytes = std::move(bytes);
         return;
       }
-    jobs_.push_back({std::move(file), std::move(bytes), {}, {}});
+    jobs_.push_back({std::make_shared<const std::vector<fs::path>>(1, std::move(file)), std::move(bytes), {}});
   }
   changed_.notify_all();
 }
@@ -47,7 +48,15 @@ void BackgroundFileWriter::write(fs::path file, std::vector<std::uint8_t> bytes)
 void BackgroundFileWriter::writeMade(std::vector<fs::path> files,
                                      std::function<std::vector<std::uint8_t>()> make) {
   if (files.empty() || !make) return;
-  Job job{files.front(), {}, std::move(make), {files.begin() + 1, files.end()}};
+  writeMade(std::make_shared<const std::vector<fs::path>>(std::move(files)), std::move(make));
+}
+
+void BackgroundFileWriter::writeMade(FileList files, std::function<std::vector<std::uint8_t>()> make) {
+  if (!files || files->empty() || !make) return;
+  enqueue({std::move(files), {}, std::move(make)});
+}
+
+void BackgroundFileWriter::enqueue(Job job) {
   if (!kThreadsAvailable) {
     run(job);
     return;
@@ -62,9 +71,8 @@ void BackgroundFileWriter::writeMade(std::vector<fs::path> files,
 void BackgroundFileWriter::run(Job& job) {
   if (job.make) job.bytes = job.make();
   std::string error;
-  if (!writeAtomically(job.file, job.bytes, error)) log::error("cannot write {}: {}", job.file.string(), error);
-  for (const fs::path& other : job.alsoTo)
-    if (!writeAtomically(other, job.bytes, error)) log::error("cannot write {}: {}", other.string(), error);
+  for (const fs::path& file : *job.files)
+    if (!writeAtomically(file, job.bytes, error)) log::error("cannot write {}: {}", file.string(), error);
 }
 
 void BackgroundFileWriter::flush() {
@@ -78,7 +86,7 @@ void BackgroundFileWriter::loop() {
     changed_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
     if (jobs_.empty()) return;  // stopping with nothing left
     Job job = std::move(jobs_.front());
-    jobs_.pop_front();
+    jobs_.erase(jobs_.begin());
     busy_ = true;
     lock.unlock();
     run(job);

@@ -4,9 +4,9 @@
 // either. Also bounded whole-file reads and throw-away folders.
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,21 +29,26 @@ class BackgroundFileWriter {
   // every file of `files` gets them, in that order: for contents whose encoding costs more than a
   // frame should pay.
   void writeMade(std::vector<std::filesystem::path> files, std::function<std::vector<std::uint8_t>()> make);
+  // As writeMade(), for files named once and written again and again (a replay after every run):
+  // asking allocates nothing when `make` fits inside std::function (a pointer's worth of capture).
+  using FileList = std::shared_ptr<const std::vector<std::filesystem::path>>;
+  void writeMade(FileList files, std::function<std::vector<std::uint8_t>()> make);
   // Blocks until every write asked for so far is done.
   void flush();
 
  private:
   void loop();
   struct Job {
-    std::filesystem::path file;
+    FileList files;  // every one gets the same bytes, in this order
     std::vector<std::uint8_t> bytes;
     std::function<std::vector<std::uint8_t>()> make;  // when set, makes the bytes first
-    std::vector<std::filesystem::path> alsoTo;       // further files given the same bytes
   };
+  void enqueue(Job job);
   static void run(Job& job);
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Job> jobs_;
+  // In order, oldest first; a list that keeps its room, so queueing a job allocates nothing.
+  std::vector<Job> jobs_;
   bool busy_ = false;
   bool stop_ = false;
   std::thread thread_;

@@ -2,9 +2,10 @@
 // The host application's activity, as a phone's engine hands it to plugins: methods called by
 // name on the host's UI thread, and a way to post work to that thread. The bridge classes are the
 // only game code that reaches it.
-#include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/core/delegate.h"
 
 namespace engine {
 class MainThreadQueue;
@@ -14,7 +15,8 @@ namespace engine::host {
 
 class HostActivity {
  public:
-  using Work = std::function<void()>;
+  // A delegate: posting the game's calls allocates nothing once the block pool has warmed up.
+  using Work = Delegate<void()>;
   virtual ~HostActivity() = default;
 
   // Thread-safe: runs `work` later on the host's UI thread, in posting order, and returns at once.

@@ -31,6 +31,10 @@ HostEmulator::HostEmulator(Scene& scene, const Settings::Host& settings, std::st
       canPlayGame_(settings.canPlayGame),
       videoCompletes_(videoSettingCompletes(settings.video)),
       thread_([this] { uiLoop(); }) {
+  {
+    std::lock_guard lock(workMutex_);
+    work_.reserve(16);
+  }
   scene_.addSystem(this);
 }
 
@@ -60,7 +64,7 @@ void HostEmulator::uiLoop() {
     workChanged_.wait(lock, [this] { return stop_ || !work_.empty(); });
     if (stop_) return;
     Work work = std::move(work_.front());
-    work_.pop_front();
+    work_.erase(work_.begin());
     running_ = true;
     lock.unlock();
     try {

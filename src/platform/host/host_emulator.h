@@ -6,7 +6,6 @@
 // Timed behaviour (the stand-in video) follows the frames' real time rather than the wall clock,
 // so a headless run on simulated clocks behaves the same every time.
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -103,7 +102,7 @@ class HostEmulator final : public HostActivity, private System {
   // The UI thread's work.
   std::mutex workMutex_;
   std::condition_variable workChanged_;
-  std::deque<Work> work_;
+  std::vector<Work> work_;  // oldest first; keeps its room, so posting allocates nothing
   bool running_ = false;  // a work item is running
   bool stop_ = false;
 

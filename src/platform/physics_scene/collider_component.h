@@ -22,7 +22,8 @@ class ColliderComponent : public ComponentOf<ColliderComponent>, public Collider
   };
 
   // Scene values.
-  std::vector<Shape> shapes;
+  // Pooled: copies made with the tunnel's blocks reuse the lists of those destroyed.
+  std::vector<Shape, engine::PoolAllocator<Shape>> shapes;
   // Tunnel colliders ride the tunnel's slide (PhysicsWorld::slideTunnel) at no cost per collider.
   ColliderFrame frame = ColliderFrame::World;
   // Follows its node every physics step; otherwise the pose is taken once after the collider comes
@@ -44,7 +45,7 @@ class ColliderComponent : public ComponentOf<ColliderComponent>, public Collider
   float syncPose();
 
   [[nodiscard]] bool live() const { return !colliders_.empty(); }
-  [[nodiscard]] const std::vector<Collider>& colliders() const { return colliders_; }
+  [[nodiscard]] const std::vector<Collider, engine::PoolAllocator<Collider>>& colliders() const { return colliders_; }
 
   void OnEnable() override;
   void OnDisable() override;
@@ -53,7 +54,7 @@ class ColliderComponent : public ComponentOf<ColliderComponent>, public Collider
  private:
   void createCollider(const Shape& shape);
 
-  std::vector<Collider> colliders_;
+  std::vector<Collider, engine::PoolAllocator<Collider>> colliders_;
   PhysicsScene* physics_ = nullptr;
 };
 

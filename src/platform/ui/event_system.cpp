@@ -30,9 +30,10 @@ Node* handlerAbove(Node* n) {
 // logged and the others still run.
 template <typename Handler, typename F>
 void execute(Node& n, F&& call) {
-  std::vector<Component*> snapshot;
-  for (const auto& c : n.components()) snapshot.push_back(c.get());
-  for (Component* c : snapshot) {
+  // The components there now, by index: a handler may add some, none is removed before the node goes.
+  const std::size_t count = n.components().size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = n.components()[i].get();
     if (!c->alive() || !c->isActiveAndEnabled()) continue;
     if (auto* h = dynamic_cast<Handler*>(c)) n.scene().guarded(*c, "a pointer event", [&] { call(*h); });
   }
@@ -77,21 +78,31 @@ void EventSystem::setSelected(Node* node) {
   if (old == node) return;
   selected_ = Handle<Node>(node);
   if (old)
-    for (auto* s : old->getComponents<Selectable>()) {
-      s->setFocused(false);
-      old->scene().guarded(*s, "deselection", [&] { s->onDeselect(); });
-    }
+    old->forEachComponent<Selectable>([&](Selectable& s) {
+      s.setFocused(false);
+      old->scene().guarded(s, "deselection", [&] { s.onDeselect(); });
+    });
   if (node)
-    for (auto* s : node->getComponents<Selectable>()) {
-      s->setFocused(true);
-      node->scene().guarded(*s, "selection", [&] { s->onSelect(); });
-    }
+    node->forEachComponent<Selectable>([&](Selectable& s) {
+      s.setFocused(true);
+      node->scene().guarded(s, "selection", [&] { s.onSelect(); });
+    });
 }
 
 Node* EventSystem::raycast(glm::vec2 p) const {
-  std::vector<Canvas*> canvases = scene().findComponents<Canvas>();
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder() > b->sortingOrder(); });
+  // A list kept between taps: a tap allocates nothing. Filled afresh (the hit may change the
+  // canvases), and not reentered: nothing runs between filling and reading.
+  std::vector<Canvas*>& canvases = canvases_;
+  canvases.clear();
+  scene().forEachComponent<Canvas>([&](Canvas& c) { canvases.push_back(&c); });
+  // Top-most first, equal orders in creation order: an insertion sort, which needs no buffer, over
+  // a handful of canvases.
+  for (std::size_t i = 1; i < canvases.size(); ++i) {
+    Canvas* c = canvases[i];
+    std::size_t j = i;
+    for (; j > 0 && canvases[j - 1]->sortingOrder() < c->sortingOrder(); --j) canvases[j] = canvases[j - 1];
+    canvases[j] = c;
+  }
   for (Canvas* canvas : canvases) {
     RayHit hit;
     raycastNode(canvas->node(), glm::mat4(1.0f), true, canvas->eye(), glm::vec3(p, 0.0f), hit);
@@ -160,8 +171,8 @@ bool EventSystem::reachable(const Node& n) const {
 
 bool EventSystem::focusable(const Node& n) {
   if (!n.activeInHierarchy() || !groupsBlockRaycasts(n)) return false;
-  for (const auto* s : n.getComponents<Selectable>())
-    if (s->isInteractable()) return true;
+  for (const auto& c : n.components())
+    if (const auto* s = dynamic_cast<const Selectable*>(c.get()); s && c->alive() && s->isInteractable()) return true;
   return false;
 }
 
@@ -173,14 +184,19 @@ void collectFocusables(Node& n, std::vector<Node*>& out) {
 }
 }  // namespace
 
-std::vector<Node*> EventSystem::focusables(Node& scope) {
-  std::vector<Node*> out;
-  collectFocusables(scope, out);
-  return out;
+Node* EventSystem::firstFocusable(Node& scope) {
+  if (!scope.activeSelf()) return nullptr;
+  if (focusable(scope)) return &scope;
+  for (const auto& c : scope.children())
+    if (Node* found = firstFocusable(*c)) return found;
+  return nullptr;
 }
 
 Node* EventSystem::moveFocus(MoveDirection direction, Node& scope) {
-  const std::vector<Node*> candidates = focusables(scope);
+  // Kept between key presses, so moving the focus allocates nothing.
+  std::vector<Node*>& candidates = focusCandidates_;
+  candidates.clear();
+  collectFocusables(scope, candidates);
   if (candidates.empty()) return nullptr;
   Node* from = selected();
   if (!from || std::find(candidates.begin(), candidates.end(), from) == candidates.end()) {

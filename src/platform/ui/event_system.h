@@ -81,8 +81,8 @@ class EventSystem : public ComponentOf<EventSystem> {
   [[nodiscard]] bool reachable(const Node& node) const;
   // Whether `node` could take the focus.
   [[nodiscard]] static bool focusable(const Node& node);
-  // Every focusable control below `scope`, in drawing order.
-  [[nodiscard]] static std::vector<Node*> focusables(Node& scope);
+  // The first focusable control at or below `scope` in drawing order, or null.
+  [[nodiscard]] static Node* firstFocusable(Node& scope);
   // The canvas point a tap must hit to land on the centre of `node`'s rectangle as drawn (its 3D
   // rotation included); false when the node has no rectangle or canvas.
   [[nodiscard]] static bool centreOnScreen(const Node& node, glm::vec2& canvasPoint);
@@ -110,6 +110,8 @@ class EventSystem : public ComponentOf<EventSystem> {
 
   Handle<Node> selected_;
   std::vector<Press> presses_;
+  std::vector<Node*> focusCandidates_;
+  mutable std::vector<Canvas*> canvases_;
   PointerObserver* observer_ = nullptr;
 };
 

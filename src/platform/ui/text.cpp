@@ -114,6 +114,9 @@ void layoutText(Font& font, std::string_view text, int fontSize, bool bold, bool
 
 void Text::setText(std::string_view text) {
   if (text == text_) return;
+  // Room to spare when it must grow, so the texts a screen counts up or swaps in later fit in the
+  // storage the first one made.
+  if (text.size() > text_.capacity()) text_.reserve(std::max<std::size_t>(64, text.size() * 2));
   text_.assign(text);
   ++version_;
 }

@@ -42,6 +42,9 @@ struct TextLayout {
 
 class Text : public ComponentOf<Text, Graphic> {
  public:
+  // With room for a readout's or a label's usual text, so the first one set during play allocates
+  // nothing either.
+  Text() { text_.reserve(64); }
   [[nodiscard]] std::string_view typeName() const override { return "Text"; }
 
   [[nodiscard]] const std::string& text() const { return text_; }

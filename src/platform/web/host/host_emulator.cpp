@@ -49,6 +49,7 @@ HostEmulator::HostEmulator(Scene& scene, const Settings::Host& settings, std::st
       settle_(settleEveryFrame),
       canPlayGame_(settings.canPlayGame),
       videoCompletes_(videoSettingCompletes(settings.video)) {
+  work_.reserve(16);
   scene_.addSystem(this);
   current = this;
   pageHostAnswer("canPlayGame", canPlayGame_ ? "true" : "false");
@@ -68,7 +69,7 @@ void HostEmulator::waitIdle() {
   running_ = true;
   while (!work_.empty()) {
     Work work = std::move(work_.front());
-    work_.pop_front();
+    work_.erase(work_.begin());
     work();
   }
   running_ = false;
