@@ -127,6 +127,7 @@ struct WindowedGame::Impl {
   bool shotTaken = false;
   bool firstFrameShown = false;
   LaunchFrames launch;
+  bool programsLeft = true;  // shader programs not built yet
   engine::ui::DrawList coverList;
   Timings timings;
   // A replay playing instead of the player: recorded frames per shown frame, and its pause.
@@ -235,13 +236,13 @@ struct WindowedGame::Impl {
     if (!firstFrameShown) engine::startup_trace::mark("first frame simulated");
     const glm::ivec2 size = window->drawableSize();
     if (launch.first()) launch.firstFrameCovered(uiCoversScreen(size));
-    // Programs the menu does not draw are ready before a run needs them.
-    if (launch.second()) shaders->buildAll();
     if (!launch.dropsHidden()) sceneRenderer->render(application->scene(), size);
     if (!firstFrameShown) engine::startup_trace::mark("first scene drawn");
+    if (launch.second()) engine::startup_trace::mark("second frame: scene drawn");
     const auto uiStart = Clock::now();
     uiRenderer->render(application->scene(), size, launch.dropsHidden());
     if (!firstFrameShown) engine::startup_trace::mark("first ui drawn");
+    if (launch.second()) engine::startup_trace::mark("second frame: ui drawn");
     timings.drawUi = secondsSince(uiStart);
     if (pendingShot) {
       // Read before the swap: the back buffer is undefined after it.
@@ -405,7 +406,11 @@ struct WindowedGame::Impl {
       input->openDevices();
       engine::startup_trace::mark("sound and controllers open");
     }
-    if (launch.frameDone()) {
+    const bool clockStarts = launch.frameDone();
+    // Programs the launch's frames did not draw, one after each later frame's swap (the menu's idle
+    // time), so they are ready before a run draws them and the launch waits on none of them.
+    if (programsLeft && launch.over()) programsLeft = shaders->buildNext();
+    if (clockStarts) {
       engine::startup_trace::mark("scene prepared");
       // Game time starts now, with one ordinary frame: the preparing frame's length is not played.
       pacer.resetClock();

@@ -167,7 +167,7 @@ TEST_F(GlRender, EveryBuiltInShaderCompilesAndLinks) {
   for (const auto& line : engine::log::recent()) EXPECT_NE(line.level, engine::log::Level::Error) << line.text;
 }
 
-TEST_F(GlRender, ProgramsAreBuiltWhenFirstAskedForAndAllAtOnceWhenPrepared) {
+TEST_F(GlRender, ProgramsAreBuiltWhenFirstAskedForAndTheRestOneAtATime) {
   std::vector<ShaderKind> compiled;
   gl::ShaderLibrary shaders(desktop, [&](ShaderKind kind) {
     compiled.push_back(kind);
@@ -178,10 +178,19 @@ TEST_F(GlRender, ProgramsAreBuiltWhenFirstAskedForAndAllAtOnceWhenPrepared) {
   EXPECT_EQ(shaders.program(ShaderKind::UI).id(), ui);
   EXPECT_EQ(compiled, std::vector<ShaderKind>{ShaderKind::UI}) << "once only";
   EXPECT_FALSE(shaders.built(ShaderKind::Tunnel));
-  EXPECT_TRUE(shaders.buildAll());
-  EXPECT_EQ(compiled.size(), gl::ShaderLibrary::kKinds);
+  (void)shaders.program(ShaderKind::Lit);
+  // The rest, one per call, in the kinds' order, skipping what was built.
+  std::size_t calls = 0;
+  while (shaders.buildNext()) {
+    ++calls;
+    EXPECT_EQ(compiled.size(), 2 + calls) << "one program a call";
+  }
+  EXPECT_EQ(calls, gl::ShaderLibrary::kKinds - 2);
+  EXPECT_EQ(compiled, (std::vector<ShaderKind>{ShaderKind::UI, ShaderKind::Lit, ShaderKind::Unlit, ShaderKind::Tunnel,
+                                               ShaderKind::Ball, ShaderKind::Particle}));
   for (std::size_t i = 0; i < gl::ShaderLibrary::kKinds; ++i) EXPECT_TRUE(shaders.built(static_cast<ShaderKind>(i)));
-  EXPECT_FALSE(shaders.buildAll()) << "a second time builds nothing";
+  EXPECT_FALSE(shaders.buildNext()) << "nothing is left";
+  EXPECT_EQ(compiled.size(), gl::ShaderLibrary::kKinds);
   EXPECT_EQ(shaders.program(ShaderKind::UI).id(), ui);
 }
 
