@@ -236,6 +236,17 @@ struct WindowedGame::Impl {
     if (!firstFrameShown) engine::startup_trace::mark("first frame simulated");
     const glm::ivec2 size = window->drawableSize();
     if (launch.first()) launch.firstFrameCovered(uiCoversScreen(size));
+    if (launch.preparing()) {
+      // The menu draws every program but, at times, the obstacles' (none in view), so all are
+      // compiled first, and the compiler is let go before the draws make their draw-time variants:
+      // that is the launch's peak of memory.
+      while (shaders->buildNext()) {
+      }
+      sceneRenderer->buildPrograms();
+      shaders->releaseCompiler();
+      programsLeft = false;
+      engine::startup_trace::mark("second frame: programs built");
+    }
     if (!launch.dropsHidden()) sceneRenderer->render(application->scene(), size);
     if (!firstFrameShown) engine::startup_trace::mark("first scene drawn");
     if (launch.second()) engine::startup_trace::mark("second frame: scene drawn");
@@ -407,9 +418,12 @@ struct WindowedGame::Impl {
       engine::startup_trace::mark("sound and controllers open");
     }
     const bool clockStarts = launch.frameDone();
-    // Programs the launch's frames did not draw, one after each later frame's swap (the menu's idle
-    // time), so they are ready before a run draws them and the launch waits on none of them.
-    if (programsLeft && launch.over()) programsLeft = shaders->buildNext();
+    // Without a preparing frame, the programs the first frame did not draw, one after each later
+    // frame's swap (the menu's idle time), so they are ready before a run draws them.
+    if (programsLeft && launch.over()) {
+      programsLeft = shaders->buildNext();
+      if (!programsLeft) shaders->releaseCompiler();
+    }
     if (clockStarts) {
       engine::startup_trace::mark("scene prepared");
       // Game time starts now, with one ordinary frame: the preparing frame's length is not played.

@@ -34,6 +34,11 @@ bool ShaderLibrary::buildNext() {
   return false;
 }
 
+void ShaderLibrary::releaseCompiler() {
+  glReleaseShaderCompiler();
+  startup_trace::mark("shader compiler released");
+}
+
 const GlProgram& ShaderLibrary::program(ShaderKind kind) const {
   if (!built_[index(kind)]) build(kind);
   const auto& p = programs_[index(kind)];

@@ -25,6 +25,9 @@ class ShaderLibrary {
   // per call, so a frame that calls it waits on one compile at most.
   bool buildNext();
   [[nodiscard]] bool built(ShaderKind kind) const { return built_[index(kind)]; }
+  // Lets the GL free what compiling needs (a software renderer keeps its library of built-in
+  // functions, about 6 MB, until told). A later compile makes it again.
+  void releaseCompiler();
 
   static constexpr std::size_t kKinds = 6;
 
