@@ -35,6 +35,13 @@ bool ShaderLibrary::buildNext() {
 }
 
 void ShaderLibrary::releaseCompiler() {
+  // Every ES context has the call; a desktop one from 4.1 on, or with the ES 2 compatibility extension.
+  if (desktop_) {
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major * 10 + minor < 41 && !epoxy_has_gl_extension("GL_ARB_ES2_compatibility")) return;
+  }
   glReleaseShaderCompiler();
   startup_trace::mark("shader compiler released");
 }
