@@ -1,7 +1,8 @@
 #pragma once
-// One linked program per shader kind, built when first asked for (so a launch compiles only what
-// its first frames draw), the rest one at a time in idle frames (buildNext). A kind whose program fails to compile or link is logged with the info
-// log and drawn with the plain fallback program instead, which is only built when some kind needs it.
+// One linked program per shader kind, built when first asked for or, one at a time, when a frame
+// has time for it (buildNext). A kind whose program fails to compile or link is logged with the
+// info log and drawn with the plain fallback program instead, which is only built when some kind
+// needs it.
 #include <array>
 #include <functional>
 #include <memory>
