@@ -281,7 +281,10 @@ int main(int argc, char** argv) {
   const std::string loadBefore = loadAverage();
   std::vector<std::vector<Launch>> results(cases.size());
   for (int i = 0; i < runs; ++i) {
-    for (std::size_t c = 0; c < cases.size(); ++c) {
+    // Each round starts one case further on: the launch right after another process starts its
+    // video more slowly than the next, which would otherwise always fall on the same build.
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      const std::size_t c = (k + static_cast<std::size_t>(i)) % cases.size();
       std::string cache;
       if (coldShaders && c > 0) {
         cache = (dataDir / ("shaders-" + std::to_string(c) + "-" + std::to_string(i))).string();
@@ -297,7 +300,7 @@ int main(int argc, char** argv) {
       results[c].push_back(*r);
     }
   }
-  std::printf("%d launches each at %s, interleaved (the first launch of a build fills its data folder)\n", runs,
+  std::printf("%d launches each at %s, interleaved, each round starting one case further on (the first launch of a build fills its data folder)\n", runs,
               size.c_str());
   std::printf("load average (1 min): %s before, %s after\n", loadBefore.c_str(), loadAverage().c_str());
   std::printf("Mesa shader cache: %s\n", coldShaders ? "a fresh one for every game launch" : shaderCacheNote().c_str());

@@ -3,7 +3,8 @@
 // window size. The three are timed in interleaved rounds so that the machine's load falls on all
 // of them alike. Each CPU case runs in a process of its own (the software renderer sizes its thread
 // pool from the CPUs it may use when the context is made), which also gives each its own peak
-// memory. Run it under a display (Xvfb works).
+// memory. Run it under a display (Xvfb works). --run-start S times instead the first frames of a
+// run started from the menu after S seconds there, where a frame waiting on a shader would show.
 #define SDL_MAIN_HANDLED
 #include <CLI/CLI.hpp>
 #include <epoxy/gl.h>
@@ -148,9 +149,13 @@ int main(int argc, char** argv) {
   cli.add_option("--look-frames", lookFrames, "frames of the seeded run before --game-look's picture");
   cli.add_flag("--bare-only", bareOnly, "only the empty frame and the bare tunnel");
   cli.add_option("--ball", ball, "ride the shop's ball N (0 to 4; -1, the default, the silver ball)");
+  double runStart = -1.0;
+  cli.add_option("--run-start", runStart,
+                 "only time the first 150 frames of a run started by the start button after this many seconds in "
+                 "the menu (a frame that waits on a shader shows as the longest)");
   CLI11_PARSE(cli, argc, argv);
 
-  if (cpus < 0 && look.empty() && gameLook.empty()) {
+  if (cpus < 0 && look.empty() && gameLook.empty() && runStart < 0.0) {
     // Both cases, each in a fresh process.
     std::vector<std::string> args(argv + 1, argv + argc);
     int status = 0;
@@ -162,7 +167,7 @@ int main(int argc, char** argv) {
 
   app::Options o;
   if (std::sscanf(size.c_str(), "%dx%d", &o.width, &o.height) != 2) return 2;
-  o.autoplay = true;
+  o.autoplay = runStart < 0.0;
   o.seedGiven = true;
   o.seed = 7;
   o.frameLimit = false;
@@ -187,6 +192,24 @@ int main(int argc, char** argv) {
   engine::window::Window& window = game->window();
   const glm::ivec2 px = window.drawableSize();
 
+  if (runStart >= 0.0) {
+    // Menu frames paced as a player sees them, so the menu's idle frames are as many as in play.
+    game->setUnpaced(false);
+    for (double spent = 0.0; spent < runStart;) spent += game->frame();
+    game->setUnpaced(true);
+    auto& console = game->application().console();
+    const std::string clicked = console.execute("click MainMenu/Panel/StartButton");
+    Samples run;
+    timeFrames(150, run, [&] { game->frame(); });
+    const auto longest = std::max_element(run.wall.begin(), run.wall.end());
+    const Figures f = summarise(run.wall);
+    std::printf("run start after %.1f s in the menu (CPUs %s, %s): 150 frames after the start button: median %.2f ms, "
+                "longest %.2f ms (frame %d), longest / median %.2f\n",
+                runStart, pinned.c_str(), clicked.c_str(), f.median, *longest,
+                static_cast<int>(longest - run.wall.begin()), *longest / std::max(f.median, 1e-6));
+    std::filesystem::remove_all(dataDir);
+    return 0;
+  }
   engine::render::gl::ShaderLibrary shaders(window.flavour() == engine::window::GlFlavour::DesktopCore);
   engine::render::gl::SceneRenderer renderer(shaders);
   BareTunnel tunnel(10, 24, 12), pipe(10, 24, 12, true);

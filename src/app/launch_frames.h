@@ -20,6 +20,8 @@ class LaunchFrames {
   [[nodiscard]] bool preparing() const { return frames_ == 1 && covered_; }
   [[nodiscard]] bool first() const { return frames_ == 0; }
   [[nodiscard]] bool second() const { return frames_ == 1; }
+  // Whether the frames that draw the scene for the first time are done (after frameDone).
+  [[nodiscard]] bool over() const { return frames_ >= (covered_ ? 2 : 1); }
   // After the frame's swap; true when game time starts with the next frame.
   bool frameDone() {
     if (frames_ >= 2) return false;

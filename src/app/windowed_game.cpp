@@ -127,6 +127,7 @@ struct WindowedGame::Impl {
   bool shotTaken = false;
   bool firstFrameShown = false;
   LaunchFrames launch;
+  bool programsLeft = true;  // shader programs not built yet
   engine::ui::DrawList coverList;
   Timings timings;
   // A replay playing instead of the player: recorded frames per shown frame, and its pause.
@@ -235,13 +236,24 @@ struct WindowedGame::Impl {
     if (!firstFrameShown) engine::startup_trace::mark("first frame simulated");
     const glm::ivec2 size = window->drawableSize();
     if (launch.first()) launch.firstFrameCovered(uiCoversScreen(size));
-    // Programs the menu does not draw are ready before a run needs them.
-    if (launch.second()) shaders->buildAll();
+    if (launch.preparing()) {
+      // The menu draws every program but, at times, the obstacles' (none in view), so all are
+      // compiled first, and the compiler is let go before the draws make their draw-time variants:
+      // that is the launch's peak of memory.
+      while (shaders->buildNext()) {
+      }
+      sceneRenderer->buildPrograms();
+      shaders->releaseCompiler();
+      programsLeft = false;
+      engine::startup_trace::mark("second frame: programs built");
+    }
     if (!launch.dropsHidden()) sceneRenderer->render(application->scene(), size);
     if (!firstFrameShown) engine::startup_trace::mark("first scene drawn");
+    if (launch.second()) engine::startup_trace::mark("second frame: scene drawn");
     const auto uiStart = Clock::now();
     uiRenderer->render(application->scene(), size, launch.dropsHidden());
     if (!firstFrameShown) engine::startup_trace::mark("first ui drawn");
+    if (launch.second()) engine::startup_trace::mark("second frame: ui drawn");
     timings.drawUi = secondsSince(uiStart);
     if (pendingShot) {
       // Read before the swap: the back buffer is undefined after it.
@@ -405,7 +417,14 @@ struct WindowedGame::Impl {
       input->openDevices();
       engine::startup_trace::mark("sound and controllers open");
     }
-    if (launch.frameDone()) {
+    const bool clockStarts = launch.frameDone();
+    // Without a preparing frame, the programs the first frame did not draw, one after each later
+    // frame's swap (the menu's idle time), so they are ready before a run draws them.
+    if (programsLeft && launch.over()) {
+      programsLeft = shaders->buildNext();
+      if (!programsLeft) shaders->releaseCompiler();
+    }
+    if (clockStarts) {
       engine::startup_trace::mark("scene prepared");
       // Game time starts now, with one ordinary frame: the preparing frame's length is not played.
       pacer.resetClock();

@@ -167,7 +167,7 @@ TEST_F(GlRender, EveryBuiltInShaderCompilesAndLinks) {
   for (const auto& line : engine::log::recent()) EXPECT_NE(line.level, engine::log::Level::Error) << line.text;
 }
 
-TEST_F(GlRender, ProgramsAreBuiltWhenFirstAskedForAndAllAtOnceWhenPrepared) {
+TEST_F(GlRender, ProgramsAreBuiltWhenFirstAskedForAndTheRestOneAtATime) {
   std::vector<ShaderKind> compiled;
   gl::ShaderLibrary shaders(desktop, [&](ShaderKind kind) {
     compiled.push_back(kind);
@@ -178,10 +178,19 @@ TEST_F(GlRender, ProgramsAreBuiltWhenFirstAskedForAndAllAtOnceWhenPrepared) {
   EXPECT_EQ(shaders.program(ShaderKind::UI).id(), ui);
   EXPECT_EQ(compiled, std::vector<ShaderKind>{ShaderKind::UI}) << "once only";
   EXPECT_FALSE(shaders.built(ShaderKind::Tunnel));
-  EXPECT_TRUE(shaders.buildAll());
-  EXPECT_EQ(compiled.size(), gl::ShaderLibrary::kKinds);
+  (void)shaders.program(ShaderKind::Lit);
+  // The rest, one per call, in the kinds' order, skipping what was built.
+  std::size_t calls = 0;
+  while (shaders.buildNext()) {
+    ++calls;
+    EXPECT_EQ(compiled.size(), 2 + calls) << "one program a call";
+  }
+  EXPECT_EQ(calls, gl::ShaderLibrary::kKinds - 2);
+  EXPECT_EQ(compiled, (std::vector<ShaderKind>{ShaderKind::UI, ShaderKind::Lit, ShaderKind::Unlit, ShaderKind::Tunnel,
+                                               ShaderKind::Ball, ShaderKind::Particle}));
   for (std::size_t i = 0; i < gl::ShaderLibrary::kKinds; ++i) EXPECT_TRUE(shaders.built(static_cast<ShaderKind>(i)));
-  EXPECT_FALSE(shaders.buildAll()) << "a second time builds nothing";
+  EXPECT_FALSE(shaders.buildNext()) << "nothing is left";
+  EXPECT_EQ(compiled.size(), gl::ShaderLibrary::kKinds);
   EXPECT_EQ(shaders.program(ShaderKind::UI).id(), ui);
 }
 
@@ -524,6 +533,58 @@ TEST_F(GlRender, UiPanelsHaveRoundedCornersAndTextIsDrawnOnTop) {
   EXPECT_EQ(p.countColour({0, 0, 256, 56}, 0.1f, 0.8f, 0.3f, 0.2f), 0) << "nothing outside the panel";
   EXPECT_GT(p.countColour(p.whole(), 1.0f, 1.0f, 1.0f, 0.03f), 100) << "the text's colour";
   EXPECT_GE(ui.drawCalls(), 2) << "panel and glyphs sample different textures";
+}
+
+// A frame that leaves out what a full-screen cover hides (the launch's first) clears to a flat
+// cover's colour: the same picture as the drawn cover, with no program built for it; what lies on
+// top of the cover is still drawn.
+TEST_F(GlRender, AFlatCoverOverEverythingIsAClearThatNeedsNoProgram) {
+  std::vector<ShaderKind> compiled;
+  gl::ShaderLibrary shaders(desktop, [&](ShaderKind kind) {
+    compiled.push_back(kind);
+    return gl::shaderSource(kind);
+  });
+  gl::SceneRenderer renderer(shaders);
+  gl::UiRenderer ui(shaders, renderer.cache());
+  engine::Node* canvasNode = scene.createNode("Canvas");
+  engine::ui::addCanvas(*canvasNode);
+  engine::Node* panel = scene.createNode("Panel", canvasNode);
+  panel->addComponent<engine::ui::RectTransform>()->stretch(60, 300, 60, 300);
+  panel->addComponent<engine::ui::Image>()->color = {0.1f, 0.8f, 0.3f, 1.0f};
+  engine::Node* cover = scene.createNode("Cover", canvasNode);
+  cover->addComponent<engine::ui::RectTransform>()->stretch();
+  cover->addComponent<engine::ui::Image>()->color = {0.2f, 0.1f, 0.6f, 1.0f};
+  engine::Node* label = scene.createNode("Label", canvasNode);
+  label->addComponent<engine::ui::RectTransform>()->stretch();
+  auto* text = label->addComponent<engine::ui::Text>();
+  text->setText("开始");
+  text->fontSize = 200;
+  text->color = {1, 1, 1, 1};
+  label->setActive(false);
+  scene.start();
+  auto frame = [&](bool hiddenDropped) {
+    scene.frame(1.0f / 60.0f);
+    ui.render(scene, {kSize, kSize}, hiddenDropped);
+    gl::Image img = gl::readFramebuffer({kSize, kSize});
+    GlContext::get().window->swap();
+    return Picture{img.width, img.height, std::move(img.rgba)};
+  };
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const Picture cleared = frame(true);
+  EXPECT_EQ(cleared.countColour(cleared.whole(), 0.2f, 0.1f, 0.6f, 0.01f), kSize * kSize);
+  EXPECT_EQ(ui.drawCalls(), 0);
+  EXPECT_TRUE(compiled.empty()) << "no program for a clear";
+  const Picture drawn = frame(false);
+  EXPECT_EQ(drawn.rgba, cleared.rgba) << "the drawn cover looks the same";
+  EXPECT_EQ(compiled, std::vector<ShaderKind>{ShaderKind::UI});
+
+  label->setActive(true);
+  const Picture over = frame(true);
+  EXPECT_GT(over.countColour(over.whole(), 1.0f, 1.0f, 1.0f, 0.03f), 100) << "the text over the cover";
+  EXPECT_GT(over.countColour(over.whole(), 0.2f, 0.1f, 0.6f, 0.01f), kSize * kSize / 2);
+  EXPECT_EQ(over.countColour(over.whole(), 0.1f, 0.8f, 0.3f, 0.2f), 0) << "the hidden panel is left out";
+  EXPECT_EQ(ui.drawCalls(), 1) << "the glyphs alone";
 }
 
 TEST(DrawOrder, SolidsSortNearToFarAndGroupByMaterialWithinABand) {

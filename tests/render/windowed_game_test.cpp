@@ -118,6 +118,36 @@ TEST_F(WindowedGame, TheFirstFrameIsTheStartCoverAloneAndTheSoundDeviceComesUpAf
   EXPECT_NE(errors().find("Audio: driver dummy"), std::string::npos) << errors();
 }
 
+// The launch's programs, as its start-up trace tells them: the first frame (the start cover alone)
+// builds none; the preparing frame builds every one the game draws before drawing, then lets the
+// compiler go; no frame after compiles anything.
+TEST_F(WindowedGame, TheFirstFrameBuildsNoProgramAndThePreparingFrameBuildsThemAll) {
+  Xvfb xvfb;
+  if (!xvfb.ok()) GTEST_SKIP() << "Xvfb could not start (is the xvfb package installed?); the render test needs it";
+  ChildProcess game({KESTRUNE_EXE, "--data-dir", dir.string(), "--config", (dir / "none.toml").string(), "--size",
+                     "540x960", "--seconds", "1"},
+                    {"DISPLAY=" + xvfb.display(), "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy", "KESTRUNE_STARTUP_TRACE=1"},
+                    (dir / "stderr.txt").string());
+  game.closeInput();
+  ASSERT_EQ(game.wait(), 0) << errors();
+  const std::string log = errors();
+  const auto at = [&](const std::string& text) { return log.find(text); };
+  const auto shown = at("First frame drawn"), full = at("First full frame drawn"), released = at("shader compiler released");
+  ASSERT_NE(shown, std::string::npos) << log;
+  ASSERT_NE(full, std::string::npos) << log;
+  ASSERT_NE(released, std::string::npos) << log;
+  for (const char* name : {"unlit", "lit", "tunnel", "ball", "particle", "ui", "sky", "stars"}) {
+    const std::string line = std::string("startup: program ") + name + " built";
+    const auto built = at(line);
+    ASSERT_NE(built, std::string::npos) << line << "\n" << log;
+    EXPECT_GT(built, shown) << line << ": the first frame shows the cover without a program";
+    EXPECT_LT(built, released) << line;
+    EXPECT_EQ(log.find(line, built + 1), std::string::npos) << line << ": built once";
+  }
+  EXPECT_LT(released, full) << "let go before the preparing frame draws";
+  EXPECT_EQ(log.find("startup: program ", released), std::string::npos) << "nothing compiled after:\n" << log;
+}
+
 // Share of the pixels in `r` that are plainly red: the flame ball's body.
 double redShare(const Picture& p, Picture::Region r) {
   long n = 0, red = 0;

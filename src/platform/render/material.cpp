@@ -17,7 +17,10 @@ Material::Material(ShaderKind kind, std::string name) : shader(kind), name_(std:
     doubleSided = true;
   }
   if (kind == ShaderKind::Lit) edgeWidth = 0.08f;
-  if (kind == ShaderKind::Ball) halo = 2.2f;
+  if (kind == ShaderKind::Ball) {
+    halo = 2.2f;
+    fog = false;  // balls are drawn clear of the fog
+  }
   if (kind == ShaderKind::UI) {
     blend = BlendMode::Alpha;
     doubleSided = true;

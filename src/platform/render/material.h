@@ -55,7 +55,7 @@ class Material {
   // Displace vertices along the tunnel's bend, like the tunnel itself (always on for Tunnel): set it
   // on everything built into a tunnel block (obstacles, gates) so it stays on the bent wall.
   bool bend = false;
-  bool fog = true;
+  bool fog = true;  // false for balls
   int renderQueue = 0;  // draw order among transparent materials; opaque draws first
 
   [[nodiscard]] bool bends() const { return bend || shader == ShaderKind::Tunnel; }

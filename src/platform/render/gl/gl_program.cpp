@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/startup_trace.h"
 
 namespace engine::render::gl {
 namespace {
@@ -84,6 +85,7 @@ const GlProgram* LazyProgram::get(bool desktop) const {
     const ShaderSource source = source_();
     std::string error;
     program_ = GlProgram::build(source, desktop, error);
+    startup_trace::mark(fmt::format("program {} built", source.name));
     if (!program_) log::error("shader '{}' failed, {}: {}", source.name, withoutIt_, error);
   }
   return program_.get();

@@ -151,6 +151,11 @@ SceneRenderer::~SceneRenderer() {
   glDeleteBuffers(1, &particleIbo_);
 }
 
+void SceneRenderer::buildPrograms() {
+  (void)sky_.get(shaders_.desktop());
+  (void)stars_.get(shaders_.desktop());
+}
+
 void SceneRenderer::ensureQuadIndices(std::size_t quads) {
   particleQuadCapacity_ = growQuadIndices(particleVao_, particleIbo_, quads, particleQuadCapacity_);
 }

@@ -48,6 +48,9 @@ class SceneRenderer {
 
   // Clears the viewport and draws every enabled camera's view (lowest depth first).
   void render(Scene& scene, glm::ivec2 viewport);
+  // Builds the programs of its own that every view draws (the sky and its stars), which are
+  // otherwise built when first drawn.
+  void buildPrograms();
   [[nodiscard]] const FrameStats& stats() const { return stats_; }
   [[nodiscard]] GpuCache& cache() { return cache_; }
 

@@ -1,7 +1,8 @@
 #pragma once
-// One linked program per shader kind, built when first asked for (so a launch compiles only what
-// its first frame draws). A kind whose program fails to compile or link is logged with the info
-// log and drawn with the plain fallback program instead, which is only built when some kind needs it.
+// One linked program per shader kind, built when first asked for or, one at a time, when a frame
+// has time for it (buildNext). A kind whose program fails to compile or link is logged with the
+// info log and drawn with the plain fallback program instead, which is only built when some kind
+// needs it.
 #include <array>
 #include <functional>
 #include <memory>
@@ -21,9 +22,13 @@ class ShaderLibrary {
   [[nodiscard]] const GlProgram& program(ShaderKind kind) const;
   [[nodiscard]] bool usesFallback(ShaderKind kind) const;
   [[nodiscard]] bool desktop() const { return desktop_; }
-  // Builds every kind not built yet; true when one was.
-  bool buildAll();
+  // Builds the first kind not built yet; false when every kind was built already. One program
+  // per call, so a frame that calls it waits on one compile at most.
+  bool buildNext();
   [[nodiscard]] bool built(ShaderKind kind) const { return built_[index(kind)]; }
+  // Lets the GL free what compiling needs (a software renderer keeps its library of built-in
+  // functions, about 6 MB, until told). A later compile makes it again.
+  void releaseCompiler();
 
   static constexpr std::size_t kKinds = 6;
 

@@ -237,11 +237,14 @@ constexpr std::string_view kLitFragment = KR_FS_HEADER KR_FOG_TARGET KR_VARYINGS
     "  fragColour = vec4(mix(fogColour, colour, fog), c.a);\n"
     "}\n";
 
-// The ball: a glossy sphere with a sharp shine, a reflection of the tunnel's glow, and a rim.
-constexpr std::string_view kBallFragment = KR_FS_HEADER KR_VARYINGS("in")
+// The ball: a glossy sphere with a sharp shine, a reflection of the tunnel's glow, and a rim. It
+// reads every input the lit solids read (the vertex colour, and the view depth for fog where its
+// material asks for it), so a software renderer sets up its triangles with their code: each new set
+// of inputs costs its first draw about 6 ms at every launch.
+constexpr std::string_view kBallFragment = KR_FS_HEADER KR_FOG_TARGET KR_VARYINGS("in")
     "void main() {\n"
     "  vec4 tex = texture(uMainTex, vUv * uTexST.xy + uTexST.zw);\n"
-    "  vec3 base = tex.rgb * uColour.rgb;\n"
+    "  vec3 base = tex.rgb * uColour.rgb * vColour.rgb;\n"
     "  vec3 n = normalize(vNormal);\n"
     "  vec3 v = normalize(uCameraPos.xyz - vWorld);\n"
     "  vec3 h = normalize(uLightDir.xyz + v);\n"
@@ -253,7 +256,8 @@ constexpr std::string_view kBallFragment = KR_FS_HEADER KR_VARYINGS("in")
     // The tunnel around the ball, as the fog and its glow down the tunnel: what the ball mirrors.
     "  vec3 env = uFogColour.rgb + uFogGlow.rgb * (0.35 + 0.65 * smoothstep(-0.3, 1.0, r.z));\n"
     "  vec3 colour = base * light + env * (0.2 + 0.8 * fres) + vec3(1.0) * spec * 1.4 + uEmission.rgb * (0.25 + fres);\n"
-    "  fragColour = vec4(colour, uColour.a);\n"
+    "  float fog = uSurface.z > 0.5 ? fogVisibility(vViewDepth) : 1.0;\n"
+    "  fragColour = vec4(mix(fogTarget(vWorld), colour, fog), uColour.a * vColour.a);\n"
     "}\n";
 
 constexpr std::string_view kFallbackVertex =

@@ -190,7 +190,14 @@ void UiRenderer::build(Slot& slot) {
 
 void UiRenderer::drawCanvas(ui::Canvas& canvas, Slot& slot, bool hiddenDropped) {
   ui::buildDrawList(canvas, list_);
-  if (hiddenDropped) ui::dropHidden(list_);
+  // A cover of one flat colour is a clear: a frame that shows only it (the launch's first) needs no
+  // program, whose first draw costs a software renderer more than the rest of such a frame.
+  if (hiddenDropped && ui::dropHidden(list_) && list_.commands.front().color == list_.commands.front().colorBottom) {
+    const glm::vec4& c = list_.commands.front().color;
+    glClearColor(c.r, c.g, c.b, c.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    list_.commands.erase(list_.commands.begin());
+  }
   if (!slot.built || !sameDrawing(list_, slot.list)) {
     // Swapped, not copied: the slot keeps this frame's list, the scratch list gets the old storage.
     std::swap(list_, slot.list);
