@@ -43,6 +43,7 @@ GpuCache::~GpuCache() {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
+    glDeleteBuffers(1, &m.tangents);
   }
   for (auto& [id, t] : textures_) glDeleteTextures(1, &t.id);
   glDeleteTextures(1, &white_);
@@ -56,6 +57,7 @@ const GpuMesh& GpuCache::mesh(const std::shared_ptr<Mesh>& mesh) {
     glGenVertexArrays(1, &gpu.vao);
     glGenBuffers(1, &gpu.vbo);
     glGenBuffers(1, &gpu.ibo);
+    glGenBuffers(1, &gpu.tangents);
     upload(gpu, *mesh);
   } else if (gpu.revision != mesh->revision()) {
     upload(gpu, *mesh);
@@ -85,6 +87,15 @@ void GpuCache::upload(GpuMesh& gpu, const Mesh& mesh) {
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, colour)));
+  uvTangents(mesh, tangents_);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.tangents);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(tangents_.size() * sizeof(UvTangents)), tangents_.data(),
+               GL_STATIC_DRAW);
+  const auto tangentStride = static_cast<GLsizei>(sizeof(UvTangents));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, tangentStride, reinterpret_cast<void*>(offsetof(UvTangents, u)));
+  glEnableVertexAttribArray(5);
+  glVertexAttribPointer(5, 3, GL_FLOAT, GL_FALSE, tangentStride, reinterpret_cast<void*>(offsetof(UvTangents, v)));
   glBindVertexArray(0);
   gpu.indexCount = static_cast<GLsizei>(full);
   gpu.farIndexCount = static_cast<GLsizei>(far);
@@ -239,6 +250,7 @@ void GpuCache::collect() {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
+    glDeleteBuffers(1, &m.tangents);
     it = meshes_.erase(it);
   }
   for (auto it = textures_.begin(); it != textures_.end();) {
