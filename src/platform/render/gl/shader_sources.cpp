@@ -157,8 +157,10 @@ constexpr std::string_view kScaledTexelFragment =
 // tenth to half a cell the pattern gives way to the tile's mean colour, so far walls neither
 // shimmer nor show a ring where a mip level would switch.
 //
-// All that hangs on the pixel's footprint is worked out here, per vertex, from the screen steps of
-// the surface's uv tangents, so the fragment stage only finds the nearest line and shapes it.
+// The footprint comes from the vertex stage instead of fwidth: the screen steps of the surface's uv
+// tangents there set the glow's spread and the fade to the mean, and give the footprint over the
+// view depth, which interpolates exactly over a flat triangle (as narrow as the tunnel's facets)
+// and which the fragment stage scales back for the core, whose brightness follows it most closely.
 #define KR_GRID_UNIFORMS                                                                                     \
   "uniform vec4 uGridShape;\n" /* cells across the tile, the core's half height, its edge, glow scale */  \
   "uniform vec4 uGridLine;\n"  /* rgb: the line beyond the fill */                                        \
