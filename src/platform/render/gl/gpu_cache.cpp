@@ -49,7 +49,7 @@ GpuCache::~GpuCache() {
   glDeleteTextures(1, &white_);
 }
 
-const GpuMesh& GpuCache::mesh(const std::shared_ptr<Mesh>& mesh) {
+const GpuMesh& GpuCache::mesh(const std::shared_ptr<Mesh>& mesh, bool tangents) {
   auto [it, added] = meshes_.try_emplace(mesh->id());
   GpuMesh& gpu = it->second;
   if (added) {
@@ -57,10 +57,14 @@ const GpuMesh& GpuCache::mesh(const std::shared_ptr<Mesh>& mesh) {
     glGenVertexArrays(1, &gpu.vao);
     glGenBuffers(1, &gpu.vbo);
     glGenBuffers(1, &gpu.ibo);
-    glGenBuffers(1, &gpu.tangents);
     upload(gpu, *mesh);
   } else if (gpu.revision != mesh->revision()) {
     upload(gpu, *mesh);
+    if (gpu.tangents) uploadTangents(gpu, *mesh);
+  }
+  if (tangents && !gpu.tangents) {
+    glGenBuffers(1, &gpu.tangents);
+    uploadTangents(gpu, *mesh);
   }
   return gpu;
 }
@@ -87,6 +91,14 @@ void GpuCache::upload(GpuMesh& gpu, const Mesh& mesh) {
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, colour)));
+  glBindVertexArray(0);
+  gpu.indexCount = static_cast<GLsizei>(full);
+  gpu.farIndexCount = static_cast<GLsizei>(far);
+  gpu.revision = mesh.revision();
+}
+
+void GpuCache::uploadTangents(GpuMesh& gpu, const Mesh& mesh) {
+  glBindVertexArray(gpu.vao);
   uvTangents(mesh, tangents_);
   glBindBuffer(GL_ARRAY_BUFFER, gpu.tangents);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(tangents_.size() * sizeof(UvTangents)), tangents_.data(),
@@ -97,9 +109,6 @@ void GpuCache::upload(GpuMesh& gpu, const Mesh& mesh) {
   glEnableVertexAttribArray(5);
   glVertexAttribPointer(5, 3, GL_FLOAT, GL_FALSE, tangentStride, reinterpret_cast<void*>(offsetof(UvTangents, v)));
   glBindVertexArray(0);
-  gpu.indexCount = static_cast<GLsizei>(full);
-  gpu.farIndexCount = static_cast<GLsizei>(far);
-  gpu.revision = mesh.revision();
 }
 
 GLuint GpuCache::texture(const std::shared_ptr<Texture>& texture) {

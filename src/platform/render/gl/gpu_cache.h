@@ -23,7 +23,7 @@ void downsample(const std::vector<std::uint8_t>& from, int w, int h, std::vector
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
-  GLuint tangents = 0;  // each vertex's uv tangents (attributes 4 and 5), for a footprint per vertex
+  GLuint tangents = 0;  // each vertex's uv tangents (attributes 4 and 5) once a draw asked for them
   GLsizei indexCount = 0;
   GLsizei farIndexCount = 0;  // the mesh's far list, right after its full one
   std::uint64_t revision = 0;
@@ -45,7 +45,8 @@ class GpuCache {
   GpuCache(const GpuCache&) = delete;
   GpuCache& operator=(const GpuCache&) = delete;
 
-  const GpuMesh& mesh(const std::shared_ptr<Mesh>& mesh);
+  // `tangents`: with each vertex's uv tangents too (made on the first draw that needs them).
+  const GpuMesh& mesh(const std::shared_ptr<Mesh>& mesh, bool tangents = false);
   // Null texture: plain white.
   GLuint texture(const std::shared_ptr<Texture>& texture);
   // A texture someone else keeps alive while it is drawn (UI images); released once unused.
@@ -58,7 +59,8 @@ class GpuCache {
   [[nodiscard]] std::size_t textureCount() const { return textures_.size(); }
 
  private:
-  void upload(GpuMesh& gpu, const Mesh& mesh);
+  static void upload(GpuMesh& gpu, const Mesh& mesh);
+  void uploadTangents(GpuMesh& gpu, const Mesh& mesh);
   static void upload(GpuTexture& gpu, const Texture& texture);
   // Every mipmap level below the first, into the bound texture.
   static void uploadMipmaps(const Texture& texture);

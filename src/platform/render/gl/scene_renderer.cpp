@@ -457,8 +457,10 @@ void SceneRenderer::drawItems(std::vector<DrawItem>& items) {
       ++stats_.materialSwitches;
     }
     const auto& meshPtr = item.renderer->sharedMesh();
-    if (meshPtr.get() != mesh) {
-      gpu = &cache_.mesh(meshPtr);
+    // The worked-out grid takes its footprint from the uv tangents.
+    const bool tangents = p.location(Uniform::GridShape) >= 0;
+    if (meshPtr.get() != mesh || (tangents && !gpu->tangents)) {
+      gpu = &cache_.mesh(meshPtr, tangents);
       glBindVertexArray(gpu->vao);
       mesh = meshPtr.get();
     }
