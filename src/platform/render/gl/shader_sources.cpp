@@ -168,7 +168,18 @@ constexpr std::string_view kScaledTexelFragment =
   "uniform vec4 uGridFill;\n"  /* w: half a line, where the glow starts */                                \
   "uniform vec4 uGridMean;\n"  /* rgb; w: a texel of the painted tile, in cells */
 
-constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG KR_TUNNEL_VERTEX KR_GRID_UNIFORMS
+// How fast the bend moves the tunnel sideways and up per metre along it (tunnelBend's derivative).
+#define KR_BEND_SLOPE                                                                            \
+  "vec2 tunnelBendSlope(float z) {\n"                                                           \
+  "  float k = uBendParams.y * 0.01, t = k * (uBendParams.z + z);\n"                            \
+  "  float s1 = sin(t), s2 = sin(1.77 * t), s3 = sin(0.57 * t), s4 = sin(0.31 * t);\n"          \
+  "  float c1 = cos(t), c2 = 1.77 * cos(1.77 * t), c3 = 0.57 * cos(0.57 * t), c4 = 0.31 * cos(0.31 * t);\n" \
+  "  float x = c3 * s1 * s2 + s3 * c1 * s2 + s3 * s1 * c2 - c1 * s3 - s1 * c3 + c4;\n"           \
+  "  float y = c2 * s3 + s2 * c3 - c1 * s4 - s1 * c4;\n"                                        \
+  "  return uBendParams.x * k * vec2(x, y);\n"                                                  \
+  "}\n"
+
+constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG KR_TUNNEL_VERTEX KR_GRID_UNIFORMS KR_BEND_SLOPE
     "layout(location = 4) in vec3 aTangentU;\n"
     "layout(location = 5) in vec3 aTangentV;\n"
     "out vec2 vCell;\n"
@@ -184,7 +195,7 @@ constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG KR_TUNNEL_VERTEX 
     // exact; so the vertex hands on that function, signed with the depth even behind the eye.
     "  vec2 perCell = 1.0 / (uTexST.xy * uGridShape.x);\n"
     "  vec3 tu = mat3(uModel) * aTangentU * perCell.x, tv = mat3(uModel) * aTangentV * perCell.y;\n"
-    "  vec2 slope = tunnelBend(world.z + 0.5).xy - tunnelBend(world.z - 0.5).xy;\n"
+    "  vec2 slope = tunnelBendSlope(world.z);\n"
     "  tu.xy += slope * tu.z;\n"
     "  tv.xy += slope * tv.z;\n"
     "  vec4 du = uViewProj * vec4(tu, 0.0), dv = uViewProj * vec4(tv, 0.0);\n"
