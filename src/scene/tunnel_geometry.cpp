@@ -38,23 +38,26 @@ void addTube(MeshBuilder& mesh, float radius, float z0, float z1, int sides, flo
              int around, float cell, int farStep) {
   const int rings = std::max(1, static_cast<int>(std::ceil((z1 - z0) / ringSpacing - 1e-4f)));
   const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+  // Each facet has its own pair of columns (the normals still round): a vertex's uv tangents are
+  // then those of its flat facet, which the grid's footprint per vertex needs at grazing angles.
   for (int j = 0; j <= rings; ++j) {
     const float z = z0 + (z1 - z0) * static_cast<float>(j) / static_cast<float>(rings);
-    for (int i = 0; i <= sides; ++i) {
-      const float a = 360.0f * static_cast<float>(i) / static_cast<float>(sides);
-      const glm::vec3 out = radial(a);
-      mesh.vertices.push_back({out * radius + glm::vec3(0.0f, 0.0f, z), inward ? -out : out,
-                               {static_cast<float>(around) * static_cast<float>(i) / static_cast<float>(sides), z / cell},
-                               glm::vec4(1.0f)});
-    }
+    for (int i = 0; i < sides; ++i)
+      for (int k : {i, i + 1}) {
+        const float a = 360.0f * static_cast<float>(k) / static_cast<float>(sides);
+        const glm::vec3 out = radial(a);
+        mesh.vertices.push_back({out * radius + glm::vec3(0.0f, 0.0f, z), inward ? -out : out,
+                                 {static_cast<float>(around) * static_cast<float>(k) / static_cast<float>(sides), z / cell},
+                                 glm::vec4(1.0f)});
+      }
   }
-  const auto row = static_cast<std::uint32_t>(sides + 1);
+  const auto row = static_cast<std::uint32_t>(2 * sides);
   // Quads from ring j0 to ring j1, wound to face the tube's normals.
   auto band = [&](std::vector<std::uint32_t>& into, int j0, int j1) {
     for (int i = 0; i < sides; ++i) {
-      const std::uint32_t a = base + static_cast<std::uint32_t>(j0) * row + static_cast<std::uint32_t>(i);
+      const std::uint32_t a = base + static_cast<std::uint32_t>(j0) * row + 2 * static_cast<std::uint32_t>(i);
       const std::uint32_t b = a + 1;
-      const std::uint32_t d = base + static_cast<std::uint32_t>(j1) * row + static_cast<std::uint32_t>(i), c = d + 1;
+      const std::uint32_t d = base + static_cast<std::uint32_t>(j1) * row + 2 * static_cast<std::uint32_t>(i), c = d + 1;
       const glm::vec3 n = mesh.vertices[a].normal;
       const glm::vec3 e = glm::cross(mesh.vertices[b].position - mesh.vertices[a].position,
                                      mesh.vertices[c].position - mesh.vertices[a].position);

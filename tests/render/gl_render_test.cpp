@@ -265,6 +265,58 @@ TEST_F(GlRender, TheTunnelsWorkedOutGridMatchesItsPaintedTileAtEveryDistance) {
   }
 }
 
+// A floor running away from the eye shows every footprint at once, slanted more the further it
+// goes: there too the worked-out grid follows its painted tile, row by row from near to far.
+TEST_F(GlRender, TheTunnelsWorkedOutGridMatchesItsPaintedTileAlongARecedingFloor) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  const GridStyle style{.size = 256, .lines = 4, .glow = {0.2f, 0.55f, 1.0f, 1.0f}, .fill = {0.03f, 0.04f, 0.09f, 1.0f}};
+  std::shared_ptr<Texture> grid = makeGridTexture("Grid", style);
+  auto painted = std::make_shared<Texture>("Painted", grid->width(), grid->height(), grid->pixels());
+  auto material = std::make_shared<Material>(ShaderKind::Tunnel);
+  material->colour = {0.0f, 0.0f, 0.0f, 1.0f};
+  material->emission = glm::vec3(0.7f);
+  material->doubleSided = true;
+  material->textureScale = {4.0f, 60.0f};
+  // 11 m by 200 m in strips of 4 m by 1.4 m, as fine as the tunnel's facets, its uv once over it.
+  const int across = 8, along = 50;
+  std::vector<Vertex> vertices;
+  std::vector<std::uint32_t> indices;
+  for (int j = 0; j <= along; ++j)
+    for (int i = 0; i <= across; ++i) {
+      const glm::vec2 uv(static_cast<float>(i) / across, static_cast<float>(j) / along);
+      vertices.push_back({{11.0f * (uv.x - 0.5f), -1.0f, 200.0f * uv.y}, {0, 1, 0}, uv});
+    }
+  for (std::uint32_t j = 0; j < along; ++j)
+    for (std::uint32_t i = 0; i < across; ++i) {
+      const std::uint32_t a = j * (across + 1) + i, b = a + 1, c = a + across + 1, d = c + 1;
+      indices.insert(indices.end(), {a, c, b, b, c, d});
+    }
+  auto mesh = std::make_shared<Mesh>("Floor");
+  mesh->setGeometry(std::move(vertices), std::move(indices));
+  add("Floor", mesh, material, {0, 0, 0})->getComponent<MeshRenderer>()->alwaysVisible = true;
+  material->mainTexture = grid;
+  const Picture worked = draw(renderer);
+  material->mainTexture = painted;
+  const Picture read = draw(renderer);
+  // Bands of rows from the bottom (near) up to the horizon: sharp near, blurred and slanted far.
+  int bands = 0;
+  for (int y0 = kSize - 16; y0 >= kSize / 2 + 8; y0 -= 16, ++bands) {
+    double diff = 0.0, lumaWorked = 0.0, lumaRead = 0.0;
+    for (int y = y0; y < y0 + 16; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        for (int c = 0; c < 3; ++c) diff += std::abs(worked.at(x, y, c) - read.at(x, y, c));
+        lumaWorked += worked.luma(x, y);
+        lumaRead += read.luma(x, y);
+      }
+    const double n = 16.0 * kSize;
+    EXPECT_LT(diff / (3.0 * n) * 255.0, 10.0) << "rows from " << y0;
+    EXPECT_NEAR(lumaWorked / n, lumaRead / n, 0.03) << "rows from " << y0;
+    EXPECT_GT(lumaWorked / n, 0.05) << "rows from " << y0 << ": the floor is drawn";
+  }
+  EXPECT_EQ(bands, 7);
+}
+
 TEST_F(GlRender, CullsByWorldBoundsAndBatchesByMaterial) {
   gl::ShaderLibrary shaders(desktop);
   gl::SceneRenderer renderer(shaders);

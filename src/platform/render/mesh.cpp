@@ -1,6 +1,7 @@
 #include "platform/render/mesh.h"
 
 #include <atomic>
+#include <cmath>
 #include <limits>
 
 namespace engine::render {
@@ -66,6 +67,33 @@ void Mesh::recalculateBounds() {
     hi = glm::max(hi, v.position);
   }
   bounds_ = Bounds::fromMinMax(lo, hi);
+}
+
+void uvTangents(const Mesh& mesh, std::vector<UvTangents>& out) {
+  const std::vector<Vertex>& v = mesh.vertices();
+  const std::vector<std::uint32_t>& idx = mesh.indices();
+  out.assign(v.size(), UvTangents{});
+  std::vector<float> weight(v.size(), 0.0f);
+  for (std::size_t i = 0; i + 2 < idx.size(); i += 3) {
+    const std::uint32_t a = idx[i], b = idx[i + 1], c = idx[i + 2];
+    if (a >= v.size() || b >= v.size() || c >= v.size()) continue;
+    const glm::vec3 e1 = v[b].position - v[a].position, e2 = v[c].position - v[a].position;
+    const glm::vec2 t1 = v[b].uv - v[a].uv, t2 = v[c].uv - v[a].uv;
+    const float det = t1.x * t2.y - t2.x * t1.y;
+    if (!(std::abs(det) > 1e-12f)) continue;
+    // Solves [e1 e2] = [u v] [t1 t2] for the surface's steps per unit of uv.
+    const UvTangents t{(e1 * t2.y - e2 * t1.y) / det, (e2 * t1.x - e1 * t2.x) / det};
+    for (std::uint32_t k : {a, b, c}) {
+      out[k].u += t.u;
+      out[k].v += t.v;
+      weight[k] += 1.0f;
+    }
+  }
+  for (std::size_t k = 0; k < v.size(); ++k)
+    if (weight[k] > 0.0f) {
+      out[k].u /= weight[k];
+      out[k].v /= weight[k];
+    }
 }
 
 }  // namespace engine::render

@@ -19,6 +19,13 @@ struct Vertex {
   glm::vec4 colour{1.0f};
 };
 
+// How the surface runs under its texture at a vertex: the metres moved per unit of uv.x (u) and
+// of uv.y (v), in the mesh's coordinates.
+struct UvTangents {
+  glm::vec3 u{0.0f};
+  glm::vec3 v{0.0f};
+};
+
 // Front faces wind counter-clockwise as the viewer sees them.
 class Mesh {
  public:
@@ -74,5 +81,9 @@ class Mesh {
   std::uint64_t id_;
   std::uint64_t revision_ = 0;
 };
+
+// Each vertex's tangents, the mean of its triangles' (a triangle whose uv has no area adds none),
+// into `out`, one per vertex.
+void uvTangents(const Mesh& mesh, std::vector<UvTangents>& out);
 
 }  // namespace engine::render

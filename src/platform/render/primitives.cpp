@@ -86,20 +86,22 @@ std::shared_ptr<Mesh> makeTube(float radius, float length, int sides, int rings,
                                float vRepeat) {
   std::vector<Vertex> v;
   std::vector<std::uint32_t> idx;
+  // A pair of columns per facet, so each vertex's uv tangents are its flat facet's.
   for (int j = 0; j <= rings; ++j) {
     const float fz = static_cast<float>(j) / static_cast<float>(rings);
-    for (int i = 0; i <= sides; ++i) {
-      const float fa = static_cast<float>(i) / static_cast<float>(sides);
-      const float a = fa * glm::two_pi<float>();
-      const glm::vec3 out(std::cos(a), std::sin(a), 0.0f);
-      v.push_back({out * radius + glm::vec3(0, 0, fz * length), inward ? -out : out, {fa * uRepeat, fz * vRepeat},
-                   glm::vec4(1.0f)});
-    }
+    for (int i = 0; i < sides; ++i)
+      for (int k : {i, i + 1}) {
+        const float fa = static_cast<float>(k) / static_cast<float>(sides);
+        const float a = fa * glm::two_pi<float>();
+        const glm::vec3 out(std::cos(a), std::sin(a), 0.0f);
+        v.push_back({out * radius + glm::vec3(0, 0, fz * length), inward ? -out : out, {fa * uRepeat, fz * vRepeat},
+                     glm::vec4(1.0f)});
+      }
   }
-  const auto row = static_cast<std::uint32_t>(sides + 1);
+  const auto row = static_cast<std::uint32_t>(2 * sides);
   for (int j = 0; j < rings; ++j)
     for (int i = 0; i < sides; ++i) {
-      const std::uint32_t a = static_cast<std::uint32_t>(j) * row + static_cast<std::uint32_t>(i);
+      const std::uint32_t a = static_cast<std::uint32_t>(j) * row + 2 * static_cast<std::uint32_t>(i);
       // (a+1 − a) × (a+row − a) is around × along = outward (right-hand rule).
       if (inward) {
         addFace(idx, a, a + row, a + 1);

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cmath>
 #include <vector>
 
 #include "platform/core/scene.h"
@@ -45,6 +46,46 @@ TEST(Mesh, CopyIsANewMeshWithTheSameGeometryAndBounds) {
   EXPECT_NE(copy.id(), m->id());
   EXPECT_EQ(copy.vertices().size(), m->vertices().size());
   expectNear(copy.bounds().extents, {3, 3, 3});
+}
+
+// A vertex's uv tangents are the surface's metres per unit of u and of v: a quad's sides; on a
+// tube, the chord of its own flat facet (each facet has its own columns) and the length along z.
+TEST(Mesh, UvTangentsAreTheSurfacesStepsPerUnitOfUvOnEachFlatFace) {
+  std::vector<UvTangents> t;
+  uvTangents(*makeQuad({3.0f, 2.0f}), t);
+  ASSERT_EQ(t.size(), 4u);
+  for (const UvTangents& q : t) {
+    expectNear(q.u, {3, 0, 0}, 1e-5f);
+    expectNear(q.v, {0, 2, 0}, 1e-5f);
+  }
+  const int sides = 8;
+  const auto tube = makeTube(2.0f, 10.0f, sides, 2, true, 4.0f, 5.0f);
+  uvTangents(*tube, t);
+  ASSERT_EQ(t.size(), tube->vertices().size());
+  const float chord = 2.0f * 2.0f * std::sin(glm::pi<float>() / sides);
+  const auto& idx = tube->indices();
+  for (std::size_t i = 0; i < idx.size(); i += 3) {
+    const auto& v = tube->vertices();
+    const glm::vec3 face = glm::normalize(glm::cross(v[idx[i + 1]].position - v[idx[i]].position,
+                                                     v[idx[i + 2]].position - v[idx[i]].position));
+    for (std::size_t k = i; k < i + 3; ++k) {
+      const UvTangents& q = t[idx[k]];
+      EXPECT_NEAR(glm::dot(q.u, face), 0.0f, 1e-4f) << "vertex " << idx[k] << " lies on its facet";
+      EXPECT_NEAR(glm::length(q.u), chord * sides / 4.0f, 1e-3f);
+      expectNear(q.v, {0, 0, 2}, 1e-4f);
+    }
+  }
+  // A triangle without uv area adds nothing; a vertex of none keeps zero tangents.
+  Mesh flat;
+  flat.setGeometry({{{0, 0, 0}, {0, 0, 1}, {0, 0}}, {{1, 0, 0}, {0, 0, 1}, {0, 0}}, {{0, 1, 0}, {0, 0, 1}, {0, 0}},
+                    {{5, 5, 5}}},
+                   {0, 1, 2});
+  uvTangents(flat, t);
+  ASSERT_EQ(t.size(), 4u);
+  for (const UvTangents& q : t) {
+    expectNear(q.u, glm::vec3(0.0f));
+    expectNear(q.v, glm::vec3(0.0f));
+  }
 }
 
 // Every triangle's (b − a) × (c − a) must point away from the side it is seen from (left-handed

@@ -43,12 +43,13 @@ GpuCache::~GpuCache() {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
+    glDeleteBuffers(1, &m.tangents);
   }
   for (auto& [id, t] : textures_) glDeleteTextures(1, &t.id);
   glDeleteTextures(1, &white_);
 }
 
-const GpuMesh& GpuCache::mesh(const std::shared_ptr<Mesh>& mesh) {
+const GpuMesh& GpuCache::mesh(const std::shared_ptr<Mesh>& mesh, bool tangents) {
   auto [it, added] = meshes_.try_emplace(mesh->id());
   GpuMesh& gpu = it->second;
   if (added) {
@@ -59,6 +60,11 @@ const GpuMesh& GpuCache::mesh(const std::shared_ptr<Mesh>& mesh) {
     upload(gpu, *mesh);
   } else if (gpu.revision != mesh->revision()) {
     upload(gpu, *mesh);
+    if (gpu.tangents) uploadTangents(gpu, *mesh);
+  }
+  if (tangents && !gpu.tangents) {
+    glGenBuffers(1, &gpu.tangents);
+    uploadTangents(gpu, *mesh);
   }
   return gpu;
 }
@@ -89,6 +95,20 @@ void GpuCache::upload(GpuMesh& gpu, const Mesh& mesh) {
   gpu.indexCount = static_cast<GLsizei>(full);
   gpu.farIndexCount = static_cast<GLsizei>(far);
   gpu.revision = mesh.revision();
+}
+
+void GpuCache::uploadTangents(GpuMesh& gpu, const Mesh& mesh) {
+  glBindVertexArray(gpu.vao);
+  uvTangents(mesh, tangents_);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.tangents);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(tangents_.size() * sizeof(UvTangents)), tangents_.data(),
+               GL_STATIC_DRAW);
+  const auto tangentStride = static_cast<GLsizei>(sizeof(UvTangents));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, tangentStride, reinterpret_cast<void*>(offsetof(UvTangents, u)));
+  glEnableVertexAttribArray(5);
+  glVertexAttribPointer(5, 3, GL_FLOAT, GL_FALSE, tangentStride, reinterpret_cast<void*>(offsetof(UvTangents, v)));
+  glBindVertexArray(0);
 }
 
 GLuint GpuCache::texture(const std::shared_ptr<Texture>& texture) {
@@ -239,6 +259,7 @@ void GpuCache::collect() {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
+    glDeleteBuffers(1, &m.tangents);
     it = meshes_.erase(it);
   }
   for (auto it = textures_.begin(); it != textures_.end();) {

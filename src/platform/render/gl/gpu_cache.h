@@ -23,6 +23,7 @@ void downsample(const std::vector<std::uint8_t>& from, int w, int h, std::vector
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
+  GLuint tangents = 0;  // each vertex's uv tangents (attributes 4 and 5) once a draw asked for them
   GLsizei indexCount = 0;
   GLsizei farIndexCount = 0;  // the mesh's far list, right after its full one
   std::uint64_t revision = 0;
@@ -44,7 +45,8 @@ class GpuCache {
   GpuCache(const GpuCache&) = delete;
   GpuCache& operator=(const GpuCache&) = delete;
 
-  const GpuMesh& mesh(const std::shared_ptr<Mesh>& mesh);
+  // `tangents`: with each vertex's uv tangents too (made on the first draw that needs them).
+  const GpuMesh& mesh(const std::shared_ptr<Mesh>& mesh, bool tangents = false);
   // Null texture: plain white.
   GLuint texture(const std::shared_ptr<Texture>& texture);
   // A texture someone else keeps alive while it is drawn (UI images); released once unused.
@@ -58,6 +60,7 @@ class GpuCache {
 
  private:
   static void upload(GpuMesh& gpu, const Mesh& mesh);
+  void uploadTangents(GpuMesh& gpu, const Mesh& mesh);
   static void upload(GpuTexture& gpu, const Texture& texture);
   // Every mipmap level below the first, into the bound texture.
   static void uploadMipmaps(const Texture& texture);
@@ -65,6 +68,7 @@ class GpuCache {
   static GLuint refresh(GpuTexture& gpu, bool added, const Texture& texture);
 
   std::unordered_map<std::uint64_t, GpuMesh> meshes_;
+  std::vector<UvTangents> tangents_;  // kept between uploads
   std::unordered_map<std::uint64_t, GpuTexture> textures_;
   GLuint white_ = 0;
 };

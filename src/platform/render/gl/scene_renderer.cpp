@@ -37,6 +37,7 @@ struct FrameBlock {
   glm::vec4 ambient;
   glm::vec4 pointLight;
   glm::vec4 pointColour;
+  glm::vec4 screen;  // half the viewport, in pixels
 };
 
 std::uint64_t sortKey(const MeshRenderer& r, float distance) {
@@ -218,9 +219,11 @@ void SceneRenderer::render(Scene& scene, glm::ivec2 viewport) {
   glDisable(GL_BLEND);
 }
 
-glm::mat4 SceneRenderer::updateFrameBlock(const Camera& cam, float aspect, const FogSettings* fog,
+glm::mat4 SceneRenderer::updateFrameBlock(const Camera& cam, glm::ivec2 viewport, const FogSettings* fog,
                                           const ShaderGlobals* globals) {
+  const float aspect = static_cast<float>(viewport.x) / static_cast<float>(std::max(viewport.y, 1));
   FrameBlock b{};
+  b.screen = glm::vec4(0.5f * glm::vec2(viewport), 0.0f, 0.0f);
   b.view = cam.viewMatrix();
   b.viewProj = cam.projectionMatrix(aspect) * b.view;
   b.cameraPos = glm::vec4(cam.position(), time_);
@@ -270,8 +273,7 @@ glm::mat4 SceneRenderer::updateFrameBlock(const Camera& cam, float aspect, const
 
 void SceneRenderer::drawCamera(const Camera& cam, glm::ivec2 viewport, const FogSettings* fog,
                                const ShaderGlobals* globals) {
-  const float aspect = static_cast<float>(viewport.x) / static_cast<float>(std::max(viewport.y, 1));
-  const glm::mat4 viewProjection = updateFrameBlock(cam, aspect, fog, globals);
+  const glm::mat4 viewProjection = updateFrameBlock(cam, viewport, fog, globals);
   drawMeshes(viewProjection, cam.position(), cam.sky && fog && fog->enabled ? &viewProjection : nullptr);
   drawParticles(cam.position());
 }
@@ -402,11 +404,14 @@ void SceneRenderer::bindGrid(const Material& m, const GlProgram& p) {
   const float halfLine = s.lineWidth * 0.5f;
   const float edge = std::max(halfLine * 0.5f, 1e-4f);
   const float glowWidth = std::max(s.glowWidth, 1e-4f);
-  // The painted core is 1 out to half a line and ramps to 0 over `edge`: half height at hw.
-  glUniform4f(p.location(Uniform::GridShape), cells, halfLine + 0.5f * edge, edge, 1.0f / glowWidth);
-  glUniform4fv(p.location(Uniform::GridLine), 1, glm::value_ptr(s.line));
+  // The painted core is 1 out to half a line and ramps to 0 over `edge`: half height at hw. w: the
+  // glow's gaussian exp(-0.75 (x / glow width)²) as a scale of the distance past the line.
+  glUniform4f(p.location(Uniform::GridShape), cells, halfLine + 0.5f * edge, edge, std::sqrt(0.75f) / glowWidth);
+  // The line and the glow as what they add to the fill.
+  const glm::vec3 line = glm::vec3(s.line) - glm::vec3(s.fill), glow = glm::vec3(s.glow) - glm::vec3(s.fill);
+  glUniform4f(p.location(Uniform::GridLine), line.r, line.g, line.b, 0.0f);
   // w: the glow's blur per cell of footprint, in glow widths (a gaussian of 1/sqrt(12) glow widths).
-  glUniform4f(p.location(Uniform::GridGlow), s.glow.r, s.glow.g, s.glow.b, 0.6f * std::sqrt(12.0f) / glowWidth);
+  glUniform4f(p.location(Uniform::GridGlow), glow.r, glow.g, glow.b, 0.6f * std::sqrt(12.0f) / glowWidth);
   // w: where the glow starts.
   glUniform4f(p.location(Uniform::GridFill), s.fill.r, s.fill.g, s.fill.b, halfLine);
   // w: a texel of the painted tile in cells, the finest detail the texture held.
@@ -457,8 +462,10 @@ void SceneRenderer::drawItems(std::vector<DrawItem>& items) {
       ++stats_.materialSwitches;
     }
     const auto& meshPtr = item.renderer->sharedMesh();
-    if (meshPtr.get() != mesh) {
-      gpu = &cache_.mesh(meshPtr);
+    // The worked-out grid takes its footprint from the uv tangents.
+    const bool tangents = p.location(Uniform::GridShape) >= 0;
+    if (meshPtr.get() != mesh || (tangents && !gpu->tangents)) {
+      gpu = &cache_.mesh(meshPtr, tangents);
       glBindVertexArray(gpu->vao);
       mesh = meshPtr.get();
     }

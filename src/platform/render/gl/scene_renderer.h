@@ -83,7 +83,8 @@ class SceneRenderer {
   void collect(Node& node);
   void drawCamera(const Camera& camera, glm::ivec2 viewport, const FogSettings* fog, const ShaderGlobals* globals);
   // Returns the camera's view-projection it uploaded, so the frame computes it once.
-  glm::mat4 updateFrameBlock(const Camera& camera, float aspect, const FogSettings* fog, const ShaderGlobals* globals);
+  glm::mat4 updateFrameBlock(const Camera& camera, glm::ivec2 viewport, const FogSettings* fog,
+                             const ShaderGlobals* globals);
   // `sky`: draw the sky and its stars where the solids leave the far plane showing, with this
   // view-projection (null: no sky).
   void drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos, const glm::mat4* sky);

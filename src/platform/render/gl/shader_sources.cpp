@@ -20,6 +20,7 @@ namespace {
   "  vec4 uAmbient;\n"                                                                  \
   "  vec4 uPointLight;\n"    /* xyz; w: range (0: none) */                               \
   "  vec4 uPointColour;\n"   /* rgb; w: 4 / range² (0: none) */                          \
+  "  vec4 uScreen;\n"        /* half the viewport in pixels: x, y */                      \
   "};\n"
 
 #define KR_BEND                                                                  \
@@ -91,38 +92,47 @@ namespace {
 constexpr std::string_view kSceneVertex = KR_VS_HEADER KR_VARYINGS("out")
     "void main() {\n" KR_VS_WORLD "}\n";
 
-// The tunnel: the grid texture lit by the key light and the player's light, its bright lines
-// glowing in the emission colour with a shimmer travelling along the tunnel, fading into the fog.
-// The tunnel fills the screen, so its fragment stage does only the grid: the light,
-// the glow and the fog are worked out per vertex into a scale and an offset of the texel.
-constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG
-    "uniform vec4 uModelLight;\n"
+// The tunnel: lit by the key light and the player's light, its bright lines glowing in the emission
+// colour with a shimmer travelling along the tunnel, fading into the fog. The tunnel fills the
+// screen, so the light, the glow and the fog are worked out per vertex into a scale and an offset
+// of the texel (or of the worked-out grid's colour).
+#define KR_TUNNEL_VERTEX                                                                        \
+  "uniform vec4 uModelLight;\n"                                                                 \
+  "uniform vec4 uColour;\n"                                                                     \
+  "uniform vec4 uEmission;\n"                                                                   \
+  "uniform vec4 uTexST;\n"                                                                      \
+  "uniform vec4 uSurface;\n"                                                                    \
+  "vec4 world;\n"                                                                               \
+  "vec3 scale, offset;\n"                                                                       \
+  "void tunnelVertex() {\n"                                                                     \
+  "  world = uModel * vec4(aPosition, 1.0);\n"                                                  \
+  "  float along = world.z + uBendParams.z;\n"                                                  \
+  "  world.xyz += tunnelBend(world.z);\n"                                                       \
+  "  gl_Position = uViewProj * world;\n"                                                        \
+  /* The key light arrives in the model's own frame (uModelLight), which spares a rotation. */  \
+  "  vec3 light = uAmbient.rgb + uLightColour.rgb * max(dot(aNormal, uModelLight.xyz), 0.0);\n" \
+  "  vec3 l = uPointLight.xyz - world.xyz;\n"                                                   \
+  "  light += uPointColour.rgb / (1.0 + dot(l, l) * uPointColour.w);\n"                         \
+  "  float wave = abs(fract(along * 0.0125 - uCameraPos.w * 0.3) - 0.5) * 2.0;\n"               \
+  "  vec3 glow = uEmission.rgb * (0.7 + 0.5 * wave * wave);\n"                                  \
+  "  float viewDepth = gl_Position.w;\n"                                                        \
+  "  float fog = uSurface.z > 0.5 ? fogVisibility(viewDepth) : 1.0;\n"                          \
+  "  scale = (uColour.rgb * aColour.rgb * light + glow) * fog;\n"                               \
+  /* Towards +z the fog takes on its glow; (z ahead) / (depth) stands in for the cosine. */     \
+  "  float g = clamp((world.z - uCameraPos.z) / max(viewDepth, 1.0), 0.0, 1.0);\n"              \
+  "  g *= g; g *= g; g *= g;\n"                                                                 \
+  "  offset = (uFogColour.rgb + uFogGlow.rgb * g) * (1.0 - fog);\n"                             \
+  "}\n"
+
+constexpr std::string_view kTexturedTunnelVertex = KR_VS_HEADER KR_FOG KR_TUNNEL_VERTEX
     "out vec2 vUv;\n"
     "out vec4 vScale;\n"  // rgb; a: the colour's alpha
     "out vec3 vOffset;\n"
-    "uniform vec4 uColour;\n"
-    "uniform vec4 uEmission;\n"
-    "uniform vec4 uTexST;\n"
-    "uniform vec4 uSurface;\n"
     "void main() {\n"
-    "  vec4 world = uModel * vec4(aPosition, 1.0);\n"
-    "  float along = world.z + uBendParams.z;\n"
-    "  world.xyz += tunnelBend(world.z);\n"
-    "  gl_Position = uViewProj * world;\n"
+    "  tunnelVertex();\n"
     "  vUv = aUv * uTexST.xy + uTexST.zw;\n"
-    // The key light arrives in the model's own frame (uModelLight), which spares a rotation.
-    "  vec3 light = uAmbient.rgb + uLightColour.rgb * max(dot(aNormal, uModelLight.xyz), 0.0);\n"
-    "  vec3 l = uPointLight.xyz - world.xyz;\n"
-    "  light += uPointColour.rgb / (1.0 + dot(l, l) * uPointColour.w);\n"
-    "  float wave = abs(fract(along * 0.0125 - uCameraPos.w * 0.3) - 0.5) * 2.0;\n"
-    "  vec3 glow = uEmission.rgb * (0.7 + 0.5 * wave * wave);\n"
-    "  float viewDepth = gl_Position.w;\n"
-    "  float fog = uSurface.z > 0.5 ? fogVisibility(viewDepth) : 1.0;\n"
-    "  vScale = vec4((uColour.rgb * aColour.rgb * light + glow) * fog, uColour.a);\n"
-    // Towards +z the fog takes on its glow; (z ahead) / (depth) stands in for the cosine.
-    "  float g = clamp((world.z - uCameraPos.z) / max(viewDepth, 1.0), 0.0, 1.0);\n"
-    "  g *= g; g *= g; g *= g;\n"
-    "  vOffset = (uFogColour.rgb + uFogGlow.rgb * g) * (1.0 - fog);\n"
+    "  vScale = vec4(scale, uColour.a);\n"
+    "  vOffset = offset;\n"
     "}\n";
 
 // The tunnel and unlit vertex stages fold light and fog into a per-vertex scale and offset of the
@@ -145,41 +155,93 @@ constexpr std::string_view kScaledTexelFragment =
 // the nearest line, core and gaussian glow, filtered as its mip chain would be. As a pixel covers
 // more of a cell the core's edge widens and the glow spreads, both keeping their light, and from a
 // tenth to half a cell the pattern gives way to the tile's mean colour, so far walls neither
-// shimmer nor show a ring where a mip level would switch. Cheaper here than the trilinear read.
+// shimmer nor show a ring where a mip level would switch.
+//
+// The footprint comes from the vertex stage instead of fwidth: the screen steps of the surface's uv
+// tangents there set the glow's spread and the fade to the mean, and give the footprint over the
+// view depth, which interpolates exactly over a flat triangle (as narrow as the tunnel's facets)
+// and which the fragment stage scales back for the core, whose brightness follows it most closely.
+#define KR_GRID_UNIFORMS                                                                                     \
+  "uniform vec4 uGridShape;\n" /* cells across the tile, the core's half height, its edge, glow scale */  \
+  "uniform vec4 uGridLine;\n"  /* rgb: the line beyond the fill */                                        \
+  "uniform vec4 uGridGlow;\n"  /* rgb: the glow beyond the fill; w: its spread per cell of footprint */   \
+  "uniform vec4 uGridFill;\n"  /* w: half a line, where the glow starts */                                \
+  "uniform vec4 uGridMean;\n"  /* rgb; w: a texel of the painted tile, in cells */
+
+// How fast the bend moves the tunnel sideways and up per metre along it (tunnelBend's derivative).
+#define KR_BEND_SLOPE                                                                            \
+  "vec2 tunnelBendSlope(float z) {\n"                                                           \
+  "  float k = uBendParams.y * 0.01, t = k * (uBendParams.z + z);\n"                            \
+  "  float s1 = sin(t), s2 = sin(1.77 * t), s3 = sin(0.57 * t), s4 = sin(0.31 * t);\n"          \
+  "  float c1 = cos(t), c2 = 1.77 * cos(1.77 * t), c3 = 0.57 * cos(0.57 * t), c4 = 0.31 * cos(0.31 * t);\n" \
+  "  float x = c3 * s1 * s2 + s3 * c1 * s2 + s3 * s1 * c2 - c1 * s3 - s1 * c3 + c4;\n"           \
+  "  float y = c2 * s3 + s2 * c3 - c1 * s4 - s1 * c4;\n"                                        \
+  "  return uBendParams.x * k * vec2(x, y);\n"                                                  \
+  "}\n"
+
+constexpr std::string_view kTunnelVertex = KR_VS_HEADER KR_FOG KR_TUNNEL_VERTEX KR_GRID_UNIFORMS KR_BEND_SLOPE
+    "layout(location = 4) in vec3 aTangentU;\n"
+    "layout(location = 5) in vec3 aTangentV;\n"
+    "out vec2 vCell;\n"
+    "out vec3 vBase;\n"  // the fill (towards the mean) lit and fogged
+    "out vec3 vLit;\n"   // what the line's and the glow's colours add per unit
+    "out vec3 vFoot;\n"  // the footprint over the view depth, across u and v; the glow's height
+    "void main() {\n"
+    "  tunnelVertex();\n"
+    "  vCell = (aUv * uTexST.xy + uTexST.zw) * uGridShape.x;\n"
+    // The pixel's footprint in cells, as fwidth would find it: the screen steps of a cell along
+    // each tangent (the bend tilts whatever runs along z), inverted. Over a flat triangle it is
+    // the view depth times a linear function of the position, which the interpolation keeps
+    // exact; so the vertex hands on that function, signed with the depth even behind the eye.
+    "  vec2 perCell = 1.0 / (uTexST.xy * uGridShape.x);\n"
+    "  vec3 tu = mat3(uModel) * aTangentU * perCell.x, tv = mat3(uModel) * aTangentV * perCell.y;\n"
+    "  vec2 slope = tunnelBendSlope(world.z);\n"
+    "  tu.xy += slope * tu.z;\n"
+    "  tv.xy += slope * tv.z;\n"
+    "  vec4 du = uViewProj * vec4(tu, 0.0), dv = uViewProj * vec4(tv, 0.0);\n"
+    "  float q = gl_Position.w;\n"
+    "  vec2 su = (du.xy * q - gl_Position.xy * du.w) * uScreen.xy;\n"
+    "  vec2 sv = (dv.xy * q - gl_Position.xy * dv.w) * uScreen.xy;\n"
+    "  float det = abs(su.x * sv.y - su.y * sv.x);\n"
+    "  vec2 steps = vec2(abs(sv.x) + abs(sv.y), abs(su.x) + abs(su.y));\n"
+    "  vec2 perDepth = clamp(0.75 * q * steps / max(det, 1e-30), -1e4, 1e4);\n"
+    "  float w = max(max(perDepth.x, perDepth.y) * q, uGridMean.w);\n"
+    // The glow's gaussian widened by the footprint keeps its light.
+    "  float s = w * uGridGlow.w;\n"
+    "  vFoot = vec3(perDepth, inversesqrt(1.0 + s * s));\n"
+    "  float mean = smoothstep(0.12, 0.45, w);\n"
+    "  vBase = mix(uGridFill.rgb, uGridMean.rgb, mean) * scale + offset;\n"
+    "  vLit = (1.0 - mean) * scale;\n"
+    "}\n";
+
 constexpr std::string_view kTunnelFragment =
     "#version 300 es\n"
-    "precision highp float;\n"
-    "uniform vec4 uGridShape;\n"  // cells across the tile, the core's half height, its edge, 1 / glow width
-    "uniform vec4 uGridLine;\n"
-    "uniform vec4 uGridGlow;\n"  // w: the glow's spread per cell of footprint
-    "uniform vec4 uGridFill;\n"  // w: half a line, where the glow starts
-    "uniform vec4 uGridMean;\n"  // rgb; w: a texel of the painted tile, in cells
-    "in vec2 vUv;\n"
-    "in vec4 vScale;\n"
-    "in vec3 vOffset;\n"
+    "precision highp float;\n" KR_GRID_UNIFORMS
+    "uniform vec4 uColour;\n"
+    "in vec2 vCell;\n"
+    "in vec3 vBase;\n"
+    "in vec3 vLit;\n"
+    "in vec3 vFoot;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
-    "  vec2 c = vUv * uGridShape.x;\n"
-    "  vec2 a = abs(fract(c) - 0.5);\n"
+    "  vec2 a = abs(fract(vCell) - 0.5);\n"
     "  float d = 0.5 - max(a.x, a.y);\n"  // to the nearest line, in cells
-    // The pixel's footprint in cells, about as the mip level is chosen: the longer of its steps.
-    "  vec2 fw = fwidth(c);\n"
-    "  float w = max(0.75 * max(fw.x, fw.y), uGridMean.w);\n"
-    // The core as a ramp about its half height (hw); spread wider than the line, it dims by as much.
-    // Its height falls as 1 / width once the footprint is wider than the line: the same 2 hw / edge.
-    "  float hw = uGridShape.y;\n"
-    "  float r = 1.0 / (uGridShape.z + 1.5 * w);\n"
-    "  float core = clamp((max(hw, 0.75 * w) - d) * r + 0.5, 0.0, 1.0) * min(2.0 * hw * r, 1.0);\n"
-    // The glow's gaussian widened by the footprint, keeping its light; exp(-t) as (1 - t/8)^8.
-    "  float g = max(d - uGridFill.w, 0.0) * uGridShape.w;\n"
-    "  float s = w * uGridGlow.w;\n"
-    "  float amp = inversesqrt(1.0 + s * s);\n"
-    "  float e = max(1.0 - 0.75 * g * g * amp * amp, 0.0);\n"
+    // The footprint w is the depth (1 / gl_FragCoord.w) times the interpolated share, at least a
+    // texel. The core as a ramp about its half height (hw), its slope r = 1 / (edge + 1.5 w), so
+    // 0.75 w r = (1 - edge r) / 2; spread wider than the line it dims by as much, its height
+    // falling as 1 / width: the same 2 hw / edge. One division.
+    "  float perDepth = max(max(vFoot.x, vFoot.y), uGridMean.w * gl_FragCoord.w);\n"
+    "  float r = gl_FragCoord.w / (uGridShape.z * gl_FragCoord.w + 1.5 * perDepth);\n"
+    "  float hr = uGridShape.y * r;\n"
+    "  float core = clamp(max(hr, 0.5 - 0.5 * uGridShape.z * r) - d * r + 0.5, 0.0, 1.0) * min(2.0 * hr, 1.0);\n"
+    // exp(-t) as (1 - t/8)^8, the glow's width and its 0.75 folded into uGridShape.w.
+    "  float t = max(d - uGridFill.w, 0.0) * uGridShape.w * vFoot.z;\n"
+    "  float e = max(1.0 - t * t, 0.0);\n"
     "  e *= e; e *= e; e *= e;\n"
-    "  float glow = amp * e * (1.0 - core);\n"
-    "  vec3 tex = mix(mix(uGridFill.rgb, uGridGlow.rgb, glow * 0.8), uGridLine.rgb, core);\n"
-    "  tex = mix(tex, uGridMean.rgb, smoothstep(0.12, 0.45, w));\n"
-    "  fragColour = vec4(tex * vScale.rgb + vOffset, vScale.a);\n"
+    "  float k = 1.0 - core;\n"
+    // Glow hidden under the core as much as the core is there (as mixing the glow in, then the line).
+    "  vec3 grid = uGridLine.rgb * core + uGridGlow.rgb * (0.8 * vFoot.z * e * k * k);\n"
+    "  fragColour = vec4(vBase + vLit * grid, uColour.a);\n"
     "}\n";
 
 // Unlit: texture × colour + emission, with the fog folded into a per-vertex scale and offset of
@@ -459,7 +521,7 @@ ShaderSource shaderSource(ShaderKind kind) {
 ShaderSource fallbackShaderSource() { return {"fallback", kFallbackVertex, kFallbackFragment}; }
 ShaderSource particleShaderSource() { return {"particle", kParticleVertex, kParticleFragment}; }
 ShaderSource uiShaderSource() { return {"ui", kUiVertex, kUiFragment}; }
-ShaderSource texturedTunnelShaderSource() { return {"tunnel (textured)", kTunnelVertex, kScaledTexelFragment}; }
+ShaderSource texturedTunnelShaderSource() { return {"tunnel (textured)", kTexturedTunnelVertex, kScaledTexelFragment}; }
 ShaderSource skyShaderSource() { return {"sky", kSkyVertex, kSkyFragment}; }
 ShaderSource starShaderSource() { return {"stars", kStarVertex, kStarFragment}; }
 
