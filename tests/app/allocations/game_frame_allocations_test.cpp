@@ -4,9 +4,9 @@
 // shown and hidden, the popup, tweens started, the host asked whether a run may start, the saved
 // data written, the replay of each run handed to the file writer.
 //
-// The store runs in memory here (a folder stands where its file would be, so it cannot save): how
-// long a write to the file takes, and what the store does while its background checkpoint catches
-// up, are the store's own tests' business, and would tie this count to the machine's timing.
+// The store runs in memory here (a folder stands where its file would be, so it cannot save): what
+// its journal and writer thread do is the store's own tests' business, and would tie this count
+// to the machine's timing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,18 +28,23 @@
 
 namespace {
 
+// A headless game in `dir` whose store cannot save (see above).
+app::Options unsavedGame(const TestDir& dir, bool autoplay) {
+  app::Options o;
+  o.headless = true;
+  o.autoplay = autoplay;
+  o.dataDir = dir.path();
+  o.configFile = dir.path() / "none.toml";
+  std::filesystem::create_directories(dir.path() / "store.sqlite3");
+  return o;
+}
+
 namespace K = Varnel::Kestrune;
 
 TEST(GameFrameAllocations, QuietFramesOfTheWholeGameAllocateNothingOnTheMainThread) {
   engine::log::init(true);
   TestDir dir("frame-allocations");
-  app::Options o;
-  o.headless = true;
-  o.autoplay = true;
-  o.dataDir = dir.path();
-  o.configFile = dir.path() / "none.toml";
-  std::filesystem::create_directories(dir.path() / "store.sqlite3");
-  app::Application game(o);
+  app::Application game(unsavedGame(dir, true));
   engine::Scene& scene = game.scene();
 
   const auto* level = scene.findComponent<K::LevelManager>();
@@ -102,12 +107,7 @@ TEST(GameFrameAllocations, QuietFramesOfTheWholeGameAllocateNothingOnTheMainThre
 TEST(GameFrameAllocations, KeysAndTapsInTheMenusAllocateNothing) {
   engine::log::init(true);
   TestDir dir("menu-input-allocations");
-  app::Options o;
-  o.headless = true;
-  o.dataDir = dir.path();
-  o.configFile = dir.path() / "none.toml";
-  std::filesystem::create_directories(dir.path() / "store.sqlite3");
-  app::Application game(o);
+  app::Application game(unsavedGame(dir, false));
   engine::Scene& scene = game.scene();
   const auto* level = scene.findComponent<K::LevelManager>();
   const auto* menus = scene.findComponent<K::MenuSystem>();
