@@ -1,5 +1,8 @@
 #include "bare_tunnel.h"
 
+#include <cmath>
+#include <glm/gtc/constants.hpp>
+
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/primitives.h"
@@ -38,6 +41,10 @@ BareTunnel::BareTunnel(int blocks, int sides, int rings, bool outside) {
   cam->setLocalEulerAngles({8.0f, 0.0f, 0.0f});
   auto* c = cam->addComponent<Camera>();
   c->farClip = 600.0f;
+  // As the level tells the game's camera: inside, the sky shows only through the tube's ends.
+  if (!outside)
+    c->tubeOpenings = {true, -10.0f, static_cast<float>(blocks) * 50.0f - 10.0f, 10.0f,
+                       10.0f * std::cos(glm::pi<float>() / static_cast<float>(sides))};
   globals.setFloat(globals::kBend, 10.0f);
   globals.setFloat(globals::kBendFreq, 0.1f);
   advance(0.0f);

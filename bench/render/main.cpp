@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
 
   Samples empty, bare, outside, whole, noUi, discard;
   double simulate = 0.0, draw = 0.0, drawUi = 0.0;
-  long triangles = 0, drawCalls = 0, allocations = 0;
+  long triangles = 0, drawCalls = 0, allocations = 0, skyPixels = 0;
   for (int i = 0; i < 20; ++i) emptyFrame(), bareFrame(), pipeFrame();
   rounds = std::max(rounds, 1);
   const int perRound = std::max(frames / rounds, 1);
@@ -292,6 +292,7 @@ int main(int argc, char** argv) {
       drawUi += game->timings().drawUi;
       triangles += game->stats().triangles;
       drawCalls += game->stats().drawCalls;
+      skyPixels += game->stats().skyPixels;
     });
     allocations += allocationCount() - before;
     // The same run with the canvas switched off: what the UI pass adds to a frame.
@@ -316,8 +317,9 @@ int main(int argc, char** argv) {
     const double n = static_cast<double>(whole.wall.size());
     std::printf("game state while timed: %s to %s\n", stateBefore.c_str(), state().c_str());
     char extra[200];
-    std::snprintf(extra, sizeof extra, "%ld triangles, %ld draw calls", static_cast<long>(static_cast<double>(triangles) / n),
-                  static_cast<long>(static_cast<double>(drawCalls) / n));
+    std::snprintf(extra, sizeof extra, "%ld triangles, %ld draw calls, sky over %.0f %% of the screen",
+                  static_cast<long>(static_cast<double>(triangles) / n), static_cast<long>(static_cast<double>(drawCalls) / n),
+                  100.0 * static_cast<double>(skyPixels) / n / (static_cast<double>(px.x) * px.y));
     print("game (run)", whole, extra);
     if (!noUi.wall.empty()) print("game, no UI", noUi);
     std::printf("CPU issuing a game frame: steps %.2f ms, drawing %.2f ms (UI %.2f ms)\n", simulate / n * 1000.0,

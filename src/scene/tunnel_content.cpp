@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/constants.hpp>
+
 #include "platform/assets/asset_files.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -79,6 +83,19 @@ std::pair<float, float> arcOf(const ObstacleData& o) {
   if (o.shape == ObstacleShape::Wall) return {o.angle - 0.5f * o.width, o.angle + 0.5f * o.width};
   if (o.shape == ObstacleShape::Ring) return {o.angle + 0.5f * o.opening, o.angle + 360.0f - 0.5f * o.opening};
   return {0.0f, 360.0f};
+}
+
+// Whether the wall's tube covers the block from end to end, with no pipe or gap on the way.
+bool walledThroughout(const BlockData& block) {
+  std::vector<SurfaceSpan> spans = block.surfaces;
+  std::sort(spans.begin(), spans.end(), [](const SurfaceSpan& a, const SurfaceSpan& b) { return a.from < b.from; });
+  constexpr float kJoin = 1e-3f;
+  float reached = 0.0f;
+  for (const SurfaceSpan& s : spans) {
+    if (s.outside || s.from > reached + kJoin) return false;
+    reached = std::max(reached, s.to);
+  }
+  return !spans.empty() && reached >= block.length - kJoin;
 }
 
 }  // namespace
@@ -229,7 +246,11 @@ engine::Node* BlockFactory::build(const BlockData& block, SectionMode mode, engi
   const TunnelLook& look = look_;
 
   engine::Node* root = scene.createNode(templateName(block, mode), parent);
-  root->addComponent<K::LevelBlock>();
+  auto* levelBlock = root->addComponent<K::LevelBlock>();
+  if (walledThroughout(block)) {
+    levelBlock->tubeRadius = level.tunnel.wallRadius;
+    levelBlock->tubeInnerRadius = level.tunnel.wallRadius * std::cos(glm::pi<float>() / static_cast<float>(level.tunnel.sides));
+  }
   addRenderer(*root, meshes.surface, look.tunnel);
   if (mode != SectionMode::Keep) {
     auto* s = root->addComponent<K::SwitchInsideOutside>();

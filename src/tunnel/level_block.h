@@ -10,6 +10,10 @@ class LevelBlock : public engine::ComponentOf<LevelBlock> {
  public:
   // Measured by CalcBounds on the prepared template; copies carry the measured value.
   float length = 50.0f;
+  // When the wall's tube runs the whole length with nothing else in it: the radii that bound its
+  // ends (its corners) and its wall (its flats). 0: the block is open somewhere (a pipe, a gap).
+  float tubeRadius = 0.0f;
+  float tubeInnerRadius = 0.0f;
 
   [[nodiscard]] float BlockLength() const { return length; }
   // The z extent of every mesh part of the block, from two transformed corners of each part's box.

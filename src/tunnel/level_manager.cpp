@@ -1,12 +1,15 @@
 #include "tunnel/level_manager.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "facade/game_facade.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/camera.h"
 #include "platform/render/fog_settings.h"
 #include "platform/render/shader_globals.h"
 #include "platform/render/mesh_widening.h"
@@ -29,6 +32,7 @@ void LevelManager::Start() {
   sections.clear();
   node().getComponentsInChildren<LevelSection>(sections);
   player = scene().findComponent<PlayerControl>();
+  camera_ = engine::render::Camera::main(scene());
   activeBlocks.clear();
   activeBlocks.reserve(64);
   globals_ = scene().service<engine::render::ShaderGlobals>();
@@ -103,6 +107,29 @@ void LevelManager::Update() {
   zOffset += step;
   cameraOffset = CalcOffset(0.0f);
   publishShaderGlobals(zOffset, bendAmp, bendFreq, glm::vec4(cameraOffset, 0.0f));
+  publishTubeOpenings();
+}
+
+void LevelManager::publishTubeOpenings() {
+  engine::render::Camera* camera = camera_.get();
+  if (!camera) return;
+  engine::render::Camera::TubeOpenings t;
+  // The live blocks follow one another end to end, nearest first.
+  t.known = !activeBlocks.empty();
+  t.innerRadius = std::numeric_limits<float>::max();
+  for (const LevelBlock* block : activeBlocks) {
+    if (!(block->tubeRadius > 0.0f)) {
+      t.known = false;
+      break;
+    }
+    t.radius = std::max(t.radius, block->tubeRadius);
+    t.innerRadius = std::min(t.innerRadius, block->tubeInnerRadius);
+  }
+  if (t.known) {
+    t.nearZ = activeBlocks.front()->node().position().z;
+    t.farZ = activeBlocks.back()->node().position().z + activeBlocks.back()->BlockLength();
+  }
+  camera->tubeOpenings = t.known ? t : engine::render::Camera::TubeOpenings{};
 }
 
 void LevelManager::recycle(float step) {

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/object.h"
 
 namespace engine::render {
+class Camera;
 class ShaderGlobals;
 }
 namespace engine::physics {
@@ -80,9 +82,12 @@ class LevelManager : public engine::ComponentOf<LevelManager> {
   void generateBlocks();
   void prepareAhead();
   void publishShaderGlobals(float zOffsetValue, float bend, float bendFrequency, const glm::vec4& camera);
+  // Tells the main camera where the live blocks' tube opens, when every one is walled throughout.
+  void publishTubeOpenings();
 
   engine::render::ShaderGlobals* globals_ = nullptr;
   engine::physics::PhysicsWorld* physics_ = nullptr;
+  engine::Handle<engine::render::Camera> camera_;  // the main camera, found at start (searching costs every frame)
   // False when the scene breaks the limits the tunnel relies on; nothing is generated then.
   bool ready_ = false;
 };

@@ -4,8 +4,10 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "picture.h"
 #include "platform/core/log.h"
@@ -22,6 +24,7 @@
 #include "platform/render/gl/scene_renderer.h"
 #include "platform/render/gl/screenshot.h"
 #include "platform/render/gl/shader_library.h"
+#include "platform/render/gl/sky_window.h"
 #include "platform/render/gl_ui/ui_renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -637,6 +640,61 @@ TEST_F(GlRender, AFlatCoverOverEverythingIsAClearThatNeedsNoProgram) {
   EXPECT_GT(over.countColour(over.whole(), 0.2f, 0.1f, 0.6f, 0.01f), kSize * kSize / 2);
   EXPECT_EQ(over.countColour(over.whole(), 0.1f, 0.8f, 0.3f, 0.2f), 0) << "the hidden panel is left out";
   EXPECT_EQ(ui.drawCalls(), 1) << "the glyphs alone";
+}
+
+// A camera in a straight tube 10 m round from z = -10 to 490 at 540×960: the sky can only show
+// across the ends, so the window is the far end's picture when looking down the tube, the near
+// end's when looking back, and anywhere once the camera is not well inside.
+TEST(SkyWindow, OnlyAcrossTheEndsOfATubeTheCameraIsWellInside) {
+  const glm::ivec2 viewport(540, 960);
+  const glm::mat4 projection = glm::perspective(glm::radians(60.0f), 540.0f / 960.0f, 0.3f, 600.0f);
+  const auto view = [](glm::vec3 eye, float forward) {
+    return glm::lookAt(eye, eye + glm::vec3(0.0f, 0.0f, forward), glm::vec3(0.0f, 1.0f, 0.0f));
+  };
+  const auto tubeAround = [](glm::vec3 eye) {
+    gl::BentTube t;
+    t.nearCentre = {0.0f, 0.0f, -10.0f};
+    t.farCentre = {0.0f, 0.0f, 490.0f};
+    t.axisAtCamera = {0.0f, 0.0f, eye.z};
+    t.radius = 10.0f;
+    t.innerRadius = 9.9f;
+    return t;
+  };
+  // Where the centre of an end lands on the screen, in window pixels.
+  const auto pixelOf = [&](const glm::mat4& vp, glm::vec3 p) {
+    const glm::vec4 c = vp * glm::vec4(p, 1.0f);
+    return (glm::vec2(c) / c.w * 0.5f + 0.5f) * glm::vec2(viewport);
+  };
+  struct Case {
+    const char* what;
+    glm::vec3 eye;
+    float forward;
+    enum { Far, Near, Anywhere } expect;
+  };
+  for (const Case& c : {Case{"down the tube", {0, -5, -7}, 1.0f, Case::Far},
+                        Case{"looking back", {0, -5, 200}, -1.0f, Case::Near},
+                        Case{"against the wall", {0, -9.5f, 0}, 1.0f, Case::Anywhere},
+                        Case{"outside the wall", {0, -12, 0}, 1.0f, Case::Anywhere},
+                        Case{"at the near end", {0, -5, -9.5f}, 1.0f, Case::Anywhere},
+                        Case{"before the near end", {0, -5, -30}, 1.0f, Case::Anywhere}}) {
+    const glm::mat4 vp = projection * view(c.eye, c.forward);
+    const std::optional<gl::ScreenRect> r = gl::skyWindow(tubeAround(c.eye), c.eye, 0.3f, vp, viewport);
+    if (c.expect == Case::Anywhere) {
+      EXPECT_FALSE(r.has_value()) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(r.has_value()) << c.what;
+    const glm::vec2 end = pixelOf(vp, c.expect == Case::Far ? glm::vec3(0, 0, 490) : glm::vec3(0, 0, -10));
+    EXPECT_TRUE(end.x > r->x && end.x < r->x + r->width && end.y > r->y && end.y < r->y + r->height) << c.what;
+    // The disc's picture, rim included, lies inside the window.
+    for (int a = 0; a < 360; a += 15) {
+      const float t = glm::radians(static_cast<float>(a));
+      const glm::vec3 rim(10.0f * std::cos(t), 10.0f * std::sin(t), c.expect == Case::Far ? 490.0f : -10.0f);
+      const glm::vec2 p = pixelOf(vp, rim);
+      EXPECT_TRUE(p.x >= r->x && p.x <= r->x + r->width && p.y >= r->y && p.y <= r->y + r->height) << c.what << " " << a;
+    }
+    EXPECT_LT(static_cast<long>(r->width) * r->height, 540L * 960L / 4) << c.what << ": the sky is kept to a patch";
+  }
 }
 
 TEST(DrawOrder, SolidsSortNearToFarAndGroupByMaterialWithinABand) {

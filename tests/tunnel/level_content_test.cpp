@@ -182,6 +182,9 @@ TEST_F(DesignedRun, ABallThatCannotCrashRunsEverySectionInsideAndOutsideTheTunne
   bool sawOutside = false, backInside = false;
   std::size_t maxTriangles = 0;
   float maxMultiplier = 1.0f;
+  const auto* camera = nodes.camera->getComponent<R::Camera>();
+  ASSERT_EQ(camera, R::Camera::main(*w.scene));
+  int walledFrames = 0, openFrames = 0, wrongOpenings = 0, gaps = 0;
   for (int f = 0; f < 60 * 150 && !backInside; ++f) {
     w.frame();
     for (const K::LevelBlock* b : level->activeBlocks) {
@@ -199,7 +202,28 @@ TEST_F(DesignedRun, ABallThatCannotCrashRunsEverySectionInsideAndOutsideTheTunne
     }
     maxMultiplier = std::max(maxMultiplier, player->speedMultiplier);
     if (f % 30 == 0) maxTriangles = std::max(maxTriangles, triangles());
+    // The camera is told where the tube opens exactly while every live block is a closed tube,
+    // and the blocks then meet end to end, so no sky can show between them.
+    const auto& openings = camera->tubeOpenings;
+    const auto& blocks = level->activeBlocks;
+    const bool walled = !blocks.empty() && std::all_of(blocks.begin(), blocks.end(), [](const K::LevelBlock* b) {
+      return b->tubeRadius > 0.0f;
+    });
+    (walled ? walledFrames : openFrames) += 1;
+    if (openings.known != walled) ++wrongOpenings;
+    if (walled) {
+      if (std::abs(openings.nearZ - blocks.front()->node().position().z) > 1e-3f ||
+          std::abs(openings.farZ - (blocks.back()->node().position().z + blocks.back()->BlockLength())) > 1e-3f)
+        ++wrongOpenings;
+      for (std::size_t i = 1; i < blocks.size(); ++i)
+        if (std::abs(blocks[i - 1]->node().position().z + blocks[i - 1]->BlockLength() - blocks[i]->node().position().z) > 1e-2f)
+          ++gaps;
+    }
   }
+  EXPECT_GT(walledFrames, 0);
+  EXPECT_GT(openFrames, 0);
+  EXPECT_EQ(wrongOpenings, 0);
+  EXPECT_EQ(gaps, 0);
   EXPECT_TRUE(sawOutside);
   EXPECT_TRUE(backInside);
   EXPECT_TRUE(lookAhead->insideTunnel);

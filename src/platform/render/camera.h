@@ -32,6 +32,17 @@ class Camera : public ComponentOf<Camera> {
   // With fog on, what no surface covers shows a sky in the fog's colours (its glow down the
   // tunnel, faint stars) instead of the clear colour.
   bool sky = true;
+  // Set each frame by whatever knows that the camera sits in a closed tube (bent with the tunnel,
+  // as the meshes that bend are), so the sky is drawn only across the tube's two open ends:
+  // shading and even depth-testing a sky over the whole screen costs a software renderer as much
+  // as the tunnel. Off, the sky is drawn wherever no solid covers the screen.
+  struct TubeOpenings {
+    bool known = false;
+    float nearZ = 0.0f, farZ = 0.0f;  // the ends' z before the bend, about an axis through x = y = 0
+    float radius = 0.0f;              // no part of the ends lies farther from the axis
+    float innerRadius = 0.0f;         // no part of the wall lies nearer the axis
+  };
+  TubeOpenings tubeOpenings;
 
   // World to view space (right-handed view space looking down −z, as GL expects).
   [[nodiscard]] glm::mat4 viewMatrix() const;

@@ -274,8 +274,23 @@ glm::mat4 SceneRenderer::updateFrameBlock(const Camera& cam, glm::ivec2 viewport
 void SceneRenderer::drawCamera(const Camera& cam, glm::ivec2 viewport, const FogSettings* fog,
                                const ShaderGlobals* globals) {
   const glm::mat4 viewProjection = updateFrameBlock(cam, viewport, fog, globals);
-  drawMeshes(viewProjection, cam.position(), cam.sky && fog && fog->enabled ? &viewProjection : nullptr);
+  const bool sky = cam.sky && fog && fog->enabled;
+  drawMeshes(viewProjection, cam.position(), sky ? &viewProjection : nullptr,
+             sky ? skyAreaOf(cam, viewProjection, viewport) : std::nullopt);
   drawParticles(cam.position());
+}
+
+std::optional<ScreenRect> SceneRenderer::skyAreaOf(const Camera& cam, const glm::mat4& viewProjection,
+                                                  glm::ivec2 viewport) const {
+  const Camera::TubeOpenings& t = cam.tubeOpenings;
+  if (!t.known) return std::nullopt;
+  // The tube bends as the tunnel's meshes do.
+  const auto bent = [&](float z) {
+    return glm::vec3(0.0f, 0.0f, z) + tunnelBend(bend_.x, bend_.y, bend_.z, z) - bendCameraOffset_;
+  };
+  const glm::vec3 camera = cam.position();
+  const BentTube tube{bent(t.nearZ), bent(t.farZ), bent(camera.z), t.radius, t.innerRadius};
+  return skyWindow(tube, camera, cam.nearClip, viewProjection, viewport);
 }
 
 void SceneRenderer::drawSky(const glm::mat4& viewProjection) {
@@ -336,7 +351,8 @@ void SceneRenderer::drawStars(const glm::mat4& viewProjection, const glm::vec3& 
   glDisable(GL_BLEND);
 }
 
-void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos, const glm::mat4* sky) {
+void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos, const glm::mat4* sky,
+                               const std::optional<ScreenRect>& skyArea) {
   const Frustum frustum(viewProjection);
   opaque_.clear();
   transparent_.clear();
@@ -378,9 +394,20 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   drawItems(opaque_);
-  if (sky) {
+  if (sky && !(skyArea && (skyArea->width == 0 || skyArea->height == 0))) {
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (skyArea) {
+      // Tiles outside the scissor are never visited: cheaper than the depth test turning them away.
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(skyArea->x, skyArea->y, skyArea->width, skyArea->height);
+      stats_.skyPixels += static_cast<long>(skyArea->width) * skyArea->height;
+    } else {
+      stats_.skyPixels += static_cast<long>(viewport[2]) * viewport[3];
+    }
     drawSky(*sky);
     drawStars(*sky, cameraPos);
+    glDisable(GL_SCISSOR_TEST);
   }
   glDepthMask(GL_FALSE);
   drawItems(transparent_);

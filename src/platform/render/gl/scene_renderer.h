@@ -7,10 +7,13 @@
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
+#include <optional>
+
 #include <memory>
 #include <vector>
 
 #include "platform/render/gl/gpu_cache.h"
+#include "platform/render/gl/sky_window.h"
 #include "platform/render/gl/shader_library.h"
 
 namespace engine {
@@ -37,6 +40,7 @@ struct FrameStats {
   int particles = 0;
   int programSwitches = 0;
   int materialSwitches = 0;
+  long skyPixels = 0;  // the screen area the sky was drawn over (all of it unless it sits in a tube)
 };
 
 class SceneRenderer {
@@ -87,7 +91,11 @@ class SceneRenderer {
                              const ShaderGlobals* globals);
   // `sky`: draw the sky and its stars where the solids leave the far plane showing, with this
   // view-projection (null: no sky).
-  void drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos, const glm::mat4* sky);
+  void drawMeshes(const glm::mat4& viewProjection, const glm::vec3& cameraPos, const glm::mat4* sky,
+                  const std::optional<ScreenRect>& skyArea);
+  // Where this camera's sky can show (see Camera::tubeOpenings); nullopt: anywhere.
+  [[nodiscard]] std::optional<ScreenRect> skyAreaOf(const Camera& cam, const glm::mat4& viewProjection,
+                                                    glm::ivec2 viewport) const;
   void drawSky(const glm::mat4& viewProjection);
   void drawStars(const glm::mat4& viewProjection, const glm::vec3& cameraPos);
   void makeSky();
