@@ -334,9 +334,7 @@ engine::Node* BlockFactory::build(const BlockData& block, SectionMode mode, engi
     gate->setLayer(kInteractableLayer);
     gate->setLocalPosition(glm::vec3(0.0f, 0.0f, b.z));
     auto* sectionBreak = gate->addComponent<K::SectionBreak>();
-    sectionBreak->message = b.message;
-    sectionBreak->messageTouch = b.messageTouch;
-    sectionBreak->messageTilt = b.messageTilt;
+    sectionBreak->SetMessages({b.message, b.messageTouch, b.messageTilt});
     sectionBreak->increaseFactor = b.factor;
     // A thin slab across the whole tunnel: wherever the ball runs, it passes through.
     const float reach = std::max(level.tunnel.wallRadius, level.player.radius + level.player.collisionRadius) + 1.0f;

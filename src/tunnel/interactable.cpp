@@ -28,12 +28,18 @@ void SectionBreak::Apply() {
   if (const std::string& text = MessageForInput(); !text.empty()) GameFacade::ShowInfo(text);
 }
 
+const SectionBreak::Messages& SectionBreak::messages() const {
+  static const Messages none;
+  return messages_ ? *messages_ : none;
+}
+
 const std::string& SectionBreak::MessageForInput() const {
-  if (!engine::platform().mobile) return message;
+  const Messages& m = messages();
+  if (!engine::platform().mobile) return m.message;
   const PlayerControl* player = GameFacade::Player();
   const bool tilt = player ? player->inputMode == MobileInputMode::Accelerometer : true;
-  const std::string& text = tilt ? messageTilt : messageTouch;
-  return text.empty() ? message : text;
+  const std::string& text = tilt ? m.messageTilt : m.messageTouch;
+  return text.empty() ? m.message : text;
 }
 
 }  // namespace Varnel::Kestrune

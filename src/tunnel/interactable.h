@@ -1,5 +1,6 @@
 #pragma once
 // Things the player collects by touching them (objects on the "Interactable" collision layer).
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,10 +22,16 @@ class Interactable : public engine::Component {
 class SectionBreak : public engine::ComponentOf<SectionBreak, Interactable> {
  public:
   float increaseFactor = 1.0f;
-  std::string message;  // nothing is shown when empty
-  // The same for a phone's input modes (touch, tilt); empty: `message`.
-  std::string messageTouch;
-  std::string messageTilt;
+  struct Messages {
+    std::string message;  // nothing is shown when empty
+    // The same for a phone's input modes (touch, tilt); empty: `message`.
+    std::string messageTouch;
+    std::string messageTilt;
+  };
+  // Every copy of a gate shares one set of texts: copies are made ahead in quiet frames, and a
+  // copied string of more than a few bytes (any Chinese line) would allocate there.
+  void SetMessages(Messages messages) { messages_ = std::make_shared<const Messages>(std::move(messages)); }
+  [[nodiscard]] const Messages& messages() const;
 
   // The text for the way the player steers now.
   [[nodiscard]] const std::string& MessageForInput() const;
@@ -34,6 +41,9 @@ class SectionBreak : public engine::ComponentOf<SectionBreak, Interactable> {
 
  protected:
   void Apply() override;
+
+ private:
+  std::shared_ptr<const Messages> messages_;
 };
 
 }  // namespace Varnel::Kestrune

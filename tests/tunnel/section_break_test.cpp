@@ -18,7 +18,7 @@ class SectionBreakTest : public ::testing::Test {
     slab->setLayer(kInteractable);
     slab->setLocalPosition(glm::vec3(0.0f, 0.0f, 2.0f));
     auto* b = slab->addComponent<K::SectionBreak>();
-    b->message = message;
+    b->SetMessages({message, {}, {}});
     b->increaseFactor = factor;
     auto* c = slab->addComponent<engine::physics::ColliderComponent>();
     c->frame = engine::physics::ColliderFrame::Tunnel;
