@@ -4,6 +4,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -84,6 +85,31 @@ class GlRender : public ::testing::Test {
     n->setPosition(position);
     n->addComponent<MeshRenderer>(std::move(mesh), std::move(material));
     return n;
+  }
+
+  // UI pieces on a canvas: a stretched image of one colour (insets as RectTransform::stretch
+  // takes them; none: the whole canvas), and white text over the whole canvas.
+  engine::Node* canvas() {
+    engine::Node* n = scene.createNode("Canvas");
+    engine::ui::addCanvas(*n);
+    return n;
+  }
+  engine::ui::Image* image(engine::Node* parent, const std::string& name, glm::vec4 colour,
+                           std::array<float, 4> insets = {0, 0, 0, 0}) {
+    engine::Node* n = scene.createNode(name, parent);
+    n->addComponent<engine::ui::RectTransform>()->stretch(insets[0], insets[1], insets[2], insets[3]);
+    auto* i = n->addComponent<engine::ui::Image>();
+    i->color = colour;
+    return i;
+  }
+  engine::ui::Text* label(engine::Node* parent, const std::string& words) {
+    engine::Node* n = scene.createNode("Label", parent);
+    n->addComponent<engine::ui::RectTransform>()->stretch();
+    auto* text = n->addComponent<engine::ui::Text>();
+    text->setText(words);
+    text->fontSize = 200;
+    text->color = {1, 1, 1, 1};
+    return text;
   }
 
   Picture draw(gl::SceneRenderer& renderer) {
@@ -559,19 +585,9 @@ TEST_F(GlRender, UiPanelsHaveRoundedCornersAndTextIsDrawnOnTop) {
   gl::ShaderLibrary shaders(desktop);
   gl::SceneRenderer renderer(shaders);
   gl::UiRenderer ui(shaders, renderer.cache());
-  engine::Node* canvasNode = scene.createNode("Canvas");
-  engine::ui::addCanvas(*canvasNode);
-  engine::Node* panel = scene.createNode("Panel", canvasNode);
-  panel->addComponent<engine::ui::RectTransform>()->stretch(60, 300, 60, 300);
-  auto* image = panel->addComponent<engine::ui::Image>();
-  image->color = {0.1f, 0.8f, 0.3f, 1.0f};
-  image->cornerRadius = 120.0f;
-  engine::Node* label = scene.createNode("Label", panel);
-  label->addComponent<engine::ui::RectTransform>()->stretch();
-  auto* text = label->addComponent<engine::ui::Text>();
-  text->setText("开始");
-  text->fontSize = 200;
-  text->color = {1, 1, 1, 1};
+  engine::ui::Image* panel = image(canvas(), "Panel", {0.1f, 0.8f, 0.3f, 1.0f}, {60, 300, 60, 300});
+  panel->cornerRadius = 120.0f;
+  label(&panel->node(), "开始");
   scene.start();
   scene.frame(1.0f / 60.0f);
   renderer.render(scene, {kSize, kSize});
@@ -601,21 +617,11 @@ TEST_F(GlRender, AFlatCoverOverEverythingIsAClearThatNeedsNoProgram) {
   });
   gl::SceneRenderer renderer(shaders);
   gl::UiRenderer ui(shaders, renderer.cache());
-  engine::Node* canvasNode = scene.createNode("Canvas");
-  engine::ui::addCanvas(*canvasNode);
-  engine::Node* panel = scene.createNode("Panel", canvasNode);
-  panel->addComponent<engine::ui::RectTransform>()->stretch(60, 300, 60, 300);
-  panel->addComponent<engine::ui::Image>()->color = {0.1f, 0.8f, 0.3f, 1.0f};
-  engine::Node* cover = scene.createNode("Cover", canvasNode);
-  cover->addComponent<engine::ui::RectTransform>()->stretch();
-  cover->addComponent<engine::ui::Image>()->color = {0.2f, 0.1f, 0.6f, 1.0f};
-  engine::Node* label = scene.createNode("Label", canvasNode);
-  label->addComponent<engine::ui::RectTransform>()->stretch();
-  auto* text = label->addComponent<engine::ui::Text>();
-  text->setText("开始");
-  text->fontSize = 200;
-  text->color = {1, 1, 1, 1};
-  label->setActive(false);
+  engine::Node* canvasNode = canvas();
+  image(canvasNode, "Panel", {0.1f, 0.8f, 0.3f, 1.0f}, {60, 300, 60, 300});
+  image(canvasNode, "Cover", {0.2f, 0.1f, 0.6f, 1.0f});
+  engine::Node* text = &label(canvasNode, "开始")->node();
+  text->setActive(false);
   scene.start();
   auto frame = [&](bool hiddenDropped) {
     scene.frame(1.0f / 60.0f);
@@ -634,7 +640,7 @@ TEST_F(GlRender, AFlatCoverOverEverythingIsAClearThatNeedsNoProgram) {
   EXPECT_EQ(drawn.rgba, cleared.rgba) << "the drawn cover looks the same";
   EXPECT_EQ(compiled, std::vector<ShaderKind>{ShaderKind::UI});
 
-  label->setActive(true);
+  text->setActive(true);
   const Picture over = frame(true);
   EXPECT_GT(over.countColour(over.whole(), 1.0f, 1.0f, 1.0f, 0.03f), 100) << "the text over the cover";
   EXPECT_GT(over.countColour(over.whole(), 0.2f, 0.1f, 0.6f, 0.01f), kSize * kSize / 2);
@@ -732,12 +738,8 @@ TEST_F(GlRender, TheUiStreamIsRebuiltOnlyWhenTheDrawListChanges) {
   gl::ShaderLibrary shaders(desktop);
   gl::SceneRenderer renderer(shaders);
   gl::UiRenderer ui(shaders, renderer.cache());
-  engine::Node* canvasNode = scene.createNode("Canvas");
-  engine::ui::addCanvas(*canvasNode);
-  engine::Node* panel = scene.createNode("Panel", canvasNode);
-  panel->addComponent<engine::ui::RectTransform>()->stretch(60, 300, 60, 300);
-  auto* image = panel->addComponent<engine::ui::Image>();
-  image->color = {0.1f, 0.8f, 0.3f, 1.0f};
+  engine::Node* canvasNode = canvas();
+  engine::ui::Image* panel = image(canvasNode, "Panel", {0.1f, 0.8f, 0.3f, 1.0f}, {60, 300, 60, 300});
   engine::Node* swatchNode = scene.createNode("Swatch", canvasNode);
   swatchNode->addComponent<engine::ui::RectTransform>()->stretch(0, 1180, 1180, 0);
   auto swatch = std::make_shared<Texture>("Swatch", 4, 4);
@@ -765,7 +767,7 @@ TEST_F(GlRender, TheUiStreamIsRebuiltOnlyWhenTheDrawListChanges) {
   EXPECT_GT(green, 1000);
   EXPECT_GT(first.countColour({0, 0, 20, 20}, 1, 0, 0, 0.03f), 100) << "the red swatch, top left";
 
-  image->color = {0.9f, 0.2f, 0.6f, 1.0f};
+  panel->color = {0.9f, 0.2f, 0.6f, 1.0f};
   const Picture recoloured = frame();
   EXPECT_EQ(ui.uploads(), 1);
   EXPECT_EQ(recoloured.countColour(recoloured.whole(), 0.9f, 0.2f, 0.6f, 0.03f), green);
@@ -778,7 +780,7 @@ TEST_F(GlRender, TheUiStreamIsRebuiltOnlyWhenTheDrawListChanges) {
   EXPECT_EQ(ui.uploads(), 0) << "new pixels, the same draw list";
   EXPECT_GT(repainted.countColour({0, 0, 20, 20}, 0, 0, 1, 0.03f), 100) << "the swatch's new pixels show";
 
-  panel->setActive(false);
+  panel->node().setActive(false);
   const Picture hidden = frame();
   EXPECT_EQ(ui.uploads(), 1);
   EXPECT_EQ(hidden.countColour(hidden.whole(), 0.9f, 0.2f, 0.6f, 0.03f), 0);
