@@ -129,7 +129,7 @@ void LevelManager::publishTubeOpenings() {
     t.nearZ = activeBlocks.front()->node().position().z;
     t.farZ = activeBlocks.back()->node().position().z + activeBlocks.back()->BlockLength();
   }
-  camera->tubeOpenings = t.known ? t : engine::render::Camera::TubeOpenings{};
+  camera->tubeOpenings = t.known ? t : engine::render::Camera::TubeOpenings{};  // no stray radii when unknown
 }
 
 void LevelManager::recycle(float step) {

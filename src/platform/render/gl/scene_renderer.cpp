@@ -275,8 +275,11 @@ void SceneRenderer::drawCamera(const Camera& cam, glm::ivec2 viewport, const Fog
                                const ShaderGlobals* globals) {
   const glm::mat4 viewProjection = updateFrameBlock(cam, viewport, fog, globals);
   const bool sky = cam.sky && fog && fog->enabled;
-  drawMeshes(viewProjection, cam.position(), sky ? &viewProjection : nullptr,
-             sky ? skyAreaOf(cam, viewProjection, viewport) : std::nullopt);
+  const std::optional<ScreenRect> skyArea = sky ? skyAreaOf(cam, viewProjection, viewport) : std::nullopt;
+  if (sky)
+    stats_.skyPixels += skyArea ? static_cast<long>(skyArea->width) * skyArea->height
+                                : static_cast<long>(viewport.x) * viewport.y;
+  drawMeshes(viewProjection, cam.position(), sky ? &viewProjection : nullptr, skyArea);
   drawParticles(cam.position());
 }
 
@@ -395,15 +398,10 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
   glDepthMask(GL_TRUE);
   drawItems(opaque_);
   if (sky && !(skyArea && (skyArea->width == 0 || skyArea->height == 0))) {
-    GLint viewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, viewport);
     if (skyArea) {
       // Tiles outside the scissor are never visited: cheaper than the depth test turning them away.
       glEnable(GL_SCISSOR_TEST);
       glScissor(skyArea->x, skyArea->y, skyArea->width, skyArea->height);
-      stats_.skyPixels += static_cast<long>(skyArea->width) * skyArea->height;
-    } else {
-      stats_.skyPixels += static_cast<long>(viewport[2]) * viewport[3];
     }
     drawSky(*sky);
     drawStars(*sky, cameraPos);
