@@ -38,8 +38,9 @@ glm::vec3 Camera::position() const { return node().position(); }
 
 Camera* Camera::main(const Scene& scene) {
   Camera* best = nullptr;
-  for (Camera* c : scene.findComponents<Camera>())
-    if (!best || c->depth < best->depth) best = c;
+  scene.forEachComponent<Camera>([&](Camera& c) {
+    if (!best || c.depth < best->depth) best = &c;
+  });
   return best;
 }
 
