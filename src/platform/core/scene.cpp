@@ -384,6 +384,9 @@ std::size_t positionOf(const std::vector<Component*>& list, Component* c, Before
 
 }  // namespace
 
+// Below one destroyed component in this many registered ones, each is found by search.
+constexpr std::size_t kSearchShare = 16;
+
 void Scene::eraseDying() {
   // A node destroyed after one of its children reaches that child twice.
   auto distinct = [](std::vector<Component*>& v) {
@@ -391,6 +394,12 @@ void Scene::eraseDying() {
     v.erase(std::unique(v.begin(), v.end()), v.end());
   };
   auto locate = [this](std::vector<Component*>& list, const std::vector<Component*>& gone, auto before) {
+    // A binary search is a chain of dependent loads, a scan a stream of independent ones: for a
+    // large share of the list (a run's whole tunnel going at once) the scan is the quicker.
+    if (gone.size() * kSearchShare >= list.size()) {
+      std::erase_if(list, [](const Component* c) { return !c->alive(); });
+      return;
+    }
     dyingAt_.clear();
     for (Component* c : gone)
       if (const std::size_t at = positionOf(list, c, before); at < list.size()) dyingAt_.push_back(at);
@@ -400,6 +409,9 @@ void Scene::eraseDying() {
   };
   distinct(dying_);
   distinct(dyingStepped_);
+  // Freed with its node now even if it was added after the node was destroyed: it must not stay
+  // registered, nor a handle to it read as live.
+  for (Component* c : dying_) c->markDestroyed();
   // all_ is in creation order, which is the order of the sequence numbers registration hands out.
   locate(all_, dying_, [](const Component* a, const Component* b) { return a->sequence_ < b->sequence_; });
   locate(stepped_, dyingStepped_, stepsBefore);
