@@ -15,9 +15,6 @@ Scene::Scene() : root_(std::make_unique<Node>(*this, "")) {
   destroyComponents_.reserve(64);
   flushingNodes_.reserve(64);
   flushingComponents_.reserve(64);
-  dying_.reserve(256);
-  dyingStepped_.reserve(256);
-  dyingAt_.reserve(256);
   activationComponents_.reserve(256);
   activationNodes_.reserve(256);
 }
@@ -311,13 +308,9 @@ void Scene::flushDestroyed() {
   std::vector<Component*> comps;
   comps.swap(flushingComponents_);
   comps.swap(destroyComponents_);
-  dying_.clear();
-  dyingStepped_.clear();
   auto finalSteps = [&](Component& c) {
-    dying_.push_back(&c);
     if (c.enabledCalled_) {
       c.enabledCalled_ = false;
-      dyingStepped_.push_back(&c);
       guarded(c, "its disable step", [&] { c.OnDisable(); });
     }
     // A node destroyed after one of its children reaches that child twice: one step each.
@@ -335,7 +328,9 @@ void Scene::flushDestroyed() {
   for (Node* n : nodes) visit(visit, *n);
   for (Component* c : comps) finalSteps(*c);
 
-  eraseDying();
+  auto dead = [](const Component* c) { return !c->alive(); };
+  std::erase_if(all_, dead);
+  std::erase_if(stepped_, dead);
 
   for (Component* c : comps) {
     auto& list = c->node_->components_;
@@ -354,67 +349,6 @@ void Scene::flushDestroyed() {
   flushingComponents_.swap(comps);
   // Destruction steps may have destroyed more.
   if (more) flushDestroyed();
-}
-
-namespace {
-
-// Removes the entries at the sorted, distinct `positions` from `list`, keeping the others' order.
-void eraseAt(std::vector<Component*>& list, const std::vector<std::size_t>& positions) {
-  if (positions.empty()) return;
-  std::size_t out = positions.front();
-  std::size_t next = 0;
-  for (std::size_t i = positions.front(); i < list.size(); ++i) {
-    if (next < positions.size() && positions[next] == i) {
-      ++next;
-      continue;
-    }
-    list[out++] = list[i];
-  }
-  list.resize(out);
-}
-
-// Where `c` is in `list`, sorted by `before`: a binary search, or a plain scan of the pointers (no
-// component touched) should the order not hold for it.
-template <typename Before>
-std::size_t positionOf(const std::vector<Component*>& list, Component* c, Before before) {
-  auto it = std::lower_bound(list.begin(), list.end(), c, before);
-  if (it == list.end() || *it != c) it = std::find(list.begin(), list.end(), c);
-  return static_cast<std::size_t>(it - list.begin());
-}
-
-}  // namespace
-
-// Below one destroyed component in this many registered ones, each is found by search.
-constexpr std::size_t kSearchShare = 16;
-
-void Scene::eraseDying() {
-  // A node destroyed after one of its children reaches that child twice.
-  auto distinct = [](std::vector<Component*>& v) {
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-  };
-  auto locate = [this](std::vector<Component*>& list, const std::vector<Component*>& gone, auto before) {
-    // A binary search is a chain of dependent loads, a scan a stream of independent ones: for a
-    // large share of the list (a run's whole tunnel going at once) the scan is the quicker.
-    if (gone.size() * kSearchShare >= list.size()) {
-      std::erase_if(list, [](const Component* c) { return !c->alive(); });
-      return;
-    }
-    dyingAt_.clear();
-    for (Component* c : gone)
-      if (const std::size_t at = positionOf(list, c, before); at < list.size()) dyingAt_.push_back(at);
-    std::sort(dyingAt_.begin(), dyingAt_.end());
-    dyingAt_.erase(std::unique(dyingAt_.begin(), dyingAt_.end()), dyingAt_.end());
-    eraseAt(list, dyingAt_);
-  };
-  distinct(dying_);
-  distinct(dyingStepped_);
-  // Freed with its node now even if it was added after the node was destroyed: it must not stay
-  // registered, nor a handle to it read as live.
-  for (Component* c : dying_) c->markDestroyed();
-  // all_ is in creation order, which is the order of the sequence numbers registration hands out.
-  locate(all_, dying_, [](const Component* a, const Component* b) { return a->sequence_ < b->sequence_; });
-  locate(stepped_, dyingStepped_, stepsBefore);
 }
 
 }  // namespace engine

@@ -186,12 +186,6 @@ class Scene {
   // The lists being flushed; kept between frames so destroying does not allocate.
   std::vector<Node*> flushingNodes_;
   std::vector<Component*> flushingComponents_;
-  // The components a flush frees, found in all_ and stepped_ by search instead of testing every
-  // registered component (a scene's thousands of inactive templates would each cost a cache miss).
-  std::vector<Component*> dying_;
-  std::vector<Component*> dyingStepped_;
-  std::vector<std::size_t> dyingAt_;
-  void eraseDying();
   // Node::propagateActivation's snapshots, stacked.
   std::vector<Component*> activationComponents_;
   std::vector<Node*> activationNodes_;

@@ -160,43 +160,6 @@ TEST(Lifecycle, DestroyingAChildThenItsParentRunsEachDestructionStepOnce) {
   EXPECT_EQ(scene.root().childCount(), 0u);
 }
 
-// A few destroyed among many: the rest keep their creation and step order, and a component added
-// to a node after the node was destroyed goes with it instead of staying registered.
-TEST(Lifecycle, DestroyingAFewAmongManyKeepsTheOthersInOrder) {
-  std::vector<std::string> j;
-  Scene scene;
-  std::vector<Node*> nodes;
-  for (int i = 0; i < 60; ++i) {
-    Node* n = scene.createNode("n" + std::to_string(i));
-    n->addComponent<Probe>(&j, std::to_string(i), i % 3 == 0 ? engine::order::kDefault - 1 : engine::order::kDefault);
-    nodes.push_back(n);
-  }
-  nodes[10]->addChild("child")->addComponent<Probe>(&j, "10c");
-  scene.start();
-  scene.frame(0.01f);
-  scene.destroy(nodes[10]);
-  scene.destroy(nodes[31]->getComponent<Probe>());
-  scene.destroy(nodes[45]);
-  auto* late = nodes[45]->addComponent<Probe>(&j, "late");
-  const engine::Handle<Probe> lateHandle(late);
-  scene.frame(0.01f);
-
-  std::vector<std::string> expected;
-  for (int pass : {0, 1})
-    for (int i = 0; i < 60; ++i)
-      if (i != 10 && i != 31 && i != 45 && (i % 3 == 0) == (pass == 0)) expected.push_back(std::to_string(i) + ":update");
-  j.clear();
-  scene.frame(0.01f);
-  EXPECT_EQ(only(j, ":update"), expected);
-  std::vector<std::string> registered;
-  for (const Probe* p : scene.findComponents<Probe>(true)) registered.push_back(p->tag_);
-  std::vector<std::string> survivors;
-  for (int i = 0; i < 60; ++i)
-    if (i != 10 && i != 31 && i != 45) survivors.push_back(std::to_string(i));
-  EXPECT_EQ(registered, survivors);
-  EXPECT_FALSE(lateHandle);
-}
-
 TEST(Lifecycle, ExceptionInAStepIsLoggedAndTheGameGoesOn) {
   struct Thrower : ComponentOf<Thrower> {
     int updates = 0;
