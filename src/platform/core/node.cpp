@@ -189,9 +189,12 @@ glm::vec3 Node::localEulerAngles() const { return toEuler(localRotation_); }
 void Node::setLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = fromEuler(degrees); }
 
 glm::mat4 Node::localMatrix() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
-  m *= glm::mat4_cast(localRotation_);
-  return glm::scale(m, localScale_);
+  // translate × rotate × scale written out: the rotation's columns scaled, the position last. The
+  // same values as the three products (they only add zeros), at a fraction of their cost; every
+  // world position and every particle spawned in world space comes through here.
+  const glm::mat3 r = glm::mat3_cast(localRotation_);
+  return {glm::vec4(r[0] * localScale_.x, 0.0f), glm::vec4(r[1] * localScale_.y, 0.0f),
+          glm::vec4(r[2] * localScale_.z, 0.0f), glm::vec4(localPosition_, 1.0f)};
 }
 
 glm::mat4 Node::localToWorld() const {
