@@ -48,8 +48,10 @@ glm::vec3 toEuler(const glm::quat& q) {
 
 }  // namespace
 
-Node::Node(Scene& scene, std::string name) : scene_(&scene), name_(shareName(std::move(name))) {}
-Node::Node(Scene& scene, SharedName name) : scene_(&scene), name_(std::move(name)) {}
+Node::Node(Scene& scene, std::string name)
+    : scene_(&scene), transformEpoch_(&scene.transformEpoch_), name_(shareName(std::move(name))) {}
+Node::Node(Scene& scene, SharedName name)
+    : scene_(&scene), transformEpoch_(&scene.transformEpoch_), name_(std::move(name)) {}
 
 Node::~Node() {
   // Children first, then our components, so a component never outlives its node's subtree.
@@ -125,6 +127,7 @@ void Node::setParent(Node* newParent) {
     return;
   }
   parent_ = newParent;
+  moved();
   newParent->children_.push_back(std::move(self));
   const bool now = activeInHierarchy();
   if (was != now) propagateActivation(now);
@@ -186,7 +189,10 @@ bool Node::isDescendantOf(const Node* ancestor) const {
 }
 
 glm::vec3 Node::localEulerAngles() const { return toEuler(localRotation_); }
-void Node::setLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = fromEuler(degrees); }
+void Node::setLocalEulerAngles(const glm::vec3& degrees) {
+  localRotation_ = fromEuler(degrees);
+  moved();
+}
 
 glm::mat4 Node::localMatrix() const {
   // translate × rotate × scale written out: the rotation's columns scaled, the position last. The
@@ -199,7 +205,11 @@ glm::mat4 Node::localMatrix() const {
 
 glm::mat4 Node::localToWorld() const {
   if (!parent_ || parent_ == &scene_->root()) return localMatrix();
-  return parent_->localToWorld() * localMatrix();
+  if (worldEpoch_ != *transformEpoch_) {
+    world_ = parent_->localToWorld() * localMatrix();
+    worldEpoch_ = *transformEpoch_;
+  }
+  return world_;
 }
 
 glm::vec3 Node::position() const {
@@ -208,6 +218,7 @@ glm::vec3 Node::position() const {
 }
 
 void Node::setPosition(const glm::vec3& world) {
+  moved();
   if (!parent_ || parent_ == &scene_->root()) {
     localPosition_ = world;
     return;
@@ -221,6 +232,7 @@ glm::quat Node::rotation() const {
 }
 
 void Node::setRotation(const glm::quat& world) {
+  moved();
   if (!parent_ || parent_ == &scene_->root()) {
     localRotation_ = world;
     return;
