@@ -10,12 +10,14 @@
 //   4. The copy of one block of each template.  5. The bot's distances over seeded runs.
 //
 // Figures are printed; nothing fails. Usage: bench_tunnel [minutes] [parts] [quick] (defaults 10, "123").
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -59,6 +61,12 @@ double threadSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+// The thread's page faults so far: a frame that touches fresh memory pays the kernel for it.
+long threadFaults() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_minflt + u.ru_majflt;
 }
 
 struct Stats {
@@ -252,6 +260,7 @@ struct FrameSample {
   double seconds, cpu;
   long allocations;
   unsigned events;
+  long faults;
   [[nodiscard]] bool madeBlocks() const { return (events & kBlockPlaced) != 0; }
 };
 // A profiled frame's breakdown.
@@ -307,6 +316,38 @@ void printHitches(const std::vector<FrameSample>& frames) {
   for (double x : wall) overWall += x > 3.0 * w.median ? 1 : 0;
   std::printf("  frames over 3 x the median: %zu of %zu (processor time), %zu (wall clock)\n", overCpu, cpu.size(),
               overWall);
+  // Those frames by what happened in them (processor time), so a kind of frame that always
+  // hitches stands apart from one that only sometimes lands on a busy moment.
+  struct Over {
+    int count = 0;
+    double most = 0.0;
+    long faults = 0;
+  };
+  std::map<std::string, Over> overByKind;
+  long faultsOver = 0, faultsAll = 0;
+  for (const FrameSample& f : frames) {
+    faultsAll += f.faults;
+    if (f.cpu > 3.0 * c.median) {
+      Over& o = overByKind[eventNames(f.events)];
+      ++o.count;
+      o.most = std::max(o.most, f.cpu);
+      o.faults += f.faults;
+      faultsOver += f.faults;
+    }
+  }
+  for (const auto& [kind, o] : overByKind)
+    std::printf("    over 3 x with %s: %d, up to %.1f us, %.1f page faults each\n", kind.c_str(), o.count, o.most * 1e6,
+                static_cast<double>(o.faults) / o.count);
+  std::printf("  page faults: %ld in all frames, %ld of them in the frames over 3 x\n", faultsAll, faultsOver);
+  // Every frame, one a line, for lining frames up with a sampling profiler's timestamps (the
+  // steady clock is the monotonic one) or with the same frames of another run.
+  if (const char* path = std::getenv("KESTRUNE_BENCH_FRAMES"))
+    if (FILE* out = std::fopen(path, "a")) {
+      for (const FrameSample& f : frames)
+        std::fprintf(out, "%ld %.9f %.9f %.9f %ld %s\n", f.index, f.started, f.seconds, f.cpu, f.faults,
+                     eventNames(f.events).c_str());
+      std::fclose(out);
+    }
   std::printf("  allocations per quiet frame: max %ld, %zu frames allocating (of them %zu of the %zu that copy a block "
               "ahead, max %ld)\n",
               quietAllocMax, allocatingQuiet, aheadAllocating, ahead, aheadAllocMax);
@@ -371,6 +412,7 @@ std::vector<FrameSample> samplePass(engine::Scene& scene, long frames, long warm
     const Watch::State before = watch.read();
     if (profiler) profiler->beginFrame();
     const long allocBefore = threadAllocationCount();
+    const long faultsBefore = threadFaults();
     const double cpuStart = threadSeconds();
     const auto start = Clock::now();
     frame();
@@ -380,7 +422,9 @@ std::vector<FrameSample> samplePass(engine::Scene& scene, long frames, long warm
     watch.find(scene);
     const unsigned events = watch.events(before, watch.read());
     if (f < warmup) continue;
-    out.push_back({f, std::chrono::duration<double>(start.time_since_epoch()).count(), seconds, cpu, allocs, events});
+    const long faults = threadFaults() - faultsBefore;
+    out.push_back({f, std::chrono::duration<double>(start.time_since_epoch()).count(), seconds, cpu, allocs, events,
+                   faults});
     if (profiler && breakdowns) {
       FrameBreakdown b{};
       b.top = profiler->top(seconds, b.outside);
@@ -430,6 +474,7 @@ void tunnelScene(double minutes, bool profile) {
     const K::LevelBlock* nearest = t.level->activeBlocks.empty() ? nullptr : t.level->activeBlocks.front();
     const Watch::State before = watch.read();
     const long allocBefore = threadAllocationCount();
+    const long faultsBefore = threadFaults();
     const double cpuStart = threadSeconds();
     const auto start = Clock::now();
     t.scene.frame(kFrame);
@@ -438,7 +483,9 @@ void tunnelScene(double minutes, bool profile) {
     const long allocs = threadAllocationCount() - allocBefore;
     const unsigned events = watch.events(before, watch.read());
     if (f < warmup) continue;
-    samplesAll.push_back({f, std::chrono::duration<double>(start.time_since_epoch()).count(), seconds, cpu, allocs, events});
+    const long faults = threadFaults() - faultsBefore;
+    samplesAll.push_back({f, std::chrono::duration<double>(start.time_since_epoch()).count(), seconds, cpu, allocs,
+                          events, faults});
     all.push_back(seconds);
     cpuAll.push_back(cpu);
     if (t.level->lastGeneratedBlocks > 0) {

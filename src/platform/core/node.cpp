@@ -48,8 +48,10 @@ glm::vec3 toEuler(const glm::quat& q) {
 
 }  // namespace
 
-Node::Node(Scene& scene, std::string name) : scene_(&scene), name_(shareName(std::move(name))) {}
-Node::Node(Scene& scene, SharedName name) : scene_(&scene), name_(std::move(name)) {}
+Node::Node(Scene& scene, std::string name)
+    : scene_(&scene), transformEpoch_(&scene.transformEpoch_), name_(shareName(std::move(name))) {}
+Node::Node(Scene& scene, SharedName name)
+    : scene_(&scene), transformEpoch_(&scene.transformEpoch_), name_(std::move(name)) {}
 
 Node::~Node() {
   // Children first, then our components, so a component never outlives its node's subtree.
@@ -125,6 +127,7 @@ void Node::setParent(Node* newParent) {
     return;
   }
   parent_ = newParent;
+  moved();
   newParent->children_.push_back(std::move(self));
   const bool now = activeInHierarchy();
   if (was != now) propagateActivation(now);
@@ -186,17 +189,27 @@ bool Node::isDescendantOf(const Node* ancestor) const {
 }
 
 glm::vec3 Node::localEulerAngles() const { return toEuler(localRotation_); }
-void Node::setLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = fromEuler(degrees); }
+void Node::setLocalEulerAngles(const glm::vec3& degrees) {
+  localRotation_ = fromEuler(degrees);
+  moved();
+}
 
 glm::mat4 Node::localMatrix() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
-  m *= glm::mat4_cast(localRotation_);
-  return glm::scale(m, localScale_);
+  // translate × rotate × scale written out: the rotation's columns scaled, the position last. The
+  // same values as the three products (they only add zeros), at a fraction of their cost; every
+  // world position and every particle spawned in world space comes through here.
+  const glm::mat3 r = glm::mat3_cast(localRotation_);
+  return {glm::vec4(r[0] * localScale_.x, 0.0f), glm::vec4(r[1] * localScale_.y, 0.0f),
+          glm::vec4(r[2] * localScale_.z, 0.0f), glm::vec4(localPosition_, 1.0f)};
 }
 
 glm::mat4 Node::localToWorld() const {
   if (!parent_ || parent_ == &scene_->root()) return localMatrix();
-  return parent_->localToWorld() * localMatrix();
+  if (worldEpoch_ != *transformEpoch_) {
+    world_ = parent_->localToWorld() * localMatrix();
+    worldEpoch_ = *transformEpoch_;
+  }
+  return world_;
 }
 
 glm::vec3 Node::position() const {
@@ -205,6 +218,7 @@ glm::vec3 Node::position() const {
 }
 
 void Node::setPosition(const glm::vec3& world) {
+  moved();
   if (!parent_ || parent_ == &scene_->root()) {
     localPosition_ = world;
     return;
@@ -218,6 +232,7 @@ glm::quat Node::rotation() const {
 }
 
 void Node::setRotation(const glm::quat& world) {
+  moved();
   if (!parent_ || parent_ == &scene_->root()) {
     localRotation_ = world;
     return;

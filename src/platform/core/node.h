@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,15 +62,26 @@ class Node final : public Object {
 
   // Local transform.
   [[nodiscard]] const glm::vec3& localPosition() const { return localPosition_; }
-  void setLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+  void setLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    moved();
+  }
   [[nodiscard]] const glm::quat& localRotation() const { return localRotation_; }
-  void setLocalRotation(const glm::quat& q) { localRotation_ = q; }
+  void setLocalRotation(const glm::quat& q) {
+    localRotation_ = q;
+    moved();
+  }
   [[nodiscard]] glm::vec3 localEulerAngles() const;       // degrees
   void setLocalEulerAngles(const glm::vec3& degrees);     // z, then x, then y
   [[nodiscard]] const glm::vec3& localScale() const { return localScale_; }
-  void setLocalScale(const glm::vec3& s) { localScale_ = s; }
+  void setLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    moved();
+  }
 
-  // World transform, computed through the parents.
+  // World transform, computed through the parents. The world matrix is kept until any node of
+  // the scene moves, so a burst of particles or a block's colliders reading it in a row compute
+  // their parents' product once.
   [[nodiscard]] glm::mat4 localMatrix() const;
   [[nodiscard]] glm::mat4 localToWorld() const;
   [[nodiscard]] glm::vec3 position() const;
@@ -140,8 +152,11 @@ class Node final : public Object {
   friend class Scene;
   void propagateActivation(bool nowActive);
   void markSubtreeDestroyed();
+  // Any transform or parent changed: every kept world matrix of the scene is out of date.
+  void moved() { ++*transformEpoch_; }
 
   Scene* scene_;
+  std::uint64_t* transformEpoch_;  // the scene's count of transform changes
   static SharedName shareName(std::string name) {
     return std::allocate_shared<const std::string>(PoolAllocator<char>(), std::move(name));
   }
@@ -155,6 +170,8 @@ class Node final : public Object {
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
+  mutable glm::mat4 world_{1.0f};
+  mutable std::uint64_t worldEpoch_ = 0;  // the scene's count when world_ was computed; 0: never
 };
 
 }  // namespace engine

@@ -102,6 +102,7 @@ Node* Scene::place(PreparedCopy copy, Node* parent) {
   for (Component* c : copy.components_) registerComponent(*c);
   Node* raw = copy.root_.get();
   raw->parent_ = parent;
+  raw->moved();
   parent->children_.push_back(std::move(copy.root_));
   if (started_ && raw->activeInHierarchy()) raw->propagateActivation(true);
   return raw;

@@ -1,5 +1,6 @@
 #pragma once
 // The scene: owns the node tree and drives every component step in the frame order of the design.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -190,6 +191,8 @@ class Scene {
   std::vector<Component*> activationComponents_;
   std::vector<Node*> activationNodes_;
   long nextSequence_ = 0;
+  // Bumped by every transform or parent change; nodes keep their world matrix while it stands.
+  std::uint64_t transformEpoch_ = 1;
   long nextDelayedCall_ = 0;
   bool started_ = false;
   StepObserver stepObserver_;
