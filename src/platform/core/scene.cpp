@@ -326,6 +326,9 @@ void Scene::flushDestroyed() {
     for (auto& c : n.components_) finalSteps(*c);
     for (auto& ch : n.children_) self(self, *ch);
   };
+  // Components and children added after their node was destroyed are freed with it: mark them too,
+  // or they would stay registered (and stepped) once freed.
+  for (Node* n : nodes) n->markSubtreeDestroyed();
   for (Node* n : nodes) visit(visit, *n);
   for (Component* c : comps) finalSteps(*c);
 

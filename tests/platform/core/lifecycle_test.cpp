@@ -160,6 +160,27 @@ TEST(Lifecycle, DestroyingAChildThenItsParentRunsEachDestructionStepOnce) {
   EXPECT_EQ(scene.root().childCount(), 0u);
 }
 
+TEST(Lifecycle, WhatIsAddedToADestroyedNodeGoesWithIt) {
+  std::vector<std::string> j;
+  Scene scene;
+  Node* n = scene.createNode("doomed");
+  scene.start();
+  scene.frame(0.01f);
+  scene.destroy(n);
+  // Added in the same frame, after the node was destroyed: they never come to life, and they are
+  // freed with the node, so they must leave the scene's lists with it (a freed one left there is
+  // read by every later search).
+  n->addComponent<Probe>(&j, "late");
+  n->addChild("late child")->addComponent<Probe>(&j, "late child");
+  scene.frame(0.01f);
+  EXPECT_TRUE(scene.findComponents<Probe>(true).empty());
+  // Their memory goes back to the pool, where the next ones of their size are made: a stale entry
+  // would then show the new component twice.
+  auto* fresh = scene.createNode("fresh")->addComponent<Probe>(&j, "fresh");
+  EXPECT_EQ(scene.findComponents<Probe>(true), std::vector<Probe*>{fresh});
+  EXPECT_EQ(j, (std::vector<std::string>{"fresh:awake", "fresh:enable"}));
+}
+
 TEST(Lifecycle, ExceptionInAStepIsLoggedAndTheGameGoesOn) {
   struct Thrower : ComponentOf<Thrower> {
     int updates = 0;
