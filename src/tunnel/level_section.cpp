@@ -12,6 +12,12 @@
 #include "tunnel/level_manager.h"
 
 namespace Varnel::Kestrune {
+namespace {
+
+// Unique across every section of every scene, so a key made from one never names another's.
+int nextTemplateId = 0;
+
+}  // namespace
 
 int LevelSection::optionalBlockCount() const { return (firstBlock ? 1 : 0) + (lastBlock ? 1 : 0); }
 
@@ -48,7 +54,10 @@ void LevelSection::InitBlock(const LevelBlock& blockPrefab, engine::render::Mesh
   engine::Scene& s = scene();
   // A live copy: its components' creation steps run now, once.
   engine::Node* copy = s.instantiate(blockPrefab.node(), &node());
-  if (auto* block = copy->getComponent<LevelBlock>()) block->CalcBounds();
+  if (auto* block = copy->getComponent<LevelBlock>()) {
+    block->CalcBounds();
+    block->templateId = ++nextTemplateId;
+  }
 
   const LevelManager* level = GameFacade::LevelManager();
   const float bendAmp = level ? level->bendAmp : 0.0f;
