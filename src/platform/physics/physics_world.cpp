@@ -550,6 +550,18 @@ ColliderOwner* Collider::owner() const { return slot_ ? slot_->owner : nullptr; 
 
 ColliderFrame Collider::frame() const { return slot_ ? slot_->frame : ColliderFrame::World; }
 
+void Collider::setFrame(ColliderFrame frame) {
+  if (!slot_ || slot_->frame == frame) return;
+  detail::WorldImpl& impl = *slot_->impl;
+  const Pose world = impl.toWorld(slot_->framePose, slot_->frame);
+  impl.removeFromSpace(*slot_);
+  if (slot_->frame == ColliderFrame::Tunnel) --impl.tunnelColliders;
+  slot_->frame = frame;
+  if (frame == ColliderFrame::Tunnel) ++impl.tunnelColliders;
+  slot_->framePose = impl.toFrame(world, frame);
+  impl.place(*slot_);
+}
+
 // --- PhysicsWorld ----------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(PhysicsSettings settings)
@@ -579,6 +591,8 @@ Collider PhysicsWorld::createCollider(const ColliderDesc& desc) {
 }
 
 std::size_t PhysicsWorld::colliderCount() const { return impl_->liveColliders; }
+
+std::size_t PhysicsWorld::spareColliders() const { return impl_->freeSlots.size(); }
 
 void PhysicsWorld::slideTunnel(float distance) {
   impl_->tunnelOffset += distance;
