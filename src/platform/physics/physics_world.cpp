@@ -124,6 +124,9 @@ class WorldImpl {
     // Room for a full tunnel's colliders: blocks coming and going then never grow these lists.
     slots.reserve(1024);
     freeSlots.reserve(1024);
+    // And half of it made now (a few hundred kilobytes): the copies made ahead of need then find
+    // spare ones from the start, and a gate's refill rarely has to make more.
+    addSlots(512);
   }
 
   ~WorldImpl() {
@@ -139,15 +142,21 @@ class WorldImpl {
   }
 
   ColliderSlot& acquire() {
-    if (freeSlots.empty()) {
-      slots.push_back(std::make_unique<ColliderSlot>());
-      slots.back()->impl = this;
-      slots.back()->object.setUserPointer(slots.back().get());
-      return *slots.back();
-    }
+    // Grown several at a time, in the frame that runs out: the spare ones are what copies made
+    // ahead of need, in quiet frames that must not allocate, make their colliders from.
+    if (freeSlots.empty()) addSlots(16);
     ColliderSlot& slot = *freeSlots.back();
     freeSlots.pop_back();
     return slot;
+  }
+
+  void addSlots(int count) {
+    for (int i = 0; i < count; ++i) {
+      slots.push_back(std::make_unique<ColliderSlot>());
+      slots.back()->impl = this;
+      slots.back()->object.setUserPointer(slots.back().get());
+      freeSlots.push_back(slots.back().get());
+    }
   }
 
   void release(ColliderSlot& slot) {
