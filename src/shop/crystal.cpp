@@ -149,7 +149,6 @@ void CrystalSpawner::layTrail(const LevelBlock& block, const shop::CrystalLayout
 }
 
 void CrystalSpawner::workOut(TemplateLayout& t, const LevelBlock& block, bool allRows) {
-  t.templateId = block.templateId;
   t.length = block.BlockLength();
   gatherObstacles(block.node(), colliders_, t.obstacles);
   t.way.compute(t.length, t.obstacles, layout);
@@ -159,15 +158,19 @@ void CrystalSpawner::workOut(TemplateLayout& t, const LevelBlock& block, bool al
 
 const CrystalSpawner::TemplateLayout* CrystalSpawner::layoutOf(const LevelBlock& block) {
   if (block.templateId == 0) return nullptr;
-  for (TemplateLayout& t : templates_)
-    if (t.templateId == block.templateId) {
-      // The settings are scene values: changed since, the template is worked out again.
-      if (t.length != block.BlockLength() || !t.way.computedWith(layout)) workOut(t, block, false);
-      return &t;
-    }
-  TemplateLayout& t = templates_.emplace_back();
-  workOut(t, block, false);
+  const auto known = std::find(templateIds_.begin(), templateIds_.end(), block.templateId);
+  if (known == templateIds_.end()) return &learn(block, false);
+  TemplateLayout& t = templates_[static_cast<std::size_t>(known - templateIds_.begin())];
+  // The settings are scene values: changed since, the template is worked out again.
+  if (t.length != block.BlockLength() || !t.way.computedWith(layout)) workOut(t, block, false);
   return &t;
+}
+
+CrystalSpawner::TemplateLayout& CrystalSpawner::learn(const LevelBlock& block, bool allRows) {
+  templateIds_.push_back(block.templateId);
+  TemplateLayout& t = templates_.emplace_back();
+  workOut(t, block, allRows);
+  return t;
 }
 
 bool CrystalSpawner::learnAhead(const LevelManager& level) {
@@ -183,10 +186,8 @@ bool CrystalSpawner::learnAhead(const LevelManager& level) {
     }
     const LevelBlock* block = pool->child(learnChild_++)->getComponent<LevelBlock>();
     if (!block || block->templateId == 0) continue;
-    const bool known = std::any_of(templates_.begin(), templates_.end(),
-                                   [&](const TemplateLayout& t) { return t.templateId == block->templateId; });
-    if (known) continue;
-    workOut(templates_.emplace_back(), *block, true);
+    if (std::find(templateIds_.begin(), templateIds_.end(), block->templateId) != templateIds_.end()) continue;
+    learn(*block, true);
     lastLearnedTemplates = 1;
     return true;
   }

@@ -107,7 +107,6 @@ class CrystalSpawner : public engine::ComponentOf<CrystalSpawner> {
   // copy's moving parts have not stepped yet when its crystals are laid, so they stand as in
   // the template.
   struct TemplateLayout {
-    int templateId = 0;
     float length = 0.0f;
     shop::BlockObstacles obstacles;
     shop::WayThrough way;
@@ -123,6 +122,7 @@ class CrystalSpawner : public engine::ComponentOf<CrystalSpawner> {
   const TemplateLayout* layoutOf(const LevelBlock& block);
   // Works out `t` for `block`'s template from `block` (the template or any copy of it).
   void workOut(TemplateLayout& t, const LevelBlock& block, bool allRows);
+  TemplateLayout& learn(const LevelBlock& block, bool allRows);
   // Lays one trail in `block` into spots_, from its template's layout or worked out on the spot.
   void layTrail(const LevelBlock& block, const shop::CrystalLayoutSettings& settings, std::optional<float> lane);
 
@@ -134,6 +134,9 @@ class CrystalSpawner : public engine::ComponentOf<CrystalSpawner> {
   std::vector<glm::vec3> spots_;
   std::vector<engine::physics::ColliderComponent*> colliders_;
   std::vector<TemplateLayout> templates_;
+  // Which template each of templates_ is, packed apart: a gate looks several up, and the layouts
+  // are large.
+  std::vector<int> templateIds_;
   // Where learnAhead goes on: a run section's index and a child of its pool.
   std::size_t learnSection_ = 1, learnChild_ = 0;
 };
