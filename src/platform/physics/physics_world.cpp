@@ -124,9 +124,10 @@ class WorldImpl {
     // Room for a full tunnel's colliders: blocks coming and going then never grow these lists.
     slots.reserve(1024);
     freeSlots.reserve(1024);
-    // And half of it made now (a few hundred kilobytes): the copies made ahead of need then find
-    // spare ones from the start, and a gate's refill rarely has to make more.
-    addSlots(512);
+    // And all of it made now (about 600 kB; the designed level peaks at about 850 with the copies
+    // made ahead): those copies then find spare ones from the start, and a gate's refill does
+    // not have to make more.
+    addSlots(1024);
   }
 
   ~WorldImpl() {
