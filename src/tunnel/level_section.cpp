@@ -1,5 +1,6 @@
 #include "tunnel/level_section.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "facade/game_facade.h"
@@ -82,8 +83,13 @@ void LevelSection::InitBlock(const LevelBlock& blockPrefab, engine::render::Mesh
 }
 
 std::size_t LevelSection::readyTarget(std::size_t index) const {
-  constexpr std::size_t kRandomCopies = 2;
-  return index < static_cast<std::size_t>(optionalBlockCount()) ? 1 : kRandomCopies;
+  const auto optional = static_cast<std::size_t>(optionalBlockCount());
+  if (index < optional) return 1;
+  // A run's start or a gate refills the tunnel with about ten blocks in one frame, drawn among the
+  // random ones: a section with few of them draws each several times.
+  constexpr std::size_t kRefillBlocks = 10, kLeastCopies = 2, kMostCopies = 4;
+  const std::size_t random = blockPool ? blockPool->childCount() - optional : 1;
+  return std::clamp((kRefillBlocks + random - 1) / std::max<std::size_t>(random, 1), kLeastCopies, kMostCopies);
 }
 
 bool LevelSection::PrepareAhead() {
