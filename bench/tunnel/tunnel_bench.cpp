@@ -283,13 +283,17 @@ void printRow(const char* what, const std::vector<double>& wall, const std::vect
 // allocations in quiet frames (the goal is none) and in block frames, the main thread's own (what the
 // host's and the file writer's threads do meanwhile is not the frame's).
 void printHitches(const std::vector<FrameSample>& frames) {
-  std::vector<double> wall, cpu, quietWall, quietCpu, blockWall, blockCpu;
+  std::vector<double> wall, cpu, quietWall, quietCpu, blockWall, blockCpu, gateWall, gateCpu;
   long quietAllocMax = 0, aheadAllocMax = 0, blockAllocMax = 0;
   double blockAllocSum = 0;
   std::size_t ahead = 0, aheadAllocating = 0, allocatingQuiet = 0;
   for (const FrameSample& f : frames) {
     wall.push_back(f.seconds);
     cpu.push_back(f.cpu);
+    if (f.events & kGate) {
+      gateWall.push_back(f.seconds);
+      gateCpu.push_back(f.cpu);
+    }
     if (f.madeBlocks()) {
       blockWall.push_back(f.seconds);
       blockCpu.push_back(f.cpu);
@@ -310,6 +314,8 @@ void printHitches(const std::vector<FrameSample>& frames) {
   printRow("all frames", wall, cpu);
   printRow("quiet (no new block)", quietWall, quietCpu);
   printRow("block frames", blockWall, blockCpu);
+  // A passed gate refills the tunnel up to its full length at once: the costliest block frames.
+  printRow("gate frames", gateWall, gateCpu);
   const Stats c = stats(cpu), w = stats(wall);
   std::size_t overCpu = 0, overWall = 0;
   for (double x : cpu) overCpu += x > 3.0 * c.median ? 1 : 0;

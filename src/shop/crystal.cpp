@@ -18,6 +18,7 @@
 #include "sound/sound_manager.h"
 #include "tunnel/level_block.h"
 #include "tunnel/level_manager.h"
+#include "tunnel/level_section.h"
 #include "tunnel/player_control.h"
 #include "tunnel/rotator.h"
 
@@ -26,6 +27,14 @@ namespace {
 
 // Degrees a node turned only about the tunnel axis has turned.
 float turnAboutAxis(const glm::quat& rotation) { return glm::degrees(2.0f * std::atan2(rotation.z, rotation.w)); }
+
+// From `node`'s frame to `block`'s, through the local transforms between them alone: where the
+// block stands in the world does not round into it.
+glm::mat4 toBlockFrame(const engine::Node& block, const engine::Node& node) {
+  glm::mat4 m(1.0f);
+  for (const engine::Node* n = &node; n && n != &block; n = n->parent()) m = n->localMatrix() * m;
+  return m;
+}
 
 }  // namespace
 
@@ -73,16 +82,17 @@ void CrystalSpawner::Start() {
 
 void CrystalSpawner::Update() {
   lastPreparedCopies = 0;
+  lastLearnedTemplates = 0;
   const LevelManager* level = GameManager::LevelManager();
   if (!level || !crystalPrefab) return;
   const std::vector<LevelBlock*>& blocks = level->activeBlocks;
   if (blocks.empty()) {
     lastSeen_.reset();
-    prepareAhead(*level);
+    if (!prepareAhead(*level)) learnAhead(*level);
     return;
   }
   if (blocks.back() == lastSeen_.get()) {
-    prepareAhead(*level);
+    if (!prepareAhead(*level)) learnAhead(*level);
     return;
   }
   // Blocks are appended in generation order; everything after the newest one seen is new. When
@@ -105,21 +115,18 @@ void CrystalSpawner::Update() {
 void CrystalSpawner::furnish(LevelBlock& block, bool firstOfRun) {
   spots_.clear();
   if (firstOfRun) {
-    gatherObstacles(block.node(), colliders_, obstacles_);
     // The lane the ball runs on when it does nothing, in the block's own (possibly turned) frame.
     const PlayerControl* player = GameManager::Player();
     const float ball = player && player->root ? turnAboutAxis(player->root->localRotation()) : 0.0f;
     shop::CrystalLayoutSettings opening = layout;
     opening.trailLength = layout.openingTrailLength;
-    shop::layoutTrail(block.BlockLength(), obstacles_, opening, scene().random(),
-                      ball - turnAboutAxis(block.node().localRotation()), way_, spots_);
+    layTrail(block, opening, ball - turnAboutAxis(block.node().localRotation()));
   } else {
-    // Most blocks carry none: their obstacles are gathered only once the draw says they do.
+    // Most blocks carry none: their obstacles are looked at only once the draw says they do.
     const PlayerControl* player = GameManager::Player();
     if (!shop::drawsTrail(block.BlockLength(), layout, scene().random(), player ? player->SpeedMultiplier() : 1.0f))
       return;
-    gatherObstacles(block.node(), colliders_, obstacles_);
-    shop::layoutTrail(block.BlockLength(), obstacles_, layout, scene().random(), std::nullopt, way_, spots_);
+    layTrail(block, layout, std::nullopt);
   }
   for (const glm::vec3& p : spots_) {
     engine::Node* crystal = ready_.place(scene(), *crystalPrefab, &block.node());
@@ -128,6 +135,63 @@ void CrystalSpawner::furnish(LevelBlock& block, bool firstOfRun) {
     const float degrees = glm::degrees(std::atan2(p.x, -p.y));
     crystal->setLocalRotation(glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 0.0f, 1.0f)));
   }
+}
+
+void CrystalSpawner::layTrail(const LevelBlock& block, const shop::CrystalLayoutSettings& settings,
+                              std::optional<float> lane) {
+  if (const TemplateLayout* known = learnTemplates ? layoutOf(block) : nullptr) {
+    shop::layoutTrailThrough(block.BlockLength(), known->obstacles, settings, scene().random(), lane, known->way,
+                             spots_);
+    return;
+  }
+  gatherObstacles(block.node(), colliders_, obstacles_);
+  shop::layoutTrail(block.BlockLength(), obstacles_, settings, scene().random(), lane, way_, spots_);
+}
+
+void CrystalSpawner::workOut(TemplateLayout& t, const LevelBlock& block, bool allRows) {
+  t.length = block.BlockLength();
+  gatherObstacles(block.node(), colliders_, t.obstacles);
+  t.way.compute(t.length, t.obstacles, layout);
+  // On the spot only the rows a trail asks about are worked out (and kept for the next copy).
+  if (allRows) t.way.completeRows();
+}
+
+const CrystalSpawner::TemplateLayout* CrystalSpawner::layoutOf(const LevelBlock& block) {
+  if (block.templateId == 0) return nullptr;
+  const auto known = std::find(templateIds_.begin(), templateIds_.end(), block.templateId);
+  if (known == templateIds_.end()) return &learn(block, false);
+  TemplateLayout& t = templates_[static_cast<std::size_t>(known - templateIds_.begin())];
+  // The settings are scene values: changed since, the template is worked out again.
+  if (t.length != block.BlockLength() || !t.way.computedWith(layout)) workOut(t, block, false);
+  return &t;
+}
+
+CrystalSpawner::TemplateLayout& CrystalSpawner::learn(const LevelBlock& block, bool allRows) {
+  templateIds_.push_back(block.templateId);
+  TemplateLayout& t = templates_.emplace_back();
+  workOut(t, block, allRows);
+  return t;
+}
+
+bool CrystalSpawner::learnAhead(const LevelManager& level) {
+  if (!learnTemplates || level.lastPreparedCopies > 0 || level.lastGeneratedBlocks > 0) return false;
+  // Section 0 runs behind the menus, where blocks carry none.
+  while (learnSection_ < level.sections.size()) {
+    const LevelSection* section = level.sections[learnSection_];
+    const engine::Node* pool = section ? section->blockPool : nullptr;
+    if (!pool || learnChild_ >= pool->childCount()) {
+      ++learnSection_;
+      learnChild_ = 0;
+      continue;
+    }
+    const LevelBlock* block = pool->child(learnChild_++)->getComponent<LevelBlock>();
+    if (!block || block->templateId == 0) continue;
+    if (std::find(templateIds_.begin(), templateIds_.end(), block->templateId) != templateIds_.end()) continue;
+    learn(*block, true);
+    lastLearnedTemplates = 1;
+    return true;
+  }
+  return false;
 }
 
 bool CrystalSpawner::prepareAhead(const LevelManager& level) {
@@ -146,9 +210,8 @@ void CrystalSpawner::gatherObstacles(const engine::Node& block, std::vector<engi
   out.clear();
   scratch.clear();
   block.getComponentsInChildren(scratch, true);
-  const glm::mat4 toBlock = glm::inverse(block.localToWorld());
   for (const engine::physics::ColliderComponent* collider : scratch) {
-    const glm::mat4 toBlockFromNode = toBlock * collider->node().localToWorld();
+    const glm::mat4 toBlockFromNode = toBlockFrame(block, collider->node());
     for (const auto& shape : collider->shapes) {
       engine::render::Bounds local;
       if (const auto* box = std::get_if<engine::physics::BoxShape>(&shape.shape))

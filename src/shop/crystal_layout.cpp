@@ -159,10 +159,22 @@ bool WayThrough::canPass(const glm::vec3& p) const {
   return rows_[static_cast<std::size_t>(k)].test(static_cast<std::size_t>(cellOf(glm::degrees(std::atan2(p.x, -p.y)))));
 }
 
+bool WayThrough::computedWith(const CrystalLayoutSettings& settings) const {
+  return dz_ == std::max(settings.calmMetresPerDegree, 0.05f) && radius_ == settings.radius &&
+         clearance_ == settings.ballClearance;
+}
+
 bool layoutTrail(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings,
                  engine::Random& random, std::optional<float> lane, WayThrough& way, std::vector<glm::vec3>& out) {
   if (settings.trailLength <= 0 || !(blockLength > 0.0f)) return false;
   way.compute(blockLength, obstacles, settings);
+  return layoutTrailThrough(blockLength, obstacles, settings, random, lane, way, out);
+}
+
+bool layoutTrailThrough(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings,
+                        engine::Random& random, std::optional<float> lane, const WayThrough& way,
+                        std::vector<glm::vec3>& out) {
+  if (settings.trailLength <= 0 || !(blockLength > 0.0f)) return false;
   // A block too short for the whole trail carries as much of it as fits.
   const float room = blockLength - 2.0f * settings.endMargin;
   if (room < 0.0f) return false;

@@ -83,6 +83,10 @@ class WayThrough {
   void compute(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings);
   // Whether a ball at `p` (in the block's frame, on the ball's circle) can still get through.
   [[nodiscard]] bool canPass(const glm::vec3& p) const;
+  // Works out every row now, so later questions cost only a look-up.
+  void completeRows() const { extendTo(0); }
+  // Whether compute() was last given these settings (only the ones it reads).
+  [[nodiscard]] bool computedWith(const CrystalLayoutSettings& settings) const;
 
   // The cells `reach` either side of `centre` (or every one, `whole`).
   struct Span {
@@ -120,6 +124,11 @@ class WayThrough {
 // `way` is worked out here for the block.
 bool layoutTrail(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings,
                  engine::Random& random, std::optional<float> lane, WayThrough& way, std::vector<glm::vec3>& out);
+// The same with `way` already worked out for this block and these obstacles and settings: the
+// same draws, the same trail.
+bool layoutTrailThrough(float blockLength, const BlockObstacles& obstacles, const CrystalLayoutSettings& settings,
+                        engine::Random& random, std::optional<float> lane, const WayThrough& way,
+                        std::vector<glm::vec3>& out);
 
 // Whether a block gets a trail, drawn with the chance `trailChance` gives (one draw).
 [[nodiscard]] bool drawsTrail(float blockLength, const CrystalLayoutSettings& settings, engine::Random& random,

@@ -14,6 +14,9 @@ class LevelBlock : public engine::ComponentOf<LevelBlock> {
   // ends (its corners) and its wall (its flats). 0: the block is open somewhere (a pipe, a gap).
   float tubeRadius = 0.0f;
   float tubeInnerRadius = 0.0f;
+  // Which prepared template this block was copied from (every copy carries its template's): what
+  // is worked out once for a template serves all its copies. 0: not from a section's pool.
+  int templateId = 0;
 
   [[nodiscard]] float BlockLength() const { return length; }
   // The z extent of every mesh part of the block, from two transformed corners of each part's box.

@@ -1,5 +1,6 @@
 #include "tunnel/level_section.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "facade/game_facade.h"
@@ -12,6 +13,12 @@
 #include "tunnel/level_manager.h"
 
 namespace Varnel::Kestrune {
+namespace {
+
+// Unique across every section of every scene, so a key made from one never names another's.
+int nextTemplateId = 0;
+
+}  // namespace
 
 int LevelSection::optionalBlockCount() const { return (firstBlock ? 1 : 0) + (lastBlock ? 1 : 0); }
 
@@ -48,7 +55,10 @@ void LevelSection::InitBlock(const LevelBlock& blockPrefab, engine::render::Mesh
   engine::Scene& s = scene();
   // A live copy: its components' creation steps run now, once.
   engine::Node* copy = s.instantiate(blockPrefab.node(), &node());
-  if (auto* block = copy->getComponent<LevelBlock>()) block->CalcBounds();
+  if (auto* block = copy->getComponent<LevelBlock>()) {
+    block->CalcBounds();
+    block->templateId = ++nextTemplateId;
+  }
 
   const LevelManager* level = GameFacade::LevelManager();
   const float bendAmp = level ? level->bendAmp : 0.0f;
@@ -73,8 +83,13 @@ void LevelSection::InitBlock(const LevelBlock& blockPrefab, engine::render::Mesh
 }
 
 std::size_t LevelSection::readyTarget(std::size_t index) const {
-  constexpr std::size_t kRandomCopies = 2;
-  return index < static_cast<std::size_t>(optionalBlockCount()) ? 1 : kRandomCopies;
+  const auto optional = static_cast<std::size_t>(optionalBlockCount());
+  if (index < optional) return 1;
+  // A run's start or a gate refills the tunnel with about ten blocks in one frame, drawn among the
+  // random ones: a section with few of them draws each several times.
+  constexpr std::size_t kRefillBlocks = 10, kLeastCopies = 2, kMostCopies = 4;
+  const std::size_t random = blockPool ? blockPool->childCount() - optional : 1;
+  return std::clamp((kRefillBlocks + random - 1) / std::max<std::size_t>(random, 1), kLeastCopies, kMostCopies);
 }
 
 bool LevelSection::PrepareAhead() {

@@ -192,10 +192,11 @@ TEST_F(SectionTest, CopiesMadeAheadComeToLifeOnlyWhenGenerated) {
   const std::size_t found = w.scene->findComponents<AwakeProbe>(true).size();
   int made = 0;
   while (s->PrepareAhead()) ++made;
-  // One copy of the first block, two of each random one: a gate may draw a block twice.
-  EXPECT_EQ(made, 5);
+  // One copy of the first block; of each random one what a refill of the tunnel (ten blocks) may
+  // draw among two, at most four.
+  EXPECT_EQ(made, 9);
   EXPECT_EQ(s->readyCopies(0), 1u);
-  EXPECT_EQ(s->readyCopies(1), 2u);
+  EXPECT_EQ(s->readyCopies(1), 4u);
   EXPECT_EQ(AwakeProbe::awakened, before);  // nothing of a copy ahead runs, or is found
   EXPECT_EQ(w.scene->findComponents<AwakeProbe>(true).size(), found);
 
@@ -221,7 +222,7 @@ TEST_F(SectionTest, CopiesMadeAheadComeToLifeOnlyWhenGenerated) {
   while (s->PrepareAhead()) {
   }
   EXPECT_EQ(s->readyCopies(0), 1u);
-  EXPECT_EQ(s->readyCopies(1), 2u);
+  EXPECT_EQ(s->readyCopies(1), 4u);
 }
 
 }  // namespace

@@ -178,6 +178,10 @@ class Component : public Object {
   // A copy of this component's scene values, for copying node trees.
   [[nodiscard]] virtual std::unique_ptr<Component> clone() const = 0;
   virtual void remapReferences(const CloneMap&) {}
+  // Work a copy may do once it is built and before it is placed (Scene::prepareCopy, which
+  // instantiate goes through too), where nobody can see it: the copy is not in the scene yet and
+  // none of its steps has run. Copies made ahead of need do it in the quiet frame that makes them.
+  virtual void OnPreparedAhead() {}
   [[nodiscard]] virtual std::string_view typeName() const { return "Component"; }
 
   // Steps.

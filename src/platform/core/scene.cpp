@@ -92,6 +92,7 @@ Scene::PreparedCopy Scene::prepareCopy(const Node& original) {
   // Built detached so no creation step runs before the whole copy and its references exist.
   copy.root_.reset(instantiateInto(original, nullptr, map, copy.components_));
   for (Component* c : copy.components_) c->remapReferences(map);
+  for (Component* c : copy.components_) c->OnPreparedAhead();
   if (outermost) copying_ = false;
   return copy;
 }

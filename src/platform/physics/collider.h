@@ -85,6 +85,10 @@ class Collider {
   void setOwner(ColliderOwner* owner);
   [[nodiscard]] ColliderOwner* owner() const;
   [[nodiscard]] ColliderFrame frame() const;
+  // Moves the collider into `frame`, keeping its world pose. Only tunnel colliders count for
+  // whether the tunnel frame can start over, so one made early in the world frame and moved when
+  // it comes to life leaves the world's sums as if made then.
+  void setFrame(ColliderFrame frame);
 
   void reset();
 

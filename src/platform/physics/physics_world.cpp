@@ -124,6 +124,10 @@ class WorldImpl {
     // Room for a full tunnel's colliders: blocks coming and going then never grow these lists.
     slots.reserve(1024);
     freeSlots.reserve(1024);
+    // And all of it made now (about 600 kB; the designed level peaks at about 850 with the copies
+    // made ahead): those copies then find spare ones from the start, and a gate's refill does
+    // not have to make more.
+    addSlots(1024);
   }
 
   ~WorldImpl() {
@@ -139,15 +143,21 @@ class WorldImpl {
   }
 
   ColliderSlot& acquire() {
-    if (freeSlots.empty()) {
-      slots.push_back(std::make_unique<ColliderSlot>());
-      slots.back()->impl = this;
-      slots.back()->object.setUserPointer(slots.back().get());
-      return *slots.back();
-    }
+    // Grown several at a time, in the frame that runs out: the spare ones are what copies made
+    // ahead of need, in quiet frames that must not allocate, make their colliders from.
+    if (freeSlots.empty()) addSlots(16);
     ColliderSlot& slot = *freeSlots.back();
     freeSlots.pop_back();
     return slot;
+  }
+
+  void addSlots(int count) {
+    for (int i = 0; i < count; ++i) {
+      slots.push_back(std::make_unique<ColliderSlot>());
+      slots.back()->impl = this;
+      slots.back()->object.setUserPointer(slots.back().get());
+      freeSlots.push_back(slots.back().get());
+    }
   }
 
   void release(ColliderSlot& slot) {
@@ -550,6 +560,18 @@ ColliderOwner* Collider::owner() const { return slot_ ? slot_->owner : nullptr; 
 
 ColliderFrame Collider::frame() const { return slot_ ? slot_->frame : ColliderFrame::World; }
 
+void Collider::setFrame(ColliderFrame frame) {
+  if (!slot_ || slot_->frame == frame) return;
+  detail::WorldImpl& impl = *slot_->impl;
+  const Pose world = impl.toWorld(slot_->framePose, slot_->frame);
+  impl.removeFromSpace(*slot_);
+  if (slot_->frame == ColliderFrame::Tunnel) --impl.tunnelColliders;
+  slot_->frame = frame;
+  if (frame == ColliderFrame::Tunnel) ++impl.tunnelColliders;
+  slot_->framePose = impl.toFrame(world, frame);
+  impl.place(*slot_);
+}
+
 // --- PhysicsWorld ----------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld(PhysicsSettings settings)
@@ -579,6 +601,8 @@ Collider PhysicsWorld::createCollider(const ColliderDesc& desc) {
 }
 
 std::size_t PhysicsWorld::colliderCount() const { return impl_->liveColliders; }
+
+std::size_t PhysicsWorld::spareColliders() const { return impl_->freeSlots.size(); }
 
 void PhysicsWorld::slideTunnel(float distance) {
   impl_->tunnelOffset += distance;

@@ -53,6 +53,8 @@ class PhysicsWorld {
   // Throws std::out_of_range for a layer outside 0..kMaxLayers-1.
   [[nodiscard]] Collider createCollider(const ColliderDesc& desc);
   [[nodiscard]] std::size_t colliderCount() const;
+  // How many colliders can be made before the world needs more memory.
+  [[nodiscard]] std::size_t spareColliders() const;
 
   // The tunnel moved by `distance` towards -z: every tunnel collider follows it.
   void slideTunnel(float distance);

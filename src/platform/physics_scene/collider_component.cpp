@@ -31,7 +31,7 @@ void ColliderComponent::addSphere(float radius, const glm::vec3& center) {
   if (physics_) createCollider(shapes.back());
 }
 
-void ColliderComponent::createCollider(const Shape& shape) {
+ColliderDesc ColliderComponent::describe(const Shape& shape) {
   ColliderDesc desc;
   desc.shape = shape.shape;
   desc.layer = node().layer();
@@ -39,20 +39,48 @@ void ColliderComponent::createCollider(const Shape& shape) {
   desc.owner = this;
   // Off until the first sync: the node may still be placed after it comes to life.
   desc.enabled = false;
-  colliders_.push_back(physics_->world().createCollider(desc));
+  return desc;
+}
+
+void ColliderComponent::createCollider(const Shape& shape) {
+  colliders_.push_back(physics_->world().createCollider(describe(shape)));
   physics_->markPending(*this);
+}
+
+void ColliderComponent::OnPreparedAhead() {
+  PhysicsScene* physics = scene().service<PhysicsScene>();
+  if (!physics || !enabled() || !colliders_.empty() || physics->world().spareColliders() < shapes.size()) return;
+  for (const Node* n = &node(); n; n = n->parent())
+    if (!n->activeSelf()) return;  // it will not come to life when placed
+  for (const Shape& s : shapes) {
+    ColliderDesc desc = describe(s);
+    desc.frame = ColliderFrame::World;
+    colliders_.push_back(physics->world().createCollider(desc));
+  }
+  preparedFor_ = physics;
+  preparedLayer_ = node().layer();
 }
 
 void ColliderComponent::OnEnable() {
   physics_ = scene().service<PhysicsScene>();
+  // Made ahead for this world, these shapes and this layer, they serve; otherwise made now.
+  const bool ready = preparedFor_ && preparedFor_ == physics_ && colliders_.size() == shapes.size() &&
+                     preparedLayer_ == node().layer();
+  preparedFor_ = nullptr;
+  if (!ready) colliders_.clear();
   if (!physics_) {
     log::warn("collider on '{}' has no physics world: provide an engine::physics::PhysicsScene to the scene",
               node().name());
     return;
   }
   colliders_.reserve(shapes.size());
+  // Tracked first, as when they are made now: the pending list keeps the same order either way.
   physics_->track(*this);
-  for (const Shape& s : shapes) createCollider(s);
+  if (!ready) {
+    for (const Shape& s : shapes) createCollider(s);
+    return;
+  }
+  for (Collider& c : colliders_) c.setFrame(frame);
 }
 
 void ColliderComponent::OnDisable() {

@@ -47,15 +47,24 @@ class ColliderComponent : public ComponentOf<ColliderComponent>, public Collider
   [[nodiscard]] bool live() const { return !colliders_.empty(); }
   [[nodiscard]] const std::vector<Collider, engine::PoolAllocator<Collider>>& colliders() const { return colliders_; }
 
+  // Makes its colliders in a copy before it is placed (when the world has room for them without
+  // more memory): for a copy made ahead of need that is a quiet frame, and coming to life then
+  // only hands them to the physics scene.
+  void OnPreparedAhead() override;
   void OnEnable() override;
   void OnDisable() override;
   [[nodiscard]] std::string_view typeName() const override { return "ColliderComponent"; }
 
  private:
+  [[nodiscard]] ColliderDesc describe(const Shape& shape);
   void createCollider(const Shape& shape);
 
   std::vector<Collider, engine::PoolAllocator<Collider>> colliders_;
   PhysicsScene* physics_ = nullptr;
+  // The scene colliders_ were made ahead for, and on which layer; null once alive. Made ahead
+  // they sit in the world frame, disabled, until they come to life.
+  PhysicsScene* preparedFor_ = nullptr;
+  int preparedLayer_ = 0;
 };
 
 }  // namespace engine::physics

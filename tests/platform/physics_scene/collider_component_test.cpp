@@ -156,3 +156,47 @@ TEST_F(ColliderComponentTest, ATunnelFrameSlideMatchesMovingEveryNode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy made ahead of need makes its colliders then, yet until it is placed the world behaves as
+// without it (the tunnel frame starts over with no live tunnel collider), and once placed and synced
+// it stands where a copy made on the spot does.
+TEST_F(ColliderComponentTest, ACopyMadeAheadComesToLifeAsACopyMadeOnTheSpot) {
+  engine::Node* holder = scene.createNode("Templates");
+  holder->setActive(false);
+  engine::Node* original = scene.createNode("Block", holder);
+  auto* c = original->addComponent<ColliderComponent>();
+  c->frame = ColliderFrame::Tunnel;
+  c->addBox(glm::vec3(1.0f, 1.0f, 0.5f), glm::vec3(0.0f, -3.0f, 0.0f));
+  c->addBox(glm::vec3(0.5f));
+  // Colliders are made ahead only from spare room: some, from a block passed and gone.
+  engine::Node* passed = scene.instantiate(*original);
+  scene.frame(0.02f);
+  scene.destroy(passed);
+  scene.frame(0.02f);
+
+  const std::size_t before = physics.world().colliderCount();
+  engine::Scene::PreparedCopy ahead = scene.prepareCopy(*original);
+  EXPECT_EQ(physics.world().colliderCount(), before + 2) << "the copy should have made its colliders ahead";
+  physics.world().slideTunnel(7.0f);
+  EXPECT_EQ(physics.world().tunnelOffset(), 0.0) << "colliders not yet alive must not hold the tunnel frame";
+  EXPECT_EQ(at(glm::vec3(0.0f)), nullptr);
+
+  engine::Node* placed = scene.place(std::move(ahead));
+  placed->setLocalPosition(glm::vec3(0.0f, 0.0f, 20.0f));
+  engine::Node* fresh = scene.instantiate(*original);
+  fresh->setLocalPosition(glm::vec3(30.0f, 0.0f, 20.0f));
+  EXPECT_EQ(physics.world().colliderCount(), before + 4);
+  physics.sync();
+  physics.world().slideTunnel(5.0f);
+  EXPECT_EQ(physics.world().tunnelOffset(), 5.0) << "the placed copy's colliders ride the tunnel frame";
+  for (const float x : {0.0f, 30.0f}) {
+    const auto* self = x == 0.0f ? placed->getComponent<ColliderComponent>() : fresh->getComponent<ColliderComponent>();
+    EXPECT_EQ(at(glm::vec3(x, -3.0f, 15.0f)), self) << "the off-centre box, slid with the tunnel, at x " << x;
+    EXPECT_EQ(at(glm::vec3(x, 0.0f, 15.0f)), self) << "the centred box at x " << x;
+    EXPECT_EQ(at(glm::vec3(x, 0.0f, 20.0f)), nullptr) << "nothing left where it stood before the slide, at x " << x;
+  }
+}
+
+}  // namespace
