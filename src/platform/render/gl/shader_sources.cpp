@@ -3,6 +3,18 @@
 namespace engine::render::gl {
 namespace {
 
+// A software renderer (Mesa's llvmpipe) generates a triangle set-up routine for each new set of
+// fragment-stage inputs as the linker leaves them: how many components are interpolated and how
+// many flat, at what precision, whether gl_FragCoord is read, and whether the stage branches. Each
+// costs about 4 ms at every launch, whatever the shader cache holds, in the first frame that draws
+// the scene. So the programs share three sets: the lit solids, the ball and the particles (13
+// components, branching), the tunnel and unlit surfaces (11 at high precision with gl_FragCoord,
+// no branches), and the UI, the sky and its stars (10, and 8 flat). A stage with fewer inputs of its
+// own reads padding inputs scaled by uPad, a uniform never set (so 0), which leaves its colour as it
+// was. The padding is written from values the vertex stage works out: the linker drops an input
+// whose value it knows or that repeats another's (a product of the same two values in the other
+// order included).
+
 // Shared by every scene shader: the per-frame block (one uniform buffer, bound once per frame),
 // the tunnel's bend, and distance fog.
 #define KR_FRAME_BLOCK                                                                   \
@@ -128,27 +140,31 @@ constexpr std::string_view kTexturedTunnelVertex = KR_VS_HEADER KR_FOG KR_TUNNEL
     "out vec2 vUv;\n"
     "out vec4 vScale;\n"  // rgb; a: the colour's alpha
     "out vec3 vOffset;\n"
+    "out vec2 vPad;\n"
     "void main() {\n"
     "  tunnelVertex();\n"
     "  vUv = aUv * uTexST.xy + uTexST.zw;\n"
     "  vScale = vec4(scale, uColour.a);\n"
     "  vOffset = offset;\n"
+    "  vPad = world.xy;\n"
     "}\n";
 
 // The tunnel and unlit vertex stages fold light and fog into a per-vertex scale and offset of the
-// texel, so both can end in this one fragment stage.
+// texel, so both can end in this one fragment stage (padded to the tunnel's count of inputs).
 constexpr std::string_view kScaledTexelFragment =
     "#version 300 es\n"
     "precision mediump float;\n"
     "precision mediump sampler2D;\n"
     "uniform sampler2D uMainTex;\n"
-    "in vec2 vUv;\n"
-    "in vec4 vScale;\n"
-    "in vec3 vOffset;\n"
+    "uniform float uPad;\n"
+    "in highp vec2 vUv;\n"
+    "in highp vec4 vScale;\n"
+    "in highp vec3 vOffset;\n"
+    "in highp vec2 vPad;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
     "  vec4 tex = texture(uMainTex, vUv);\n"
-    "  fragColour = vec4(tex.rgb * vScale.rgb + vOffset, vScale.a * tex.a);\n"
+    "  fragColour = vec4(tex.rgb * vScale.rgb + vOffset, vScale.a * tex.a) + uPad * (vPad.xyxy + gl_FragCoord.w);\n"
     "}\n";
 
 // The tunnel's grid worked out from the UV instead of read from its tile: the tile's distance to
@@ -250,6 +266,7 @@ constexpr std::string_view kUnlitVertex = KR_VS_HEADER KR_FOG KR_FOG_TARGET
     "out vec2 vUv;\n"
     "out vec4 vScale;\n"
     "out vec3 vOffset;\n"
+    "out vec2 vPad;\n"
     "uniform vec4 uColour;\n"
     "uniform vec4 uEmission;\n"
     "uniform vec4 uTexST;\n"
@@ -264,6 +281,7 @@ constexpr std::string_view kUnlitVertex = KR_VS_HEADER KR_FOG KR_FOG_TARGET
     "  vec4 c = uColour * aColour;\n"
     "  vScale = vec4((c.rgb + uEmission.rgb) * fog, c.a);\n"
     "  vOffset = uSurface.w > 0.5 ? vec3(0.0) : fogTarget(world.xyz) * (1.0 - fog);\n"
+    "  vPad = world.xy;\n"
     "}\n";
 
 // Lit solids (obstacles, gates): diffuse and specular from both lights, a rim glow, and glowing
@@ -352,6 +370,8 @@ constexpr std::string_view kParticleVertex =
     "out vec2 vCorner;\n"
     "out vec4 vColour;\n"
     "out float vViewDepth;\n"
+    "out vec4 vPadA;\n"
+    "out vec2 vPadB;\n"
     "void main() {\n"
     "  vec3 centre = aCentre;\n"
     "  if (uBendOn > 0.5) centre += tunnelBend(centre.z);\n"
@@ -364,6 +384,8 @@ constexpr std::string_view kParticleVertex =
     "  vColour = aColour;\n"
     "  vViewDepth = -(uView * vec4(world, 1.0)).z;\n"
     "  gl_Position = uViewProj * vec4(world, 1.0);\n"
+    "  vPadA = vec4(world, centre.x);\n"
+    "  vPadB = aCorner.zw;\n"
     "}\n";
 
 constexpr std::string_view kParticleFragment =
@@ -373,9 +395,12 @@ constexpr std::string_view kParticleFragment =
     "uniform vec4 uColour;\n"
     "uniform float uTextured;\n"
     "uniform float uHalo;\n"  // > 0: a glow ring around a ball whose silhouette has this radius
+    "uniform float uPad;\n"
     "in vec2 vCorner;\n"
     "in vec4 vColour;\n"
     "in float vViewDepth;\n"
+    "in vec4 vPadA;\n"
+    "in vec2 vPadB;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
     "  float r2 = dot(vCorner, vCorner);\n"
@@ -389,7 +414,7 @@ constexpr std::string_view kParticleFragment =
     "  }\n"
     "  vec4 c = vColour * uColour;\n"
     "  float fog = fogVisibility(vViewDepth);\n"
-    "  fragColour = vec4(c.rgb * a * c.a * fog, c.a * a * fog);\n"
+    "  fragColour = vec4(c.rgb * a * c.a * fog, c.a * a * fog) + uPad * (vPadA + vPadB.xyxy);\n"
     "}\n";
 
 // UI: quads already in canvas space, seen through the canvas's camera. Rounded corners, inner
@@ -459,22 +484,36 @@ constexpr std::string_view kSkyVertex =
     "layout(location = 0) in vec2 aPosition;\n"
     "uniform mat4 uTransform;\n"  // clip space back to world positions
     "out vec3 vRay;\n"
+    "out vec4 vPadA;\n"
+    "out vec3 vPadB;\n"
+    "flat out vec4 vPadC;\n"
+    "flat out vec4 vPadD;\n"
     "void main() {\n"
     "  vec4 far = uTransform * vec4(aPosition, 1.0, 1.0);\n"
     "  vec4 near = uTransform * vec4(aPosition, -1.0, 1.0);\n"
     "  vRay = far.xyz / far.w - near.xyz / near.w;\n"
+    "  vPadA = far;\n"
+    "  vPadB = near.xyz;\n"
+    "  vPadC = far + near;\n"
+    "  vPadD = far - near;\n"
     "  gl_Position = vec4(aPosition, 1.0, 1.0);\n"
     "}\n";
 
 constexpr std::string_view kSkyFragment =
     "#version 300 es\n"
     "precision highp float;\n" KR_FRAME_BLOCK
+    "uniform float uPad;\n"
     "in vec3 vRay;\n"
+    "in vec4 vPadA;\n"
+    "in vec3 vPadB;\n"
+    "flat in vec4 vPadC;\n"
+    "flat in vec4 vPadD;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
     "  float g = max(normalize(vRay).z, 0.0);\n"
     "  float g2 = g * g; float g8 = g2 * g2; g8 *= g8;\n"
-    "  fragColour = vec4(uFogColour.rgb * (0.55 + 0.45 * g2) + uFogGlow.rgb * (g8 + 0.25 * g2 * g2), 1.0);\n"
+    "  fragColour = vec4(uFogColour.rgb * (0.55 + 0.45 * g2) + uFogGlow.rgb * (g8 + 0.25 * g2 * g2), 1.0)\n"
+    "      + uPad * (vPadA + vec4(vPadB, 0.0) + vPadC + vPadD);\n"
     "}\n";
 
 // Faint stars: small soft sprites at the far plane in fixed directions, added after the solids
@@ -485,6 +524,10 @@ constexpr std::string_view kStarVertex =
     "layout(location = 0) in vec4 aStar;\n"    // direction; w: angular radius (radians)
     "layout(location = 1) in vec3 aCorner;\n"  // corner xy in [-1, 1]; z: brightness
     "out vec3 vCorner;\n"
+    "out vec4 vPadA;\n"
+    "out vec3 vPadB;\n"
+    "flat out vec4 vPadC;\n"
+    "flat out vec4 vPadD;\n"
     "void main() {\n"
     "  vec3 right = vec3(uView[0][0], uView[1][0], uView[2][0]);\n"
     "  vec3 up = vec3(uView[0][1], uView[1][1], uView[2][1]);\n"
@@ -492,16 +535,25 @@ constexpr std::string_view kStarVertex =
     "  gl_Position = uViewProj * vec4(world, 1.0);\n"
     "  gl_Position.z = gl_Position.w * 0.99999;\n"  // just inside the far plane, behind every solid
     "  vCorner = aCorner;\n"
+    "  vPadA = aStar;\n"
+    "  vPadB = world;\n"
+    "  vPadC = aStar * aCorner.x;\n"
+    "  vPadD = aStar * aCorner.y;\n"
     "}\n";
 
 constexpr std::string_view kStarFragment =
     "#version 300 es\n"
     "precision mediump float;\n"
+    "uniform float uPad;\n"
     "in vec3 vCorner;\n"
+    "in vec4 vPadA;\n"
+    "in vec3 vPadB;\n"
+    "flat in vec4 vPadC;\n"
+    "flat in vec4 vPadD;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
     "  float a = max(0.0, 1.0 - dot(vCorner.xy, vCorner.xy)) * vCorner.z * 0.8;\n"
-    "  fragColour = vec4(vec3(a), 1.0);\n"
+    "  fragColour = vec4(vec3(a), 1.0) + uPad * (vPadA + vec4(vPadB, 0.0) + vPadC + vPadD);\n"
     "}\n";
 
 }  // namespace
