@@ -227,31 +227,23 @@ FragmentInputs fragmentInputs(std::string_view source) {
 }
 
 // Every set costs the software renderer about 4 ms of the launch's first full frame; a new input
-// on one program (or a padding input dropped) splits its set. The tunnel's worked-out grid and the
-// textured tunnel share one set too.
-TEST(ShaderSources, TheMenusProgramsShareThreeSetsOfFragmentInputs) {
+// on one program (or a padding input dropped) splits its set.
+TEST(ShaderSources, TheMenusProgramsShareTwoSetsOfFragmentInputs) {
   const auto of = [](const gl::ShaderSource& s) { return fragmentInputs(s.fragment); };
   const FragmentInputs lit = of(gl::shaderSource(ShaderKind::Lit));
   const FragmentInputs tunnel = of(gl::shaderSource(ShaderKind::Tunnel));
-  const FragmentInputs ui = of(gl::uiShaderSource());
-  EXPECT_EQ(lit, (FragmentInputs{13, 0, true, false, true}));
+  EXPECT_EQ(lit, (FragmentInputs{13, 8, true, false, true}));
   EXPECT_EQ(tunnel, (FragmentInputs{11, 0, true, true, false}));
-  EXPECT_EQ(ui, (FragmentInputs{10, 8, true, false, true}));
-  EXPECT_EQ(of(gl::shaderSource(ShaderKind::Ball)), lit);
-  EXPECT_EQ(of(gl::particleShaderSource()), lit);
-  EXPECT_EQ(of(gl::shaderSource(ShaderKind::Unlit)), tunnel);
-  EXPECT_EQ(of(gl::texturedTunnelShaderSource()), tunnel);
-  // The UI's branches are flattened, so the sky and the stars (which never branch) share its set;
-  // the stars' lower precision does not split it either, unlike the tunnel's.
-  for (const gl::ShaderSource& s : {gl::skyShaderSource(), gl::starShaderSource()}) {
-    const FragmentInputs f = of(s);
-    EXPECT_EQ(f.smooth, ui.smooth) << s.name;
-    EXPECT_EQ(f.flat, ui.flat) << s.name;
-  }
+  for (const gl::ShaderSource& s : {gl::shaderSource(ShaderKind::Ball), gl::particleShaderSource(), gl::uiShaderSource()})
+    EXPECT_EQ(of(s), lit) << s.name;
+  for (const gl::ShaderSource& s : {gl::shaderSource(ShaderKind::Unlit), gl::texturedTunnelShaderSource(),
+                                    gl::skyShaderSource(), gl::starShaderSource()})
+    EXPECT_EQ(of(s), tunnel) << s.name;
   // Each padded stage reads its padding through the uniform that is never set.
-  for (const gl::ShaderSource& s : {gl::shaderSource(ShaderKind::Unlit), gl::particleShaderSource(), gl::skyShaderSource(),
-                                    gl::starShaderSource()})
-    EXPECT_NE(s.fragment.find("uPad * ("), std::string_view::npos) << s.name;
+  for (const gl::ShaderSource& s : {gl::shaderSource(ShaderKind::Lit), gl::shaderSource(ShaderKind::Ball),
+                                    gl::shaderSource(ShaderKind::Unlit), gl::particleShaderSource(), gl::uiShaderSource(),
+                                    gl::skyShaderSource(), gl::starShaderSource()})
+    EXPECT_NE(s.fragment.find("uPad * "), std::string_view::npos) << s.name;
 }
 
 TEST_F(GlRender, ProgramsAreBuiltWhenFirstAskedForAndTheRestOneAtATime) {

@@ -7,13 +7,13 @@ namespace {
 // fragment-stage inputs as the linker leaves them: how many components are interpolated and how
 // many flat, at what precision, whether gl_FragCoord is read, and whether the stage branches. Each
 // costs about 4 ms at every launch, whatever the shader cache holds, in the first frame that draws
-// the scene. So the programs share three sets: the lit solids, the ball and the particles (13
-// components, branching), the tunnel and unlit surfaces (11 at high precision with gl_FragCoord,
-// no branches), and the UI, the sky and its stars (10, and 8 flat). A stage with fewer inputs of its
-// own reads padding inputs scaled by uPad, a uniform never set (so 0), which leaves its colour as it
-// was. The padding is written from values the vertex stage works out: the linker drops an input
-// whose value it knows or that repeats another's (a product of the same two values in the other
-// order included).
+// the scene. So the menu's programs share two sets: the lit solids, the ball, the particles and the
+// UI (13 components and 8 flat, branching), and the tunnel, unlit surfaces, the sky and its stars
+// (11 at high precision with gl_FragCoord, no branches). A stage with fewer inputs of its own reads
+// padding inputs scaled by uPad, a uniform never set (so 0), which leaves its colour as it was; flat
+// padding costs a pixel next to nothing. The padding is written from values the vertex stage works
+// out: the linker drops an input whose value it knows or that repeats another's (a product of the
+// same two values in the other order included).
 
 // Shared by every scene shader: the per-frame block (one uniform buffer, bound once per frame),
 // the tunnel's bend, and distance fog.
@@ -80,6 +80,7 @@ namespace {
   "uniform vec4 uEmission;\n"  /* rgb; w: edge width */                   \
   "uniform vec4 uTexST;\n"                                                \
   "uniform vec4 uSurface;\n"   /* shininess, rim power, fog on, 0 */      \
+  "uniform float uPad;\n"                                                 \
   "out vec4 fragColour;\n"
 
 // Moves a model-space vertex to the world, bent onto the tunnel where asked.
@@ -92,6 +93,8 @@ namespace {
   "  vColour = aColour;\n"                                                  \
   "  vec4 viewPos = uView * world;\n"                                       \
   "  vViewDepth = -viewPos.z;\n"                                            \
+  "  vPadA = viewPos;\n"                                                    \
+  "  vPadB = vec4(aNormal, aPosition.x);\n"                                 \
   "  gl_Position = uViewProj * world;\n"
 
 #define KR_VARYINGS(q)        \
@@ -99,7 +102,9 @@ namespace {
   q " vec3 vNormal;\n"        \
   q " vec2 vUv;\n"            \
   q " vec4 vColour;\n"        \
-  q " float vViewDepth;\n"
+  q " float vViewDepth;\n"    \
+  "flat " q " vec4 vPadA;\n"  \
+  "flat " q " vec4 vPadB;\n"
 
 constexpr std::string_view kSceneVertex = KR_VS_HEADER KR_VARYINGS("out")
     "void main() {\n" KR_VS_WORLD "}\n";
@@ -314,13 +319,12 @@ constexpr std::string_view kLitFragment = KR_FS_HEADER KR_FOG_TARGET KR_VARYINGS
     "  vec3 colour = c.rgb * light + uLightColour.rgb * spec + uEmission.rgb * (0.35 + rim * 0.6 + edge * 2.0);\n"
     "  float fog = uSurface.z > 0.5 ? fogVisibility(vViewDepth) : 1.0;\n"
     "  vec3 fogColour = uSurface.w > 0.5 ? vec3(0.0) : fogTarget(vWorld);\n"
-    "  fragColour = vec4(mix(fogColour, colour, fog), c.a);\n"
+    "  fragColour = vec4(mix(fogColour, colour, fog), c.a) + uPad * (vPadA + vPadB);\n"
     "}\n";
 
 // The ball: a glossy sphere with a sharp shine, a reflection of the tunnel's glow, and a rim. It
 // reads every input the lit solids read (the vertex colour, and the view depth for fog where its
-// material asks for it), so a software renderer sets up its triangles with their code: each new set
-// of inputs costs its first draw about 6 ms at every launch.
+// material asks for it), so a software renderer sets up its triangles with their code.
 constexpr std::string_view kBallFragment = KR_FS_HEADER KR_FOG_TARGET KR_VARYINGS("in")
     "void main() {\n"
     "  vec4 tex = texture(uMainTex, vUv * uTexST.xy + uTexST.zw);\n"
@@ -337,7 +341,7 @@ constexpr std::string_view kBallFragment = KR_FS_HEADER KR_FOG_TARGET KR_VARYING
     "  vec3 env = uFogColour.rgb + uFogGlow.rgb * (0.35 + 0.65 * smoothstep(-0.3, 1.0, r.z));\n"
     "  vec3 colour = base * light + env * (0.2 + 0.8 * fres) + vec3(1.0) * spec * 1.4 + uEmission.rgb * (0.25 + fres);\n"
     "  float fog = uSurface.z > 0.5 ? fogVisibility(vViewDepth) : 1.0;\n"
-    "  fragColour = vec4(mix(fogTarget(vWorld), colour, fog), uColour.a * vColour.a);\n"
+    "  fragColour = vec4(mix(fogTarget(vWorld), colour, fog), uColour.a * vColour.a) + uPad * (vPadA + vPadB);\n"
     "}\n";
 
 constexpr std::string_view kFallbackVertex =
@@ -372,6 +376,8 @@ constexpr std::string_view kParticleVertex =
     "out float vViewDepth;\n"
     "out vec4 vPadA;\n"
     "out vec2 vPadB;\n"
+    "flat out vec4 vPadC;\n"
+    "flat out vec4 vPadD;\n"
     "void main() {\n"
     "  vec3 centre = aCentre;\n"
     "  if (uBendOn > 0.5) centre += tunnelBend(centre.z);\n"
@@ -386,6 +392,8 @@ constexpr std::string_view kParticleVertex =
     "  gl_Position = uViewProj * vec4(world, 1.0);\n"
     "  vPadA = vec4(world, centre.x);\n"
     "  vPadB = aCorner.zw;\n"
+    "  vPadC = vec4(aCentre, aCorner.w);\n"
+    "  vPadD = aColour * aCorner.z;\n"
     "}\n";
 
 constexpr std::string_view kParticleFragment =
@@ -401,6 +409,8 @@ constexpr std::string_view kParticleFragment =
     "in float vViewDepth;\n"
     "in vec4 vPadA;\n"
     "in vec2 vPadB;\n"
+    "flat in vec4 vPadC;\n"
+    "flat in vec4 vPadD;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
     "  float r2 = dot(vCorner, vCorner);\n"
@@ -414,7 +424,7 @@ constexpr std::string_view kParticleFragment =
     "  }\n"
     "  vec4 c = vColour * uColour;\n"
     "  float fog = fogVisibility(vViewDepth);\n"
-    "  fragColour = vec4(c.rgb * a * c.a * fog, c.a * a * fog) + uPad * (vPadA + vPadB.xyxy);\n"
+    "  fragColour = vec4(c.rgb * a * c.a * fog, c.a * a * fog) + uPad * (vPadA + vPadB.xyxy + vPadC + vPadD);\n"
     "}\n";
 
 // UI: quads already in canvas space, seen through the canvas's camera. Rounded corners, inner
@@ -432,10 +442,12 @@ constexpr std::string_view kUiVertex =
     "out vec2 vUv;\n"
     "out vec4 vColour;\n"
     "out vec4 vRect;\n"
+    "out vec3 vPad;\n"
     "flat out vec4 vParams;\n"
     "flat out vec4 vOutline;\n"
     "void main() {\n"
     "  vUv = aUv;\n"
+    "  vPad = aPosition;\n"
     "  vColour = aColour;\n"
     "  vRect = aRect;\n"
     "  vParams = aParams;\n"
@@ -450,11 +462,13 @@ constexpr std::string_view kUiFragment =
     "in vec2 vUv;\n"
     "in vec4 vColour;\n"
     "in vec4 vRect;\n"
+    "in vec3 vPad;\n"
     "flat in vec4 vParams;\n"
     "flat in vec4 vOutline;\n"
+    "uniform float uPad;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
-    "  vec4 c = vColour;\n"
+    "  vec4 c = vColour + uPad * vec4(vPad, 0.0);\n"
     "  if (vParams.z > 1.5) {\n"
     "    c.a *= texture(uMainTex, vUv).r;\n"
     "    fragColour = c;\n"
@@ -485,17 +499,13 @@ constexpr std::string_view kSkyVertex =
     "uniform mat4 uTransform;\n"  // clip space back to world positions
     "out vec3 vRay;\n"
     "out vec4 vPadA;\n"
-    "out vec3 vPadB;\n"
-    "flat out vec4 vPadC;\n"
-    "flat out vec4 vPadD;\n"
+    "out vec4 vPadB;\n"
     "void main() {\n"
     "  vec4 far = uTransform * vec4(aPosition, 1.0, 1.0);\n"
     "  vec4 near = uTransform * vec4(aPosition, -1.0, 1.0);\n"
     "  vRay = far.xyz / far.w - near.xyz / near.w;\n"
     "  vPadA = far;\n"
-    "  vPadB = near.xyz;\n"
-    "  vPadC = far + near;\n"
-    "  vPadD = far - near;\n"
+    "  vPadB = near;\n"
     "  gl_Position = vec4(aPosition, 1.0, 1.0);\n"
     "}\n";
 
@@ -505,15 +515,13 @@ constexpr std::string_view kSkyFragment =
     "uniform float uPad;\n"
     "in vec3 vRay;\n"
     "in vec4 vPadA;\n"
-    "in vec3 vPadB;\n"
-    "flat in vec4 vPadC;\n"
-    "flat in vec4 vPadD;\n"
+    "in vec4 vPadB;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
     "  float g = max(normalize(vRay).z, 0.0);\n"
     "  float g2 = g * g; float g8 = g2 * g2; g8 *= g8;\n"
     "  fragColour = vec4(uFogColour.rgb * (0.55 + 0.45 * g2) + uFogGlow.rgb * (g8 + 0.25 * g2 * g2), 1.0)\n"
-    "      + uPad * (vPadA + vec4(vPadB, 0.0) + vPadC + vPadD);\n"
+    "      + uPad * (vPadA + vPadB + gl_FragCoord.w);\n"
     "}\n";
 
 // Faint stars: small soft sprites at the far plane in fixed directions, added after the solids
@@ -525,9 +533,7 @@ constexpr std::string_view kStarVertex =
     "layout(location = 1) in vec3 aCorner;\n"  // corner xy in [-1, 1]; z: brightness
     "out vec3 vCorner;\n"
     "out vec4 vPadA;\n"
-    "out vec3 vPadB;\n"
-    "flat out vec4 vPadC;\n"
-    "flat out vec4 vPadD;\n"
+    "out vec4 vPadB;\n"
     "void main() {\n"
     "  vec3 right = vec3(uView[0][0], uView[1][0], uView[2][0]);\n"
     "  vec3 up = vec3(uView[0][1], uView[1][1], uView[2][1]);\n"
@@ -536,24 +542,20 @@ constexpr std::string_view kStarVertex =
     "  gl_Position.z = gl_Position.w * 0.99999;\n"  // just inside the far plane, behind every solid
     "  vCorner = aCorner;\n"
     "  vPadA = aStar;\n"
-    "  vPadB = world;\n"
-    "  vPadC = aStar * aCorner.x;\n"
-    "  vPadD = aStar * aCorner.y;\n"
+    "  vPadB = vec4(world, aCorner.x * aStar.w);\n"
     "}\n";
 
 constexpr std::string_view kStarFragment =
     "#version 300 es\n"
     "precision mediump float;\n"
     "uniform float uPad;\n"
-    "in vec3 vCorner;\n"
-    "in vec4 vPadA;\n"
-    "in vec3 vPadB;\n"
-    "flat in vec4 vPadC;\n"
-    "flat in vec4 vPadD;\n"
+    "in highp vec3 vCorner;\n"
+    "in highp vec4 vPadA;\n"
+    "in highp vec4 vPadB;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
     "  float a = max(0.0, 1.0 - dot(vCorner.xy, vCorner.xy)) * vCorner.z * 0.8;\n"
-    "  fragColour = vec4(vec3(a), 1.0) + uPad * (vPadA + vec4(vPadB, 0.0) + vPadC + vPadD);\n"
+    "  fragColour = vec4(vec3(a), 1.0) + uPad * (vPadA + vPadB + gl_FragCoord.w);\n"
     "}\n";
 
 }  // namespace
