@@ -7,13 +7,14 @@ namespace {
 // fragment-stage inputs as the linker leaves them: how many components are interpolated and how
 // many flat, at what precision, whether gl_FragCoord is read, and whether the stage branches. Each
 // costs about 4 ms at every launch, whatever the shader cache holds, in the first frame that draws
-// the scene. So the menu's programs share two sets: the lit solids, the ball, the particles and the
-// UI (13 components and 8 flat, branching), and the tunnel, unlit surfaces, the sky and its stars
-// (11 at high precision with gl_FragCoord, no branches). A stage with fewer inputs of its own reads
-// padding inputs scaled by uPad, a uniform never set (so 0), which leaves its colour as it was; flat
-// padding costs a pixel next to nothing. The padding is written from values the vertex stage works
-// out: the linker drops an input whose value it knows or that repeats another's (a product of the
-// same two values in the other order included).
+// the scene. So the menu's programs share three sets: the lit solids, the ball, the particles and
+// the UI (13 components and 8 flat, branching), the tunnel and unlit surfaces (11 at high precision
+// with gl_FragCoord, no branches), and the sky with its stars (3). A stage with fewer inputs of its
+// own reads padding inputs scaled by uPad, a uniform never set (so 0), which leaves its colour as it
+// was; flat padding costs a pixel next to nothing, and the sky, which can cover much of the screen,
+// is not padded. The padding is written from values the vertex stage works out: the linker drops
+// an input whose value it knows or that repeats another's (a product of the same two values in the
+// other order included).
 
 // Shared by every scene shader: the per-frame block (one uniform buffer, bound once per frame),
 // the tunnel's bend, and distance fog.
@@ -498,30 +499,22 @@ constexpr std::string_view kSkyVertex =
     "layout(location = 0) in vec2 aPosition;\n"
     "uniform mat4 uTransform;\n"  // clip space back to world positions
     "out vec3 vRay;\n"
-    "out vec4 vPadA;\n"
-    "out vec4 vPadB;\n"
     "void main() {\n"
     "  vec4 far = uTransform * vec4(aPosition, 1.0, 1.0);\n"
     "  vec4 near = uTransform * vec4(aPosition, -1.0, 1.0);\n"
     "  vRay = far.xyz / far.w - near.xyz / near.w;\n"
-    "  vPadA = far;\n"
-    "  vPadB = near;\n"
     "  gl_Position = vec4(aPosition, 1.0, 1.0);\n"
     "}\n";
 
 constexpr std::string_view kSkyFragment =
     "#version 300 es\n"
     "precision highp float;\n" KR_FRAME_BLOCK
-    "uniform float uPad;\n"
     "in vec3 vRay;\n"
-    "in vec4 vPadA;\n"
-    "in vec4 vPadB;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
     "  float g = max(normalize(vRay).z, 0.0);\n"
     "  float g2 = g * g; float g8 = g2 * g2; g8 *= g8;\n"
-    "  fragColour = vec4(uFogColour.rgb * (0.55 + 0.45 * g2) + uFogGlow.rgb * (g8 + 0.25 * g2 * g2), 1.0)\n"
-    "      + uPad * (vPadA + vPadB + gl_FragCoord.w);\n"
+    "  fragColour = vec4(uFogColour.rgb * (0.55 + 0.45 * g2) + uFogGlow.rgb * (g8 + 0.25 * g2 * g2), 1.0);\n"
     "}\n";
 
 // Faint stars: small soft sprites at the far plane in fixed directions, added after the solids
@@ -532,8 +525,6 @@ constexpr std::string_view kStarVertex =
     "layout(location = 0) in vec4 aStar;\n"    // direction; w: angular radius (radians)
     "layout(location = 1) in vec3 aCorner;\n"  // corner xy in [-1, 1]; z: brightness
     "out vec3 vCorner;\n"
-    "out vec4 vPadA;\n"
-    "out vec4 vPadB;\n"
     "void main() {\n"
     "  vec3 right = vec3(uView[0][0], uView[1][0], uView[2][0]);\n"
     "  vec3 up = vec3(uView[0][1], uView[1][1], uView[2][1]);\n"
@@ -541,21 +532,16 @@ constexpr std::string_view kStarVertex =
     "  gl_Position = uViewProj * vec4(world, 1.0);\n"
     "  gl_Position.z = gl_Position.w * 0.99999;\n"  // just inside the far plane, behind every solid
     "  vCorner = aCorner;\n"
-    "  vPadA = aStar;\n"
-    "  vPadB = vec4(world, aCorner.x * aStar.w);\n"
     "}\n";
 
 constexpr std::string_view kStarFragment =
     "#version 300 es\n"
     "precision mediump float;\n"
-    "uniform float uPad;\n"
-    "in highp vec3 vCorner;\n"
-    "in highp vec4 vPadA;\n"
-    "in highp vec4 vPadB;\n"
+    "in vec3 vCorner;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
     "  float a = max(0.0, 1.0 - dot(vCorner.xy, vCorner.xy)) * vCorner.z * 0.8;\n"
-    "  fragColour = vec4(vec3(a), 1.0) + uPad * (vPadA + vPadB + gl_FragCoord.w);\n"
+    "  fragColour = vec4(vec3(a), 1.0);\n"
     "}\n";
 
 }  // namespace
