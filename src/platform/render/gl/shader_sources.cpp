@@ -7,12 +7,13 @@ namespace {
 // fragment-stage inputs as the linker leaves them: how many components are interpolated and how
 // many flat, at what precision, whether gl_FragCoord is read, and whether the stage branches. Each
 // costs about 4 ms at every launch, whatever the shader cache holds, in the first frame that draws
-// the scene. So the menu's programs share three sets: the lit solids, the ball, the particles and
-// the UI (13 components and 8 flat, branching), the tunnel and unlit surfaces (11 at high precision
-// with gl_FragCoord, no branches), and the sky with its stars (3). A stage with fewer inputs of its
-// own reads padding inputs scaled by uPad, a uniform never set (so 0), which leaves its colour as it
-// was; flat padding costs a pixel next to nothing, and the sky, which can cover much of the screen,
-// is not padded. The padding is written from values the vertex stage works out: the linker drops
+// the scene. So the menu's eight programs share four sets: the lit solids and the ball; the UI and
+// the particles (10 components and 8 flat); the tunnel and unlit surfaces (11 at high precision
+// with gl_FragCoord, no branches); the sky and its stars. A stage with fewer inputs of its own reads
+// padding inputs scaled by uPad, a uniform never set (so 0), which leaves its colour as it was.
+// Every interpolated component costs each pixel, so only small surfaces are padded (the particles
+// by three, unlit surfaces by two, which their high precision more than pays back); flat ones cost
+// next to nothing. The padding is written from values the vertex stage works out: the linker drops
 // an input whose value it knows or that repeats another's (a product of the same two values in the
 // other order included).
 
@@ -81,7 +82,6 @@ namespace {
   "uniform vec4 uEmission;\n"  /* rgb; w: edge width */                   \
   "uniform vec4 uTexST;\n"                                                \
   "uniform vec4 uSurface;\n"   /* shininess, rim power, fog on, 0 */      \
-  "uniform float uPad;\n"                                                 \
   "out vec4 fragColour;\n"
 
 // Moves a model-space vertex to the world, bent onto the tunnel where asked.
@@ -94,8 +94,6 @@ namespace {
   "  vColour = aColour;\n"                                                  \
   "  vec4 viewPos = uView * world;\n"                                       \
   "  vViewDepth = -viewPos.z;\n"                                            \
-  "  vPadA = viewPos;\n"                                                    \
-  "  vPadB = vec4(aNormal, aPosition.x);\n"                                 \
   "  gl_Position = uViewProj * world;\n"
 
 #define KR_VARYINGS(q)        \
@@ -103,9 +101,7 @@ namespace {
   q " vec3 vNormal;\n"        \
   q " vec2 vUv;\n"            \
   q " vec4 vColour;\n"        \
-  q " float vViewDepth;\n"    \
-  "flat " q " vec4 vPadA;\n"  \
-  "flat " q " vec4 vPadB;\n"
+  q " float vViewDepth;\n"
 
 constexpr std::string_view kSceneVertex = KR_VS_HEADER KR_VARYINGS("out")
     "void main() {\n" KR_VS_WORLD "}\n";
@@ -320,7 +316,7 @@ constexpr std::string_view kLitFragment = KR_FS_HEADER KR_FOG_TARGET KR_VARYINGS
     "  vec3 colour = c.rgb * light + uLightColour.rgb * spec + uEmission.rgb * (0.35 + rim * 0.6 + edge * 2.0);\n"
     "  float fog = uSurface.z > 0.5 ? fogVisibility(vViewDepth) : 1.0;\n"
     "  vec3 fogColour = uSurface.w > 0.5 ? vec3(0.0) : fogTarget(vWorld);\n"
-    "  fragColour = vec4(mix(fogColour, colour, fog), c.a) + uPad * (vPadA + vPadB);\n"
+    "  fragColour = vec4(mix(fogColour, colour, fog), c.a);\n"
     "}\n";
 
 // The ball: a glossy sphere with a sharp shine, a reflection of the tunnel's glow, and a rim. It
@@ -342,7 +338,7 @@ constexpr std::string_view kBallFragment = KR_FS_HEADER KR_FOG_TARGET KR_VARYING
     "  vec3 env = uFogColour.rgb + uFogGlow.rgb * (0.35 + 0.65 * smoothstep(-0.3, 1.0, r.z));\n"
     "  vec3 colour = base * light + env * (0.2 + 0.8 * fres) + vec3(1.0) * spec * 1.4 + uEmission.rgb * (0.25 + fres);\n"
     "  float fog = uSurface.z > 0.5 ? fogVisibility(vViewDepth) : 1.0;\n"
-    "  fragColour = vec4(mix(fogTarget(vWorld), colour, fog), uColour.a * vColour.a) + uPad * (vPadA + vPadB);\n"
+    "  fragColour = vec4(mix(fogTarget(vWorld), colour, fog), uColour.a * vColour.a);\n"
     "}\n";
 
 constexpr std::string_view kFallbackVertex =
@@ -375,8 +371,7 @@ constexpr std::string_view kParticleVertex =
     "out vec2 vCorner;\n"
     "out vec4 vColour;\n"
     "out float vViewDepth;\n"
-    "out vec4 vPadA;\n"
-    "out vec2 vPadB;\n"
+    "out vec3 vPadA;\n"
     "flat out vec4 vPadC;\n"
     "flat out vec4 vPadD;\n"
     "void main() {\n"
@@ -391,8 +386,7 @@ constexpr std::string_view kParticleVertex =
     "  vColour = aColour;\n"
     "  vViewDepth = -(uView * vec4(world, 1.0)).z;\n"
     "  gl_Position = uViewProj * vec4(world, 1.0);\n"
-    "  vPadA = vec4(world, centre.x);\n"
-    "  vPadB = aCorner.zw;\n"
+    "  vPadA = world;\n"
     "  vPadC = vec4(aCentre, aCorner.w);\n"
     "  vPadD = aColour * aCorner.z;\n"
     "}\n";
@@ -408,8 +402,7 @@ constexpr std::string_view kParticleFragment =
     "in vec2 vCorner;\n"
     "in vec4 vColour;\n"
     "in float vViewDepth;\n"
-    "in vec4 vPadA;\n"
-    "in vec2 vPadB;\n"
+    "in vec3 vPadA;\n"
     "flat in vec4 vPadC;\n"
     "flat in vec4 vPadD;\n"
     "out vec4 fragColour;\n"
@@ -425,7 +418,7 @@ constexpr std::string_view kParticleFragment =
     "  }\n"
     "  vec4 c = vColour * uColour;\n"
     "  float fog = fogVisibility(vViewDepth);\n"
-    "  fragColour = vec4(c.rgb * a * c.a * fog, c.a * a * fog) + uPad * (vPadA + vPadB.xyxy + vPadC + vPadD);\n"
+    "  fragColour = vec4(c.rgb * a * c.a * fog, c.a * a * fog) + uPad * (vec4(vPadA, 0.0) + vPadC + vPadD);\n"
     "}\n";
 
 // UI: quads already in canvas space, seen through the canvas's camera. Rounded corners, inner
@@ -443,12 +436,10 @@ constexpr std::string_view kUiVertex =
     "out vec2 vUv;\n"
     "out vec4 vColour;\n"
     "out vec4 vRect;\n"
-    "out vec3 vPad;\n"
     "flat out vec4 vParams;\n"
     "flat out vec4 vOutline;\n"
     "void main() {\n"
     "  vUv = aUv;\n"
-    "  vPad = aPosition;\n"
     "  vColour = aColour;\n"
     "  vRect = aRect;\n"
     "  vParams = aParams;\n"
@@ -463,13 +454,11 @@ constexpr std::string_view kUiFragment =
     "in vec2 vUv;\n"
     "in vec4 vColour;\n"
     "in vec4 vRect;\n"
-    "in vec3 vPad;\n"
     "flat in vec4 vParams;\n"
     "flat in vec4 vOutline;\n"
-    "uniform float uPad;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
-    "  vec4 c = vColour + uPad * vec4(vPad, 0.0);\n"
+    "  vec4 c = vColour;\n"
     "  if (vParams.z > 1.5) {\n"
     "    c.a *= texture(uMainTex, vUv).r;\n"
     "    fragColour = c;\n"
