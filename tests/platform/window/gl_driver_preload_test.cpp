@@ -35,8 +35,8 @@ TEST(GlDriverPreload, LeavesMesasGlLibrariesLoadedOnceItIsGone) {
   void* probe = dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_LOCAL);
   if (!probe) GTEST_SKIP() << "Mesa's GLX library is not installed here";
   dlclose(probe);
-  ASSERT_FALSE(loaded("libGLX_mesa.so.0")) << "closing the probe should unload it";
-  ASSERT_FALSE(driverLoaded());
+  // A library that stays once opened (or a driver loaded by something else) leaves nothing to tell.
+  if (loaded("libGLX_mesa.so.0") || driverLoaded()) GTEST_SKIP() << "Mesa's libraries stay loaded once opened here";
   { const engine::window::GlDriverPreload preload; }
   EXPECT_TRUE(loaded("libGL.so.1"));
   EXPECT_TRUE(loaded("libGLX_mesa.so.0"));
