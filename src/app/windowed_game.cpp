@@ -126,6 +126,7 @@ struct WindowedGame::Impl {
   std::string shotError;
   bool shotTaken = false;
   bool firstFrameShown = false;
+  bool devicesOpen = false;  // the sound device and the controllers
   LaunchFrames launch;
   bool programsLeft = true;  // shader programs not built yet
   engine::ui::DrawList coverList;
@@ -337,8 +338,8 @@ struct WindowedGame::Impl {
   void attach(std::unique_ptr<Application> app, bool replaying) {
     application = std::move(app);
     Application& a = *application;
-    // At launch the controllers start after the first frame; later attachments open them at once.
-    input = std::make_unique<engine::input::InputDevices>(a.scene().input(), firstFrameShown);
+    // At launch the controllers start once the scene has been drawn; later attachments open them at once.
+    input = std::make_unique<engine::input::InputDevices>(a.scene().input(), devicesOpen);
     // A replay's focus changes are its own: the live window's must not pause it.
     pump = std::make_unique<engine::window::EventPump>(replaying ? replayWindowEvents : a.appEvents());
     setScreen();
@@ -401,8 +402,8 @@ struct WindowedGame::Impl {
     watchRequested = false;
   }
 
-  // What the launch puts off until its first frame is shown, and the start of game time after the
-  // frame that prepares the scene.
+  // What the launch puts off until its first frames have shown the window and drawn the scene,
+  // and the start of game time after the frame that prepares the scene.
   void afterSwap() {
     // The first frame that drew the menu's scene, not just the start cover over it: the launch
     // benchmark reports both.
@@ -412,12 +413,16 @@ struct WindowedGame::Impl {
       firstFrameShown = true;
       engine::startup_trace::mark("first frame drawn");
       engine::log::info("First frame drawn");
-      // Connecting to a sound server can take a while; the first frame does not wait for it.
+    }
+    const bool clockStarts = launch.frameDone();
+    if (!devicesOpen && launch.over()) {
+      // Connecting to a sound server can take a while; the frames that first show the window and
+      // the menu's scene do not wait for it (game time has not started before).
+      devicesOpen = true;
       application->openAudioDevice();
       input->openDevices();
       engine::startup_trace::mark("sound and controllers open");
     }
-    const bool clockStarts = launch.frameDone();
     // Without a preparing frame, the programs the first frame did not draw, one after each later
     // frame's swap (the menu's idle time), so they are ready before a run draws them.
     if (programsLeft && launch.over()) {

@@ -196,6 +196,56 @@ TEST_F(GlRender, EveryBuiltInShaderCompilesAndLinks) {
   for (const auto& line : engine::log::recent()) EXPECT_NE(line.level, engine::log::Level::Error) << line.text;
 }
 
+// What a software renderer keys its triangle set-up code on, read from a fragment stage's source:
+// its inputs' components (interpolated and flat), whether they are all high precision, whether it
+// reads gl_FragCoord and whether it branches.
+struct FragmentInputs {
+  int smooth = 0, flat = 0;
+  bool highp = true, fragCoord = false, branches = false;
+  bool operator==(const FragmentInputs&) const = default;
+};
+
+FragmentInputs fragmentInputs(std::string_view source) {
+  FragmentInputs f;
+  const bool highpDefault = source.find("precision highp float;") != std::string_view::npos;
+  std::size_t at = 0;
+  while ((at = source.find('\n', at)) != std::string_view::npos) {
+    const std::string_view line = source.substr(at + 1, source.find('\n', at + 1) - at - 1);
+    ++at;
+    const bool flat = line.rfind("flat in ", 0) == 0;
+    if (!flat && line.rfind("in ", 0) != 0) continue;
+    const bool highp = line.find("highp ") != std::string_view::npos || (highpDefault && line.find("mediump ") == std::string_view::npos);
+    f.highp = f.highp && highp;
+    const int n = line.find("vec4") != std::string_view::npos ? 4 : line.find("vec3") != std::string_view::npos ? 3
+                  : line.find("vec2") != std::string_view::npos ? 2 : 1;
+    (flat ? f.flat : f.smooth) += n;
+  }
+  f.fragCoord = source.find("gl_FragCoord") != std::string_view::npos;
+  const std::size_t body = source.find("void main()");
+  f.branches = source.find("if (", body) != std::string_view::npos || source.find(" ? ", body) != std::string_view::npos;
+  return f;
+}
+
+// Every set costs the software renderer about 4 ms of the launch's first full frame; a new input
+// on one program (or a padding input dropped) splits its set.
+TEST(ShaderSources, TheMenusProgramsShareFourSetsOfFragmentInputs) {
+  const auto of = [](const gl::ShaderSource& s) { return fragmentInputs(s.fragment); };
+  EXPECT_EQ(of(gl::shaderSource(ShaderKind::Ball)), of(gl::shaderSource(ShaderKind::Lit)));
+  const FragmentInputs ui = of(gl::uiShaderSource());
+  EXPECT_EQ(ui, (FragmentInputs{10, 8, true, false, true}));
+  EXPECT_EQ(of(gl::particleShaderSource()), ui);
+  const FragmentInputs tunnel = of(gl::shaderSource(ShaderKind::Tunnel));
+  EXPECT_EQ(tunnel, (FragmentInputs{11, 0, true, true, false}));
+  for (const gl::ShaderSource& s : {gl::shaderSource(ShaderKind::Unlit), gl::texturedTunnelShaderSource()})
+    EXPECT_EQ(of(s), tunnel) << s.name;
+  // The sky is not padded (it covers much of the screen at times); its stars read as many inputs.
+  EXPECT_EQ(of(gl::skyShaderSource()).smooth, 3);
+  EXPECT_EQ(of(gl::starShaderSource()).smooth, 3);
+  // Each padded stage reads its padding through the uniform that is never set.
+  for (const gl::ShaderSource& s : {gl::shaderSource(ShaderKind::Unlit), gl::particleShaderSource()})
+    EXPECT_NE(s.fragment.find("uPad * "), std::string_view::npos) << s.name;
+}
+
 TEST_F(GlRender, ProgramsAreBuiltWhenFirstAskedForAndTheRestOneAtATime) {
   std::vector<ShaderKind> compiled;
   gl::ShaderLibrary shaders(desktop, [&](ShaderKind kind) {

@@ -10,6 +10,7 @@
 #include "platform/core/input.h"
 #include "platform/core/log.h"
 #include "platform/core/startup_trace.h"
+#include "platform/window/gl_driver_preload.h"
 #include "platform/window/rasteriser_threads.h"
 
 namespace engine::window {
@@ -46,6 +47,8 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
   SDL_SetMainReady();
   // Before the video starts: the GL driver may read it as soon as it is loaded.
   chooseSoftwareRasteriserThreads();
+  // Joined once the window has its context (by then the GL has loaded the same libraries anyway).
+  const GlDriverPreload glDriver;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
     return nullptr;

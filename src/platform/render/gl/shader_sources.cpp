@@ -3,6 +3,20 @@
 namespace engine::render::gl {
 namespace {
 
+// A software renderer (Mesa's llvmpipe) generates a triangle set-up routine for each new set of
+// fragment-stage inputs as the linker leaves them: how many components are interpolated and how
+// many flat, at what precision, whether gl_FragCoord is read, and whether the stage branches. Each
+// costs about 4 ms at every launch, whatever the shader cache holds, in the first frame that draws
+// the scene. So the menu's eight programs share four sets: the lit solids and the ball; the UI and
+// the particles (10 components and 8 flat); the tunnel and unlit surfaces (11 at high precision
+// with gl_FragCoord, no branches); the sky and its stars. A stage with fewer inputs of its own reads
+// padding inputs scaled by uPad, a uniform never set (so 0), which leaves its colour as it was.
+// Every interpolated component costs each pixel, so only small surfaces are padded (the particles
+// by three, unlit surfaces by two, which their high precision more than pays back); flat ones cost
+// next to nothing. The padding is written from values the vertex stage works out: the linker drops
+// an input whose value it knows or that repeats another's (a product of the same two values in the
+// other order included).
+
 // Shared by every scene shader: the per-frame block (one uniform buffer, bound once per frame),
 // the tunnel's bend, and distance fog.
 #define KR_FRAME_BLOCK                                                                   \
@@ -128,27 +142,31 @@ constexpr std::string_view kTexturedTunnelVertex = KR_VS_HEADER KR_FOG KR_TUNNEL
     "out vec2 vUv;\n"
     "out vec4 vScale;\n"  // rgb; a: the colour's alpha
     "out vec3 vOffset;\n"
+    "out vec2 vPad;\n"
     "void main() {\n"
     "  tunnelVertex();\n"
     "  vUv = aUv * uTexST.xy + uTexST.zw;\n"
     "  vScale = vec4(scale, uColour.a);\n"
     "  vOffset = offset;\n"
+    "  vPad = world.xy;\n"
     "}\n";
 
 // The tunnel and unlit vertex stages fold light and fog into a per-vertex scale and offset of the
-// texel, so both can end in this one fragment stage.
+// texel, so both can end in this one fragment stage (padded to the tunnel's count of inputs).
 constexpr std::string_view kScaledTexelFragment =
     "#version 300 es\n"
     "precision mediump float;\n"
     "precision mediump sampler2D;\n"
     "uniform sampler2D uMainTex;\n"
-    "in vec2 vUv;\n"
-    "in vec4 vScale;\n"
-    "in vec3 vOffset;\n"
+    "uniform float uPad;\n"
+    "in highp vec2 vUv;\n"
+    "in highp vec4 vScale;\n"
+    "in highp vec3 vOffset;\n"
+    "in highp vec2 vPad;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
     "  vec4 tex = texture(uMainTex, vUv);\n"
-    "  fragColour = vec4(tex.rgb * vScale.rgb + vOffset, vScale.a * tex.a);\n"
+    "  fragColour = vec4(tex.rgb * vScale.rgb + vOffset, vScale.a * tex.a) + uPad * (vPad.xyxy + gl_FragCoord.w);\n"
     "}\n";
 
 // The tunnel's grid worked out from the UV instead of read from its tile: the tile's distance to
@@ -250,6 +268,7 @@ constexpr std::string_view kUnlitVertex = KR_VS_HEADER KR_FOG KR_FOG_TARGET
     "out vec2 vUv;\n"
     "out vec4 vScale;\n"
     "out vec3 vOffset;\n"
+    "out vec2 vPad;\n"
     "uniform vec4 uColour;\n"
     "uniform vec4 uEmission;\n"
     "uniform vec4 uTexST;\n"
@@ -264,6 +283,7 @@ constexpr std::string_view kUnlitVertex = KR_VS_HEADER KR_FOG KR_FOG_TARGET
     "  vec4 c = uColour * aColour;\n"
     "  vScale = vec4((c.rgb + uEmission.rgb) * fog, c.a);\n"
     "  vOffset = uSurface.w > 0.5 ? vec3(0.0) : fogTarget(world.xyz) * (1.0 - fog);\n"
+    "  vPad = world.xy;\n"
     "}\n";
 
 // Lit solids (obstacles, gates): diffuse and specular from both lights, a rim glow, and glowing
@@ -301,8 +321,7 @@ constexpr std::string_view kLitFragment = KR_FS_HEADER KR_FOG_TARGET KR_VARYINGS
 
 // The ball: a glossy sphere with a sharp shine, a reflection of the tunnel's glow, and a rim. It
 // reads every input the lit solids read (the vertex colour, and the view depth for fog where its
-// material asks for it), so a software renderer sets up its triangles with their code: each new set
-// of inputs costs its first draw about 6 ms at every launch.
+// material asks for it), so a software renderer sets up its triangles with their code.
 constexpr std::string_view kBallFragment = KR_FS_HEADER KR_FOG_TARGET KR_VARYINGS("in")
     "void main() {\n"
     "  vec4 tex = texture(uMainTex, vUv * uTexST.xy + uTexST.zw);\n"
@@ -352,6 +371,9 @@ constexpr std::string_view kParticleVertex =
     "out vec2 vCorner;\n"
     "out vec4 vColour;\n"
     "out float vViewDepth;\n"
+    "out vec3 vPadA;\n"
+    "flat out vec4 vPadC;\n"
+    "flat out vec4 vPadD;\n"
     "void main() {\n"
     "  vec3 centre = aCentre;\n"
     "  if (uBendOn > 0.5) centre += tunnelBend(centre.z);\n"
@@ -364,6 +386,9 @@ constexpr std::string_view kParticleVertex =
     "  vColour = aColour;\n"
     "  vViewDepth = -(uView * vec4(world, 1.0)).z;\n"
     "  gl_Position = uViewProj * vec4(world, 1.0);\n"
+    "  vPadA = world;\n"
+    "  vPadC = vec4(aCentre, aCorner.w);\n"
+    "  vPadD = aColour * aCorner.z;\n"
     "}\n";
 
 constexpr std::string_view kParticleFragment =
@@ -373,9 +398,13 @@ constexpr std::string_view kParticleFragment =
     "uniform vec4 uColour;\n"
     "uniform float uTextured;\n"
     "uniform float uHalo;\n"  // > 0: a glow ring around a ball whose silhouette has this radius
+    "uniform float uPad;\n"
     "in vec2 vCorner;\n"
     "in vec4 vColour;\n"
     "in float vViewDepth;\n"
+    "in vec3 vPadA;\n"
+    "flat in vec4 vPadC;\n"
+    "flat in vec4 vPadD;\n"
     "out vec4 fragColour;\n"
     "void main() {\n"
     "  float r2 = dot(vCorner, vCorner);\n"
@@ -389,7 +418,7 @@ constexpr std::string_view kParticleFragment =
     "  }\n"
     "  vec4 c = vColour * uColour;\n"
     "  float fog = fogVisibility(vViewDepth);\n"
-    "  fragColour = vec4(c.rgb * a * c.a * fog, c.a * a * fog);\n"
+    "  fragColour = vec4(c.rgb * a * c.a * fog, c.a * a * fog) + uPad * (vec4(vPadA, 0.0) + vPadC + vPadD);\n"
     "}\n";
 
 // UI: quads already in canvas space, seen through the canvas's camera. Rounded corners, inner
