@@ -150,6 +150,8 @@ int main(int argc, char** argv) {
   cli.add_option("--game-look", gameLook, "only write a PNG of the game after --look-frames frames of 1/60 s and exit");
   cli.add_option("--look-frames", lookFrames, "frames of the seeded run before --game-look's picture");
   cli.add_flag("--bare-only", bareOnly, "only the empty frame and the bare tunnel");
+  bool momentsOnly = false;
+  cli.add_flag("--moments-only", momentsOnly, "the empty frame, the bare tunnel and the fixed moments, not the run");
   cli.add_option("--ball", ball, "ride the shop's ball N (0 to 4; -1, the default, the silver ball)");
   double runStart = -1.0;
   cli.add_option("--run-start", runStart,
@@ -310,12 +312,13 @@ int main(int argc, char** argv) {
 
   // The game: let the bot start a run; a crash would end the run being measured, so the ball
   // passes through everything meanwhile.
-  if (!bareOnly) {
+  const bool run = !bareOnly && !momentsOnly;
+  if (run) {
     for (int i = 0; i < 240; ++i) game->frame();
     if (auto* player = game->application().scene().findComponent<Varnel::Kestrune::PlayerControl>())
       player->isInvincible = true;
   }
-  const std::string stateBefore = bareOnly ? "" : state();
+  const std::string stateBefore = run ? state() : "";
 
   Samples empty, bare, outside, whole, noUi, discard;
   double simulate = 0.0, draw = 0.0, drawUi = 0.0;
@@ -324,7 +327,7 @@ int main(int argc, char** argv) {
     timeFrames(perRound, empty, emptyFrame);
     timeFrames(perRound, bare, bareFrame);
     timeFrames(perRound, outside, pipeFrame);
-    if (bareOnly) continue;
+    if (!run) continue;
     // The game's clock saw the other cases' time go by: its first frame back is not a steady one.
     timeFrames(1, discard, [&] { game->frame(); });
     const long before = allocationCount();
@@ -356,7 +359,7 @@ int main(int argc, char** argv) {
   print("empty frame", empty);
   print("bare bent tunnel", bare, std::to_string(bareTriangles) + " triangles");
   print("bare pipe, outside", outside, std::to_string(pipeTriangles) + " triangles (mostly sky)");
-  if (!bareOnly) {
+  if (run) {
     const double n = static_cast<double>(whole.wall.size());
     std::printf("game state while timed: %s to %s\n", stateBefore.c_str(), state().c_str());
     char extra[200];
@@ -371,17 +374,17 @@ int main(int argc, char** argv) {
                 static_cast<double>(allocations) / n, allocationCount());
     const Figures g = summarise(whole.wall), e = summarise(empty.wall);
     const Figures gc = summarise(whole.cpu), ec = summarise(empty.cpu);
-    for (const Moment& m : fixed) {
-      char name[40], line[200];
-      std::snprintf(name, sizeof name, "game at frame %d", m.frame);
-      const Figures d = summarise(m.drawn.wall), beside = summarise(m.empty.wall);
-      std::snprintf(line, sizeof line, "%.2f x its empty frame (%.2f ms); %d triangles, %d draw calls, sky %.0f %%, %s",
-                    d.median / std::max(beside.median, 1e-6), beside.median, m.stats.triangles, m.stats.drawCalls,
-                    100.0 * static_cast<double>(m.stats.skyPixels) / (static_cast<double>(px.x) * px.y), m.state.c_str());
-      print(name, m.drawn, line);
-    }
     std::printf("game / empty frame: %.2f wall, %.2f CPU (goal <= 3.5)   game p99 / median: %.2f (goal <= 1.5)\n",
                 g.median / std::max(e.median, 1e-6), gc.median / std::max(ec.median, 1e-6), g.p99 / std::max(g.median, 1e-6));
+  }
+  for (const Moment& m : fixed) {
+    char name[40], line[200];
+    std::snprintf(name, sizeof name, "game at frame %d", m.frame);
+    const Figures d = summarise(m.drawn.wall), beside = summarise(m.empty.wall);
+    std::snprintf(line, sizeof line, "%.2f x its empty frame (%.2f ms); %d triangles, %d draw calls, sky %.0f %%, %s",
+                  d.median / std::max(beside.median, 1e-6), beside.median, m.stats.triangles, m.stats.drawCalls,
+                  100.0 * static_cast<double>(m.stats.skyPixels) / (static_cast<double>(px.x) * px.y), m.state.c_str());
+    print(name, m.drawn, line);
   }
   {
     const Figures b = summarise(bare.wall), e = summarise(empty.wall);
