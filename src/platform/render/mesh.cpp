@@ -47,11 +47,6 @@ void Mesh::setCoarseLists(std::vector<CoarseList> lists) {
   ++revision_;
 }
 
-void Mesh::setFarIndices(std::vector<std::uint32_t> indices, float distance) {
-  std::vector<CoarseList> one;
-  one.push_back({std::move(indices), distance});
-  setCoarseLists(std::move(one));
-}
 
 void Mesh::append(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices) {
   // The coarse lists no longer cover the whole mesh.

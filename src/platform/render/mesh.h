@@ -66,8 +66,6 @@ class Mesh {
   // Lists not farther out than the one before them, empty ones and those past kMaxCoarseLists are
   // left out (a mistake would otherwise draw a finer list farther out than a coarser one).
   void setCoarseLists(std::vector<CoarseList> lists);
-  // A single coarse list from `distance` on.
-  void setFarIndices(std::vector<std::uint32_t> indices, float distance);
   [[nodiscard]] const std::vector<CoarseList>& coarseLists() const { return coarse_; }
   // The list to draw with the mesh's nearest point `distance` from the camera: 0 the full one,
   // k the coarse list k − 1.
