@@ -5,6 +5,8 @@
 // pool from the CPUs it may use when the context is made), which also gives each its own peak
 // memory. Run it under a display (Xvfb works). --run-start S times instead the first frames of a
 // run started from the menu after S seconds there, where a frame waiting on a shader would show.
+// The run's frames differ from one sitting to the next; the fixed moments do not: the seeded game
+// stepped 1/60 s at a time to each (as --game-look is), then drawn again and again unchanged.
 #define SDL_MAIN_HANDLED
 #include <CLI/CLI.hpp>
 #include <epoxy/gl.h>
@@ -148,12 +150,19 @@ int main(int argc, char** argv) {
   cli.add_option("--game-look", gameLook, "only write a PNG of the game after --look-frames frames of 1/60 s and exit");
   cli.add_option("--look-frames", lookFrames, "frames of the seeded run before --game-look's picture");
   cli.add_flag("--bare-only", bareOnly, "only the empty frame and the bare tunnel");
+  bool momentsOnly = false;
+  cli.add_flag("--moments-only", momentsOnly, "the empty frame, the bare tunnel and the fixed moments, not the run");
   cli.add_option("--ball", ball, "ride the shop's ball N (0 to 4; -1, the default, the silver ball)");
   double runStart = -1.0;
   cli.add_option("--run-start", runStart,
                  "only time the first 150 frames of a run started by the start button after this many seconds in "
                  "the menu (a frame that waits on a shader shows as the longest)");
+  std::vector<int> moments{300, 420, 600, 900, 3000};  // at 3000 the ball runs on the pipe
+  cli.add_option("--moments", moments,
+                 "frames of the seeded run (stepped 1/60 s at a time) whose picture is timed drawn again unchanged")
+      ->delimiter(',');
   CLI11_PARSE(cli, argc, argv);
+  std::sort(moments.begin(), moments.end());
 
   if (cpus < 0 && look.empty() && gameLook.empty() && runStart < 0.0) {
     // Both cases, each in a fresh process.
@@ -243,6 +252,10 @@ int main(int argc, char** argv) {
     std::printf("%s\n", ok ? gameLook.string().c_str() : err.c_str());
     return ok ? 0 : 1;
   }
+  auto state = [&] {
+    const auto snap = nlohmann::json::parse(game->application().console().execute("snapshot"), nullptr, false);
+    return snap.is_object() && snap.contains("state") ? snap["state"].dump() : std::string("?");
+  };
   auto emptyFrame = [&] {
     glViewport(0, 0, px.x, px.y);
     glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
@@ -258,30 +271,63 @@ int main(int argc, char** argv) {
     window.swap();
   };
 
+  for (int i = 0; i < 20; ++i) emptyFrame(), bareFrame(), pipeFrame();
+  rounds = std::max(rounds, 1);
+  const int perRound = std::max(frames / rounds, 1);
+
+  // The fixed moments, first, while the game is as --game-look finds it: the same picture in
+  // every build, so builds compare frame for frame. Each is timed beside empty frames of its own.
+  struct Moment {
+    int frame;
+    std::string state;
+    Samples drawn, empty;
+    engine::render::gl::FrameStats stats;
+  };
+  std::vector<Moment> fixed;
+  if (!bareOnly) {
+    engine::Scene& scene = game->application().scene();
+    int at = 0;
+    for (int target : moments) {
+      if (target <= at && at > 0) continue;
+      for (; at < target; ++at) {
+        if (at > 0) window.swap();
+        scene.frame(1.0f / 60.0f);
+      }
+      window.swap();
+      Moment& m = fixed.emplace_back();
+      m.frame = target;
+      m.state = state();
+      auto redraw = [&] {
+        scene.onRender();
+        window.swap();
+      };
+      for (int i = 0; i < 10; ++i) redraw();
+      m.stats = game->stats();
+      for (int r = 0; r < rounds; ++r) {
+        timeFrames(perRound, m.empty, emptyFrame);
+        timeFrames(perRound, m.drawn, redraw);
+      }
+    }
+  }
+
   // The game: let the bot start a run; a crash would end the run being measured, so the ball
   // passes through everything meanwhile.
-  if (!bareOnly) {
+  const bool run = !bareOnly && !momentsOnly;
+  if (run) {
     for (int i = 0; i < 240; ++i) game->frame();
     if (auto* player = game->application().scene().findComponent<Varnel::Kestrune::PlayerControl>())
       player->isInvincible = true;
   }
-  auto state = [&] {
-    const auto snap = nlohmann::json::parse(game->application().console().execute("snapshot"), nullptr, false);
-    return snap.is_object() && snap.contains("state") ? snap["state"].dump() : std::string("?");
-  };
-  const std::string stateBefore = bareOnly ? "" : state();
+  const std::string stateBefore = run ? state() : "";
 
   Samples empty, bare, outside, whole, noUi, discard;
   double simulate = 0.0, draw = 0.0, drawUi = 0.0;
   long triangles = 0, drawCalls = 0, allocations = 0, skyPixels = 0;
-  for (int i = 0; i < 20; ++i) emptyFrame(), bareFrame(), pipeFrame();
-  rounds = std::max(rounds, 1);
-  const int perRound = std::max(frames / rounds, 1);
   for (int r = 0; r < rounds; ++r) {
     timeFrames(perRound, empty, emptyFrame);
     timeFrames(perRound, bare, bareFrame);
     timeFrames(perRound, outside, pipeFrame);
-    if (bareOnly) continue;
+    if (!run) continue;
     // The game's clock saw the other cases' time go by: its first frame back is not a steady one.
     timeFrames(1, discard, [&] { game->frame(); });
     const long before = allocationCount();
@@ -313,7 +359,7 @@ int main(int argc, char** argv) {
   print("empty frame", empty);
   print("bare bent tunnel", bare, std::to_string(bareTriangles) + " triangles");
   print("bare pipe, outside", outside, std::to_string(pipeTriangles) + " triangles (mostly sky)");
-  if (!bareOnly) {
+  if (run) {
     const double n = static_cast<double>(whole.wall.size());
     std::printf("game state while timed: %s to %s\n", stateBefore.c_str(), state().c_str());
     char extra[200];
@@ -330,6 +376,15 @@ int main(int argc, char** argv) {
     const Figures gc = summarise(whole.cpu), ec = summarise(empty.cpu);
     std::printf("game / empty frame: %.2f wall, %.2f CPU (goal <= 3.5)   game p99 / median: %.2f (goal <= 1.5)\n",
                 g.median / std::max(e.median, 1e-6), gc.median / std::max(ec.median, 1e-6), g.p99 / std::max(g.median, 1e-6));
+  }
+  for (const Moment& m : fixed) {
+    char name[40], line[200];
+    std::snprintf(name, sizeof name, "game at frame %d", m.frame);
+    const Figures d = summarise(m.drawn.wall), beside = summarise(m.empty.wall);
+    std::snprintf(line, sizeof line, "%.2f x its empty frame (%.2f ms); %d triangles, %d draw calls, sky %.0f %%, %s",
+                  d.median / std::max(beside.median, 1e-6), beside.median, m.stats.triangles, m.stats.drawCalls,
+                  100.0 * static_cast<double>(m.stats.skyPixels) / (static_cast<double>(px.x) * px.y), m.state.c_str());
+    print(name, m.drawn, line);
   }
   {
     const Figures b = summarise(bare.wall), e = summarise(empty.wall);

@@ -17,6 +17,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/primitives.h"
+#include "platform/render/shader_globals.h"
 #include "platform/render/texture.h"
 #include "scene/ball_looks.h"
 #include "scene/tunnel_geometry.h"
@@ -43,10 +44,19 @@ namespace R = engine::render;
 using engine::physics::ColliderComponent;
 using geometry::Mount;
 
-// Beyond this a block's tube is drawn with every fourth ring: there a 20 m facet bends off the
-// true curve by under a pixel, while the full rings would crowd hundreds of tiny triangles into
-// the few pixels at the tunnel's far end (each costs the software renderer as much as a big one).
-constexpr float kFarTunnelDistance = 150.0f;
+// The picture height the far tunnel's facets are kept within a pixel of the bend for: the window's
+// own.
+constexpr float kDetailPixels = 960.0f;
+// Coarse lists of the tubes, each no nearer than its floor: near the camera the headlight's pool and
+// the glow's travelling wave, both worked out per vertex, need the rings as they are.
+struct DetailStep {
+  int ringStep;
+  float floor;
+};
+constexpr DetailStep kDetailSteps[] = {{2, 10.0f}, {4, 150.0f}};
+// The bend's shape curves by at most this much per metre at an amplitude of 1 m and a phase of 1
+// radian per metre (its sines, followed in double precision over a million metres, reach 7.13).
+constexpr float kBendShapeCurvature = 7.2f;
 
 // Obstacles are built in facets no wider than the tube's, so their edges meet its rings.
 float facetDegrees(const LevelData& level) { return 360.0f / static_cast<float>(level.tunnel.sides); }
@@ -100,8 +110,28 @@ bool walledThroughout(const BlockData& block) {
 
 }  // namespace
 
+float greatestBendCurvature(float bendAmp, float bendFreq) {
+  const float k = 0.01f * bendFreq;
+  return std::abs(bendAmp) * k * k * kBendShapeCurvature;
+}
+
+std::vector<TubeDetail> tubeDetails(const LevelData& level) {
+  const TunnelSettings& t = level.tunnel;
+  const float curvature = greatestBendCurvature(t.bendAmp, t.bendFreq);
+  // Metres a pixel spans per metre of distance.
+  const float pixel = 2.0f * std::tan(glm::radians(0.5f * level.camera.fieldOfView)) / kDetailPixels;
+  std::vector<TubeDetail> details;
+  for (const DetailStep& s : kDetailSteps) {
+    // A chord of the curve strays from it by its length squared times the curvature over 8.
+    const float chord = static_cast<float>(s.ringStep) * t.ringSpacing;
+    const float stray = chord * chord * curvature / 8.0f;
+    details.push_back({s.ringStep, std::max(s.floor, stray / pixel)});
+  }
+  return details;
+}
+
 BlockFactory::BlockFactory(engine::Scene& scene, const LevelData& level)
-    : scene_(scene), level_(level), look_(makeTunnelLook(level)) {}
+    : scene_(scene), level_(level), look_(makeTunnelLook(level)), details_(tubeDetails(level)) {}
 
 const BlockFactory::Meshes& BlockFactory::meshesOf(const BlockData& block) {
   if (auto it = meshes_.find(block.name); it != meshes_.end()) return it->second;
@@ -109,7 +139,7 @@ const BlockFactory::Meshes& BlockFactory::meshesOf(const BlockData& block) {
   Meshes& meshes = meshes_[block.name];
   const TunnelSettings& t = level.tunnel;
   geometry::MeshBuilder surface, obstacles, hoops;
-  surface.farDistance = kFarTunnelDistance;
+  for (const TubeDetail& d : details_) surface.coarse.push_back({d.ringStep, d.distance, {}});
   for (const SurfaceSpan& s : block.surfaces)
     geometry::addTube(surface, s.outside ? t.pipeRadius : t.wallRadius, s.from, s.to, t.sides, t.ringSpacing,
                       !s.outside, t.gridAround, t.gridCell);

@@ -55,6 +55,18 @@ class TemplateLibrary : public engine::ComponentOf<TemplateLibrary> {
   std::shared_ptr<engine::Scene> library_;
 };
 
+// A coarser list of a block's tubes: every `ringStep`-th ring, drawn while the block's nearest point
+// is at least `distance` metres from the camera.
+struct TubeDetail {
+  int ringStep;
+  float distance;
+};
+// The level's coarse lists, each taking over where its facets stray from the bent tube's true curve
+// by under a pixel of the window's height, and never near the camera.
+[[nodiscard]] std::vector<TubeDetail> tubeDetails(const LevelData& level);
+// The sharpest curve of the tunnel's bend (per metre) for its amplitude and frequency.
+[[nodiscard]] float greatestBendCurvature(float bendAmp, float bendFreq);
+
 // Makes block templates: node trees whose meshes are built once per block definition and shared by
 // every template (and so every generated copy) of that block.
 class BlockFactory {
@@ -74,6 +86,7 @@ class BlockFactory {
   engine::Scene& scene_;
   const LevelData& level_;
   TunnelLook look_;
+  std::vector<TubeDetail> details_;
   std::map<std::string, Meshes, std::less<>> meshes_;
 };
 

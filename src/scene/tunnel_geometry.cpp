@@ -10,7 +10,11 @@ using engine::render::Vertex;
 std::shared_ptr<engine::render::Mesh> MeshBuilder::build(const char* name) const {
   auto mesh = std::make_shared<engine::render::Mesh>(name);
   mesh->setGeometry(vertices, indices);
-  if (!farIndices.empty() && tubeIndices == indices.size()) mesh->setFarIndices(farIndices, farDistance);
+  if (!coarse.empty() && tubeIndices == indices.size()) {
+    std::vector<engine::render::Mesh::CoarseList> lists;
+    for (const CoarseTube& c : coarse) lists.push_back({c.indices, c.distance});
+    mesh->setCoarseLists(std::move(lists));
+  }
   return mesh;
 }
 
@@ -35,7 +39,7 @@ glm::vec3 radial(float degrees) {
 glm::quat aroundAxis(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0.0f, 0.0f, 1.0f)); }
 
 void addTube(MeshBuilder& mesh, float radius, float z0, float z1, int sides, float ringSpacing, bool inward,
-             int around, float cell, int farStep) {
+             int around, float cell) {
   const int rings = std::max(1, static_cast<int>(std::ceil((z1 - z0) / ringSpacing - 1e-4f)));
   const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
   // Each facet has its own pair of columns (the normals still round): a vertex's uv tangents are
@@ -68,8 +72,10 @@ void addTube(MeshBuilder& mesh, float radius, float z0, float z1, int sides, flo
   const std::size_t before = mesh.indices.size();
   for (int j = 0; j < rings; ++j) band(mesh.indices, j, j + 1);
   mesh.tubeIndices += mesh.indices.size() - before;
-  const int step = std::max(farStep, 1);
-  for (int j = 0; j < rings; j += step) band(mesh.farIndices, j, std::min(j + step, rings));
+  for (MeshBuilder::CoarseTube& c : mesh.coarse) {
+    const int step = std::max(c.step, 1);
+    for (int j = 0; j < rings; j += step) band(c.indices, j, std::min(j + step, rings));
+  }
 }
 
 namespace {

@@ -16,10 +16,15 @@ namespace scene::geometry {
 struct MeshBuilder {
   std::vector<engine::render::Vertex> vertices;
   std::vector<std::uint32_t> indices;
-  // The tubes' coarse list (every few rings) for the far tunnel, and the distance it takes over
-  // from; a mesh with anything but tubes in it gets none.
-  std::vector<std::uint32_t> farIndices;
-  float farDistance = 0.0f;
+  // The tubes' coarse lists for the far tunnel, each joining every `step`-th ring of every tube
+  // (and its last) from `distance` on; set them before adding the tubes. A mesh with anything but
+  // tubes in it gets none.
+  struct CoarseTube {
+    int step = 1;
+    float distance = 0.0f;
+    std::vector<std::uint32_t> indices;
+  };
+  std::vector<CoarseTube> coarse;
   std::size_t tubeIndices = 0;
 
   [[nodiscard]] bool empty() const { return indices.empty(); }
@@ -35,10 +40,11 @@ struct MeshBuilder {
 [[nodiscard]] glm::quat aroundAxis(float degrees);
 
 // A tube of `radius` over z0..z1: seen from inside (`inward`) or from outside. Texture coordinates
-// tile `around` times around and once every `cell` metres along z (continuing across blocks). The
-// far list joins every `farStep`-th ring (and the last), so blocks still meet ring to ring.
+// tile `around` times around and once every `cell` metres along z (continuing across blocks). Every
+// list keeps the first and the last ring, so blocks drawn with different lists still meet ring to
+// ring.
 void addTube(MeshBuilder& mesh, float radius, float z0, float z1, int sides, float ringSpacing, bool inward,
-             int around, float cell, int farStep = 4);
+             int around, float cell);
 
 // Which faces of a slab can be seen: the one against the surface it is mounted on and the one
 // facing away from the player never can.

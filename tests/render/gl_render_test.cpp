@@ -422,22 +422,24 @@ TEST_F(GlRender, CullsByWorldBoundsAndBatchesByMaterial) {
   EXPECT_EQ(s.programSwitches, 1);
 }
 
-TEST_F(GlRender, AMeshWhollyBeyondItsFarDistanceIsDrawnWithItsFarList) {
+// The list is chosen by the mesh's nearest point, each coarse one from its own distance.
+TEST_F(GlRender, AMeshIsDrawnWithTheCoarsestListItsNearestPointHasReached) {
   gl::ShaderLibrary shaders(desktop);
   gl::SceneRenderer renderer(shaders);
   camera->farClip = 1000.0f;
   auto coarse = [] {
     auto box = makeBox({2, 2, 2});
-    std::vector<std::uint32_t> two(box->indices().begin(), box->indices().begin() + 6);
-    box->setFarIndices(two, 100.0f);
+    const auto& all = box->indices();
+    box->setCoarseLists({{{all.begin(), all.begin() + 12}, 100.0f}, {{all.begin(), all.begin() + 6}, 200.0f}});
     return box;
   };
-  // Its centre is past the distance but its near face is not: still the full list.
+  // Its centre is past the first distance but its near face is not: still the full list.
   add("Straddling", coarse(), glowing(ShaderKind::Unlit, false), {0, 0, 100.5f});
+  add("Middle", coarse(), glowing(ShaderKind::Unlit, false), {0, 0, 150});
   add("Far", coarse(), glowing(ShaderKind::Unlit, false), {0, 0, 300});
   draw(renderer);
-  EXPECT_EQ(renderer.stats().drawCalls, 2);
-  EXPECT_EQ(renderer.stats().triangles, 12 + 2);
+  EXPECT_EQ(renderer.stats().drawCalls, 3);
+  EXPECT_EQ(renderer.stats().triangles, 12 + 4 + 2);
 }
 
 TEST_F(GlRender, BentMeshesAreCulledWhereTheBendPutsThem) {

@@ -30,32 +30,98 @@ bool hasChinese(const std::string& s) {
   return false;
 }
 
-TEST(TunnelGeometry, ATubesFarListJoinsEveryFourthRingAndTheLastSoBlocksStillMeet) {
+// Every coarse list joins every few rings and the last, through the very vertices the full list has
+// at the tube's ends: neighbouring blocks drawn with different lists still meet ring to ring.
+TEST(TunnelGeometry, ATubesCoarseListsJoinEveryFewRingsAndShareItsEndRings) {
   scene::geometry::MeshBuilder tube;
-  tube.farDistance = 150.0f;
-  // 45 m in 5 m rings: nine bands, then 0-4, 4-8 and 8-9 far.
+  tube.coarse = {{2, 10.0f, {}}, {4, 150.0f, {}}};
+  // 45 m in 5 m rings: nine bands; coarse, 0-2, 2-4, 4-6, 6-8, 8-9 and 0-4, 4-8, 8-9.
   scene::geometry::addTube(tube, 8.5f, 10.0f, 55.0f, 24, 5.0f, true, 6, 8.0f);
   const auto mesh = tube.build("Tube");
   ASSERT_EQ(mesh->triangleCount(), 9u * 24u * 2u);
-  ASSERT_EQ(mesh->farIndices().size(), 3u * 24u * 2u * 3u);
-  EXPECT_EQ(mesh->farDistance(), 150.0f);
-  std::set<float> farRings;
-  for (std::uint32_t i : mesh->farIndices()) farRings.insert(mesh->vertices()[i].position.z);
-  EXPECT_EQ(farRings, (std::set<float>{10.0f, 30.0f, 50.0f, 55.0f}));
-  // Every far triangle winds the way the full ones do, seen from the axis.
+  ASSERT_EQ(mesh->coarseLists().size(), 2u);
   const auto& v = mesh->vertices();
+  auto endVertices = [&](const std::vector<std::uint32_t>& list) {
+    std::set<std::uint32_t> ends;
+    for (std::uint32_t i : list)
+      if (v[i].position.z == 10.0f || v[i].position.z == 55.0f) ends.insert(i);
+    return ends;
+  };
+  // Every triangle winds the way the full ones do, seen from the axis.
   auto facing = [&](const std::vector<std::uint32_t>& list, std::size_t t) {
     const glm::vec3 a = v[list[t]].position, b = v[list[t + 1]].position, c = v[list[t + 2]].position;
     const glm::vec3 axis(0.0f, 0.0f, (a.z + b.z + c.z) / 3.0f);
     return glm::dot(glm::cross(b - a, c - a), (a + b + c) / 3.0f - axis) > 0.0f;
   };
   const bool full = facing(mesh->indices(), 0);
-  for (std::size_t t = 0; t < mesh->farIndices().size(); t += 3)
-    ASSERT_EQ(facing(mesh->farIndices(), t), full) << "triangle " << t / 3;
-  // Anything else in the mesh: no far list, which would leave it out.
+  const std::set<std::uint32_t> fullEnds = endVertices(mesh->indices());
+  ASSERT_EQ(fullEnds.size(), 2u * 2u * 24u);
+  struct Case {
+    std::size_t bands;
+    float distance;
+    std::set<float> rings;
+  };
+  const Case cases[] = {{5, 10.0f, {10.0f, 20.0f, 30.0f, 40.0f, 50.0f, 55.0f}}, {3, 150.0f, {10.0f, 30.0f, 50.0f, 55.0f}}};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto& list = mesh->coarseLists()[k];
+    EXPECT_EQ(list.indices.size(), cases[k].bands * 24u * 2u * 3u) << "list " << k;
+    EXPECT_EQ(list.distance, cases[k].distance);
+    std::set<float> rings;
+    for (std::uint32_t i : list.indices) rings.insert(v[i].position.z);
+    EXPECT_EQ(rings, cases[k].rings) << "list " << k;
+    EXPECT_EQ(endVertices(list.indices), fullEnds) << "list " << k;
+    for (std::size_t t = 0; t < list.indices.size(); t += 3)
+      ASSERT_EQ(facing(list.indices, t), full) << "list " << k << ", triangle " << t / 3;
+  }
+  // Anything else in the mesh: no coarse list, which would leave it out.
   scene::geometry::MeshBuilder mixed = tube;
   mixed.quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1});
-  EXPECT_TRUE(mixed.build("Mixed")->farIndices().empty());
+  EXPECT_TRUE(mixed.build("Mixed")->coarseLists().empty());
+}
+
+// Where a coarse list takes over, a facet as long as its step strays from the bent tube's curve by
+// under a pixel of the window; the shipped level's blocks carry those lists, coarser farther out.
+TEST(TunnelGeometry, TheFarTunnelsFacetsStayWithinAPixelOfTheBend) {
+  const scene::LevelData level = shippedLevel().level;
+  const scene::TunnelSettings& t = level.tunnel;
+  // The bend's sharpest curve over the first 40 km (where floats still follow it to well under a
+  // per cent): the bound the lists are made for holds, and is not loose.
+  float curvature = 0.0f;
+  constexpr float h = 10.0f;
+  for (float z = 0.0f; z < 40000.0f; z += h) {
+    const glm::vec2 a(engine::render::tunnelBend(t.bendAmp, t.bendFreq, 0.0f, z - h));
+    const glm::vec2 b(engine::render::tunnelBend(t.bendAmp, t.bendFreq, 0.0f, z));
+    const glm::vec2 c(engine::render::tunnelBend(t.bendAmp, t.bendFreq, 0.0f, z + h));
+    curvature = std::max(curvature, glm::length(a - 2.0f * b + c) / (h * h));
+  }
+  const float bound = scene::greatestBendCurvature(t.bendAmp, t.bendFreq);
+  EXPECT_LE(curvature, bound);
+  EXPECT_GT(curvature, 0.9f * bound);
+  const float pixel = 2.0f * std::tan(glm::radians(0.5f * level.camera.fieldOfView)) / 960.0f;
+  const auto details = scene::tubeDetails(level);
+  ASSERT_FALSE(details.empty());
+  for (std::size_t k = 0; k < details.size(); ++k) {
+    const float chord = static_cast<float>(details[k].ringStep) * t.ringSpacing;
+    EXPECT_LE(chord * chord * bound / 8.0f, 1.001f * pixel * details[k].distance) << "list " << k;
+    if (k > 0) {
+      EXPECT_GT(details[k].ringStep, details[k - 1].ringStep);
+      EXPECT_GT(details[k].distance, details[k - 1].distance);
+    }
+  }
+  // A walled block's surface draws them.
+  engine::Scene scene;
+  scene::BlockFactory factory(scene, level);
+  const scene::BlockData* open = level.findBlock("open");
+  ASSERT_NE(open, nullptr);
+  std::vector<engine::render::MeshRenderer*> renderers;
+  factory.build(*open, scene::SectionMode::Inside, &scene.root())
+      ->getComponentsInChildren(renderers, true);
+  const auto surface = std::find_if(renderers.begin(), renderers.end(),
+                                    [](auto* r) { return r->sharedMesh()->name() == "TunnelSurface"; });
+  ASSERT_NE(surface, renderers.end());
+  const auto& lists = (*surface)->sharedMesh()->coarseLists();
+  ASSERT_EQ(lists.size(), details.size());
+  for (std::size_t k = 0; k < details.size(); ++k) EXPECT_EQ(lists[k].distance, details[k].distance);
 }
 
 TEST(LevelFile, TheShippedLevelReadsCleanlyAndHasTheDesignedSections) {

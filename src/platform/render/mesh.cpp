@@ -15,16 +15,15 @@ std::uint64_t nextMeshId() {
 Mesh::Mesh() : id_(nextMeshId()) {}
 Mesh::Mesh(std::string name) : name_(std::move(name)), id_(nextMeshId()) {}
 Mesh::Mesh(const Mesh& other)
-    : name_(other.name_), vertices_(other.vertices_), indices_(other.indices_), farIndices_(other.farIndices_),
-      farDistance_(other.farDistance_), bounds_(other.bounds_), id_(nextMeshId()) {}
+    : name_(other.name_), vertices_(other.vertices_), indices_(other.indices_), coarse_(other.coarse_),
+      bounds_(other.bounds_), id_(nextMeshId()) {}
 
 Mesh& Mesh::operator=(const Mesh& other) {
   if (this == &other) return *this;
   name_ = other.name_;
   vertices_ = other.vertices_;
   indices_ = other.indices_;
-  farIndices_ = other.farIndices_;
-  farDistance_ = other.farDistance_;
+  coarse_ = other.coarse_;
   bounds_ = other.bounds_;
   ++revision_;
   return *this;
@@ -33,20 +32,25 @@ Mesh& Mesh::operator=(const Mesh& other) {
 void Mesh::setGeometry(std::vector<Vertex> vertices, std::vector<std::uint32_t> indices) {
   vertices_ = std::move(vertices);
   indices_ = std::move(indices);
-  farIndices_.clear();
+  coarse_.clear();
   recalculateBounds();
   ++revision_;
 }
 
-void Mesh::setFarIndices(std::vector<std::uint32_t> indices, float distance) {
-  farIndices_ = std::move(indices);
-  farDistance_ = distance;
+void Mesh::setCoarseLists(std::vector<CoarseList> lists) {
+  coarse_.clear();
+  for (CoarseList& list : lists) {
+    if (list.indices.empty() || coarse_.size() == kMaxCoarseLists) continue;
+    if (!coarse_.empty() && !(list.distance > coarse_.back().distance)) continue;
+    coarse_.push_back(std::move(list));
+  }
   ++revision_;
 }
 
+
 void Mesh::append(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices) {
-  // The coarse list no longer covers the whole mesh.
-  farIndices_.clear();
+  // The coarse lists no longer cover the whole mesh.
+  coarse_.clear();
   const auto base = static_cast<std::uint32_t>(vertices_.size());
   vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
   indices_.reserve(indices_.size() + indices.size());

@@ -54,12 +54,26 @@ class Mesh {
 
   [[nodiscard]] std::size_t triangleCount() const { return indices_.size() / 3; }
 
-  // A coarser triangle list over the same vertices, drawn instead of `indices` while the whole
-  // mesh is at least `distance` from the camera, where the finer one's extra triangles would cover
-  // a pixel or less each. Empty: always the full list.
-  void setFarIndices(std::vector<std::uint32_t> indices, float distance);
-  [[nodiscard]] const std::vector<std::uint32_t>& farIndices() const { return farIndices_; }
-  [[nodiscard]] float farDistance() const { return farDistance_; }
+  // Coarser triangle lists over the same vertices, each drawn instead of `indices` while the whole
+  // mesh is at least its distance from the camera, where the finer lists' extra triangles would
+  // cover a pixel or less each. Each list is coarser and takes over farther out than the one
+  // before it. None: always the full list.
+  struct CoarseList {
+    std::vector<std::uint32_t> indices;
+    float distance = 0.0f;
+  };
+  static constexpr std::size_t kMaxCoarseLists = 3;
+  // Lists not farther out than the one before them, empty ones and those past kMaxCoarseLists are
+  // left out (a mistake would otherwise draw a finer list farther out than a coarser one).
+  void setCoarseLists(std::vector<CoarseList> lists);
+  [[nodiscard]] const std::vector<CoarseList>& coarseLists() const { return coarse_; }
+  // The list to draw with the mesh's nearest point `distance` from the camera: 0 the full one,
+  // k the coarse list k − 1.
+  [[nodiscard]] std::size_t listAt(float distance) const {
+    std::size_t k = 0;
+    while (k < coarse_.size() && distance >= coarse_[k].distance) ++k;
+    return k;
+  }
 
   // Bounding box in the mesh's own coordinates. Written bounds stay until the geometry changes
   // through setGeometry/append or recalculateBounds is called.
@@ -75,8 +89,7 @@ class Mesh {
   std::string name_;
   std::vector<Vertex> vertices_;
   std::vector<std::uint32_t> indices_;
-  std::vector<std::uint32_t> farIndices_;
-  float farDistance_ = 0.0f;
+  std::vector<CoarseList> coarse_;
   Bounds bounds_;
   std::uint64_t id_;
   std::uint64_t revision_ = 0;

@@ -48,6 +48,24 @@ TEST(Mesh, CopyIsANewMeshWithTheSameGeometryAndBounds) {
   expectNear(copy.bounds().extents, {3, 3, 3});
 }
 
+TEST(Mesh, EachDistanceDrawsTheCoarsestListThatHasTakenOver) {
+  auto m = makeBox({2, 2, 2});
+  const std::vector<std::uint32_t> some(m->indices().begin(), m->indices().begin() + 6);
+  // Out of order and empty lists are left out: a finer list must never be drawn farther out.
+  m->setCoarseLists({{some, 10.0f}, {some, 5.0f}, {{}, 20.0f}, {some, 40.0f}});
+  ASSERT_EQ(m->coarseLists().size(), 2u);
+  EXPECT_EQ(m->coarseLists()[1].distance, 40.0f);
+  const std::pair<float, std::size_t> cases[] = {{0.0f, 0}, {9.9f, 0}, {10.0f, 1}, {39.0f, 1}, {40.0f, 2}, {1e6f, 2}};
+  for (const auto& [distance, list] : cases) EXPECT_EQ(m->listAt(distance), list) << distance << " m";
+  // Copies keep them; new geometry drops them, as they no longer cover it.
+  EXPECT_EQ(Mesh(*m).coarseLists().size(), 2u);
+  const std::vector<Vertex> more = m->vertices();
+  const std::vector<std::uint32_t> moreIndices = m->indices();
+  m->append(more, moreIndices);
+  EXPECT_TRUE(m->coarseLists().empty());
+  EXPECT_EQ(m->listAt(1e6f), 0u);
+}
+
 // A vertex's uv tangents are the surface's metres per unit of u and of v: a quad's sides; on a
 // tube, the chord of its own flat facet (each facet has its own columns) and the length along z.
 TEST(Mesh, UvTangentsAreTheSurfacesStepsPerUnitOfUvOnEachFlatFace) {

@@ -75,13 +75,19 @@ void GpuCache::upload(GpuMesh& gpu, const Mesh& mesh) {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices().size() * sizeof(Vertex)),
                mesh.vertices().data(), GL_STATIC_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
-  const std::size_t full = mesh.indices().size(), far = mesh.farIndices().size();
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>((full + far) * sizeof(std::uint32_t)), nullptr,
-               GL_STATIC_DRAW);
-  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(full * sizeof(std::uint32_t)), mesh.indices().data());
-  if (far > 0)
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(full * sizeof(std::uint32_t)),
-                    static_cast<GLsizeiptr>(far * sizeof(std::uint32_t)), mesh.farIndices().data());
+  std::size_t total = mesh.indices().size();
+  for (const Mesh::CoarseList& c : mesh.coarseLists()) total += c.indices.size();
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(total * sizeof(std::uint32_t)), nullptr, GL_STATIC_DRAW);
+  gpu.listCount = 0;
+  std::size_t at = 0;
+  auto put = [&](const std::vector<std::uint32_t>& list) {
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(at * sizeof(std::uint32_t)),
+                    static_cast<GLsizeiptr>(list.size() * sizeof(std::uint32_t)), list.data());
+    gpu.lists[gpu.listCount++] = {static_cast<GLsizei>(at), static_cast<GLsizei>(list.size())};
+    at += list.size();
+  };
+  put(mesh.indices());
+  for (const Mesh::CoarseList& c : mesh.coarseLists()) put(c.indices);
   const auto stride = static_cast<GLsizei>(sizeof(Vertex));
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
@@ -92,8 +98,6 @@ void GpuCache::upload(GpuMesh& gpu, const Mesh& mesh) {
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, colour)));
   glBindVertexArray(0);
-  gpu.indexCount = static_cast<GLsizei>(full);
-  gpu.farIndexCount = static_cast<GLsizei>(far);
   gpu.revision = mesh.revision();
 }
 

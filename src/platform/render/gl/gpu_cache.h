@@ -3,6 +3,7 @@
 // entries whose source is gone are released by `collect()`.
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -24,8 +25,12 @@ void downsample(const std::vector<std::uint8_t>& from, int w, int h, std::vector
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLuint tangents = 0;  // each vertex's uv tangents (attributes 4 and 5) once a draw asked for them
-  GLsizei indexCount = 0;
-  GLsizei farIndexCount = 0;  // the mesh's far list, right after its full one
+  // The full list, then the mesh's coarse lists, one after the other in the index buffer.
+  struct IndexRange {
+    GLsizei first = 0, count = 0;
+  };
+  std::array<IndexRange, 1 + Mesh::kMaxCoarseLists> lists{};
+  std::size_t listCount = 1;
   std::uint64_t revision = 0;
   std::weak_ptr<const Mesh> source;
 };

@@ -373,9 +373,9 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
     }
     const float distance = glm::distance(world.center, cameraPos);
     const Mesh& mesh = *r->sharedMesh();
-    const bool far = !mesh.farIndices().empty() &&
-                     glm::distance(glm::clamp(cameraPos, world.min(), world.max()), cameraPos) >= mesh.farDistance();
-    DrawItem item{sortKey(*r, distance), distance, r, r->node().localToWorld(), far};
+    const auto list = static_cast<std::uint8_t>(
+        mesh.coarseLists().empty() ? 0 : mesh.listAt(glm::distance(glm::clamp(cameraPos, world.min(), world.max()), cameraPos)));
+    DrawItem item{sortKey(*r, distance), distance, r, r->node().localToWorld(), list};
     const Material& m = *r->sharedMaterial();
     (m.transparent() ? transparent_ : opaque_).push_back(item);
     if (m.shader == ShaderKind::Ball && m.halo > 0.0f) {
@@ -494,9 +494,9 @@ void SceneRenderer::drawItems(std::vector<DrawItem>& items) {
       glBindVertexArray(gpu->vao);
       mesh = meshPtr.get();
     }
-    const bool far = item.far && gpu->farIndexCount > 0;
-    const GLsizei indexCount = far ? gpu->farIndexCount : gpu->indexCount;
-    const auto firstIndex = static_cast<std::uintptr_t>(far ? gpu->indexCount : 0);
+    const GpuMesh::IndexRange& range = gpu->lists[std::min<std::size_t>(item.list, gpu->listCount - 1)];
+    const GLsizei indexCount = range.count;
+    const auto firstIndex = static_cast<std::uintptr_t>(range.first);
     glUniformMatrix4fv(p.location(Uniform::Model), 1, GL_FALSE, glm::value_ptr(item.model));
     if (p.location(Uniform::ModelLight) >= 0) {
       // The key light in the model's frame: the vertex stage then needs no normal rotation.

@@ -1,7 +1,7 @@
 #pragma once
 // Draws the scene's 3D content from each camera: mesh renderers culled by their (enlarged) world
 // bounds, solids drawn near to far (batched by shader, material and mesh within a band of
-// distance; a mesh wholly beyond its far distance with its coarse list), the sky where they leave
+// distance; a mesh wholly beyond a coarse list's distance with that list), the sky where they leave
 // the far plane showing, then the particle systems as camera-facing quads. Reuses its buffers, so
 // a steady frame does not allocate.
 #include <epoxy/gl.h>
@@ -64,7 +64,7 @@ class SceneRenderer {
     float depth;
     MeshRenderer* renderer;
     glm::mat4 model;
-    bool far;  // drawn with its mesh's far list
+    std::uint8_t list;  // which of its mesh's index lists: 0 the full one, then ever coarser ones
   };
   struct ParticleVertex {
     glm::vec3 centre;
