@@ -152,11 +152,13 @@ void LevelManager::generate() {
   lastGenerationSeconds = 0.0;
   lastPreparedCopies = 0;
   if (!enableGeneration || currentZ >= tunnelLength) {
-    prepareAhead();
+    if (settling_ > 0) --settling_;
+    else prepareAhead();
     return;
   }
   const auto started = std::chrono::steady_clock::now();
   generateBlocks();
+  settling_ = settleFramesBeforeCopying;
   lastGenerationSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 

@@ -49,6 +49,10 @@ class LevelManager : public engine::ComponentOf<LevelManager> {
   int lastGeneratedBlocks = 0;
   double lastGenerationSeconds = 0.0;
   int lastPreparedCopies = 0;  // blocks copied ahead of need (quiet frames only)
+  // Frames left after one that made blocks before copying ahead again: the next few carry the new
+  // blocks' colliders into the physics step and the bot's new readings, and a copy on top of those
+  // would stack.
+  int settleFramesBeforeCopying = 4;
 
   static LevelManager* instance;
 
@@ -85,6 +89,7 @@ class LevelManager : public engine::ComponentOf<LevelManager> {
   // Tells the main camera where the live blocks' tube opens, when every one is walled throughout.
   void publishTubeOpenings();
 
+  int settling_ = 0;  // frames still to wait before copying ahead
   engine::render::ShaderGlobals* globals_ = nullptr;
   engine::physics::PhysicsWorld* physics_ = nullptr;
   engine::Handle<engine::render::Camera> camera_;  // the main camera, found at start (searching costs every frame)

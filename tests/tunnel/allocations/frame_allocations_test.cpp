@@ -35,4 +35,28 @@ TEST(FrameAllocations, QuietFramesOfTheDesignedLevelAllocateNothing) {
   EXPECT_EQ(allocating, 0) << "quiet frames allocated, up to " << worst << " times in one";
 }
 
+TEST(FrameAllocations, NoBlockIsCopiedAheadInTheFramesRightAfterBlocksAreMade) {
+  engine::log::init(true);
+  DesignedLevel world(11);
+  auto* level = world.level;
+  ASSERT_NE(level, nullptr);
+  const int settle = level->settleFramesBeforeCopying;
+  ASSERT_GT(settle, 0);
+
+  int sinceMade = 1000, copies = 0, tooSoon = 0;
+  for (int f = 0; f < 60 * 60; ++f) {
+    world.scene.frame(1.0f / 60.0f);
+    if (level->lastGeneratedBlocks > 0) {
+      sinceMade = 0;
+      continue;
+    }
+    ++sinceMade;
+    if (level->lastPreparedCopies == 0) continue;
+    ++copies;
+    if (sinceMade <= settle) ++tooSoon;
+  }
+  EXPECT_GT(copies, 0) << "the run should still copy blocks ahead";
+  EXPECT_EQ(tooSoon, 0) << "copies made within " << settle << " frames of new blocks";
+}
+
 }  // namespace
