@@ -94,10 +94,14 @@ std::size_t LevelSection::readyTarget(std::size_t index) const {
 
 bool LevelSection::PrepareAhead() {
   if (!prepared()) return false;
+  // A copy is made in one quiet frame and finished (its colliders made) in the next: each half
+  // costs a frame about what a passed block does.
+  for (engine::ReadyCopies& waiting : ready_)
+    if (waiting.finishOne(scene())) return true;
   for (std::size_t i = 0; i < ready_.size(); ++i) {
     engine::ReadyCopies& waiting = ready_[i];
     if (waiting.size() >= readyTarget(i)) continue;
-    waiting.prepare(scene(), *blockPool->child(i));
+    waiting.prepare(scene(), *blockPool->child(i), false);
     return true;
   }
   return false;

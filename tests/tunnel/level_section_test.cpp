@@ -193,8 +193,8 @@ TEST_F(SectionTest, CopiesMadeAheadComeToLifeOnlyWhenGenerated) {
   int made = 0;
   while (s->PrepareAhead()) ++made;
   // One copy of the first block; of each random one what a refill of the tunnel (ten blocks) may
-  // draw among two, at most four.
-  EXPECT_EQ(made, 9);
+  // draw among two, at most four; each copy in two steps, made and then finished.
+  EXPECT_EQ(made, 2 * 9);
   EXPECT_EQ(s->readyCopies(0), 1u);
   EXPECT_EQ(s->readyCopies(1), 4u);
   EXPECT_EQ(AwakeProbe::awakened, before);  // nothing of a copy ahead runs, or is found

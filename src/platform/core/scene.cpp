@@ -79,7 +79,7 @@ std::size_t liveComponentsIn(const Node& n) {
 }
 }  // namespace
 
-Scene::PreparedCopy Scene::prepareCopy(const Node& original) {
+Scene::PreparedCopy Scene::prepareCopy(const Node& original, bool finish) {
   // The scene's map keeps its room from one copy to the next; a copy made from within a copy's
   // steps (none is, but nothing forbids it) gets one of its own.
   CloneMap local;
@@ -92,9 +92,15 @@ Scene::PreparedCopy Scene::prepareCopy(const Node& original) {
   // Built detached so no creation step runs before the whole copy and its references exist.
   copy.root_.reset(instantiateInto(original, nullptr, map, copy.components_));
   for (Component* c : copy.components_) c->remapReferences(map);
-  for (Component* c : copy.components_) c->OnPreparedAhead();
+  if (finish) finishCopy(copy);
   if (outermost) copying_ = false;
   return copy;
+}
+
+void Scene::finishCopy(PreparedCopy& copy) {
+  if (copy.finished_) return;
+  copy.finished_ = true;
+  for (Component* c : copy.components_) c->OnPreparedAhead();
 }
 
 Node* Scene::place(PreparedCopy copy, Node* parent) {

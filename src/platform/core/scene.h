@@ -36,16 +36,22 @@ class Scene {
    public:
     PreparedCopy() = default;
     [[nodiscard]] bool empty() const { return root_ == nullptr; }
+    // Whether its components have done the work they may do before placing (OnPreparedAhead).
+    [[nodiscard]] bool finished() const { return finished_; }
 
    private:
     friend class Scene;
     std::unique_ptr<Node> root_;
     std::vector<Component*, PoolAllocator<Component*>> components_;
+    bool finished_ = false;
   };
   // Copies `original` and its subtree with every component under `parent` (null: the root).
   Node* instantiate(const Node& original, Node* parent = nullptr);
   // instantiate() in two halves: the copying, then the placing (registration and creation steps).
-  [[nodiscard]] PreparedCopy prepareCopy(const Node& original);
+  // Unless `finish` is false, its components' work before placing is done too; otherwise it is
+  // left to finishCopy, so a copy made ahead can spread over two quiet frames.
+  [[nodiscard]] PreparedCopy prepareCopy(const Node& original, bool finish = true);
+  void finishCopy(PreparedCopy& copy);
   Node* place(PreparedCopy copy, Node* parent = nullptr);
   // Removes the node and its subtree at the end of the frame; it stops receiving steps at once.
   void destroy(Node* node);
@@ -212,7 +218,18 @@ class ReadyCopies {
 
   [[nodiscard]] std::size_t size() const { return copies_.size(); }
   void reserve(std::size_t n) { copies_.reserve(n); }
-  void prepare(Scene& scene, const Node& original) { copies_.push_back(scene.prepareCopy(original)); }
+  void prepare(Scene& scene, const Node& original, bool finish = true) {
+    copies_.push_back(scene.prepareCopy(original, finish));
+  }
+  // Finishes one copy prepared without finishing; whether there was one.
+  bool finishOne(Scene& scene) {
+    for (Scene::PreparedCopy& copy : copies_)
+      if (!copy.finished()) {
+        scene.finishCopy(copy);
+        return true;
+      }
+    return false;
+  }
   // A copy made ahead, or a fresh copy of `original` when none waits, placed under `parent`; its
   // creation steps run now either way.
   Node* place(Scene& scene, const Node& original, Node* parent) {

@@ -111,8 +111,16 @@ TEST(GameFrameAllocations, KeysAndTapsInTheMenusAllocateNothing) {
   engine::Scene& scene = game.scene();
   const auto* level = scene.findComponent<K::LevelManager>();
   const auto* menus = scene.findComponent<K::MenuSystem>();
+  const auto* crystals = scene.findComponent<K::CrystalSpawner>(true);
   ASSERT_TRUE(level && menus);
-  for (int f = 0; f < 120; ++f) game.frame();
+  // Until the work done ahead in quiet frames (block and crystal copies, crystal layouts) has
+  // settled: this is about the input.
+  for (int f = 0, calm = 0; f < 3000 && calm < 60; ++f) {
+    game.frame();
+    const bool ahead = level->lastPreparedCopies > 0 ||
+                       (crystals && (crystals->lastPreparedCopies > 0 || crystals->lastLearnedTemplates > 0));
+    calm = ahead ? 0 : calm + 1;
+  }
   auto* events = engine::ui::EventSystem::current(scene);
   ASSERT_NE(events, nullptr);
   const void* mainMenu = menus->CurrentScreen();

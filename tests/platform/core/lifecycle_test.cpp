@@ -181,6 +181,35 @@ TEST(Lifecycle, WhatIsAddedToADestroyedNodeGoesWithIt) {
   EXPECT_EQ(j, (std::vector<std::string>{"fresh:awake", "fresh:enable"}));
 }
 
+TEST(Lifecycle, ACopyMadeAheadCanBeFinishedInALaterFrame) {
+  struct Ahead : ComponentOf<Ahead> {
+    int* finished;
+    explicit Ahead(int* f) : finished(f) {}
+    void OnPreparedAhead() override { ++*finished; }
+  };
+  int finished = 0;
+  Scene scene;
+  Node* original = scene.createNode("original");
+  original->setActive(false);
+  original->addChild("part")->addComponent<Ahead>(&finished);
+  scene.start();
+  engine::ReadyCopies ready;
+  ready.prepare(scene, *original, false);
+  EXPECT_EQ(finished, 0) << "left unfinished";
+  EXPECT_TRUE(ready.finishOne(scene));
+  EXPECT_EQ(finished, 1);
+  EXPECT_FALSE(ready.finishOne(scene)) << "nothing left to finish";
+  ready.prepare(scene, *original);
+  EXPECT_EQ(finished, 2) << "finished at once by default";
+  EXPECT_FALSE(ready.finishOne(scene));
+  // Placed unfinished, a copy is still whole: its components only miss the work done early.
+  ready.prepare(scene, *original, false);
+  Node* placed = ready.place(scene, *original, nullptr);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_NE(placed->find("part"), nullptr);
+  EXPECT_EQ(finished, 2);
+}
+
 TEST(Lifecycle, ExceptionInAStepIsLoggedAndTheGameGoesOn) {
   struct Thrower : ComponentOf<Thrower> {
     int updates = 0;
