@@ -139,7 +139,7 @@ const BlockFactory::Meshes& BlockFactory::meshesOf(const BlockData& block) {
   Meshes& meshes = meshes_[block.name];
   const TunnelSettings& t = level.tunnel;
   geometry::MeshBuilder surface, obstacles, hoops;
-  for (const TubeDetail& d : details_) surface.coarse.push_back({d.ringStep, d.distance, {}});
+  for (const TubeDetail& d : details_) surface.coarse.push_back({d.ringStep, {{}, d.distance}});
   for (const SurfaceSpan& s : block.surfaces)
     geometry::addTube(surface, s.outside ? t.pipeRadius : t.wallRadius, s.from, s.to, t.sides, t.ringSpacing,
                       !s.outside, t.gridAround, t.gridCell);

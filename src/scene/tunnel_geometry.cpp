@@ -12,7 +12,7 @@ std::shared_ptr<engine::render::Mesh> MeshBuilder::build(const char* name) const
   mesh->setGeometry(vertices, indices);
   if (!coarse.empty() && tubeIndices == indices.size()) {
     std::vector<engine::render::Mesh::CoarseList> lists;
-    for (const CoarseTube& c : coarse) lists.push_back({c.indices, c.distance});
+    for (const CoarseTube& c : coarse) lists.push_back(c.list);
     mesh->setCoarseLists(std::move(lists));
   }
   return mesh;
@@ -74,7 +74,7 @@ void addTube(MeshBuilder& mesh, float radius, float z0, float z1, int sides, flo
   mesh.tubeIndices += mesh.indices.size() - before;
   for (MeshBuilder::CoarseTube& c : mesh.coarse) {
     const int step = std::max(c.step, 1);
-    for (int j = 0; j < rings; j += step) band(c.indices, j, std::min(j + step, rings));
+    for (int j = 0; j < rings; j += step) band(c.list.indices, j, std::min(j + step, rings));
   }
 }
 

@@ -21,8 +21,7 @@ struct MeshBuilder {
   // tubes in it gets none.
   struct CoarseTube {
     int step = 1;
-    float distance = 0.0f;
-    std::vector<std::uint32_t> indices;
+    engine::render::Mesh::CoarseList list;  // its distance, and the indices addTube fills in
   };
   std::vector<CoarseTube> coarse;
   std::size_t tubeIndices = 0;

@@ -34,7 +34,7 @@ bool hasChinese(const std::string& s) {
 // at the tube's ends: neighbouring blocks drawn with different lists still meet ring to ring.
 TEST(TunnelGeometry, ATubesCoarseListsJoinEveryFewRingsAndShareItsEndRings) {
   scene::geometry::MeshBuilder tube;
-  tube.coarse = {{2, 10.0f, {}}, {4, 150.0f, {}}};
+  tube.coarse = {{2, {{}, 10.0f}}, {4, {{}, 150.0f}}};
   // 45 m in 5 m rings: nine bands; coarse, 0-2, 2-4, 4-6, 6-8, 8-9 and 0-4, 4-8, 8-9.
   scene::geometry::addTube(tube, 8.5f, 10.0f, 55.0f, 24, 5.0f, true, 6, 8.0f);
   const auto mesh = tube.build("Tube");

@@ -47,7 +47,6 @@ void Mesh::setCoarseLists(std::vector<CoarseList> lists) {
   ++revision_;
 }
 
-
 void Mesh::append(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices) {
   // The coarse lists no longer cover the whole mesh.
   coarse_.clear();
