@@ -41,6 +41,13 @@ app::Options unsavedGame(const TestDir& dir, bool autoplay) {
 
 namespace K = Varnel::Kestrune;
 
+// Whether the frame did work ahead of need (block or crystal copies, crystal layouts): one-time
+// work while the game fills its pools, which the frames it prepares for then spare.
+bool workedAhead(const K::LevelManager& level, const K::CrystalSpawner* crystals) {
+  return level.lastPreparedCopies > 0 ||
+         (crystals && (crystals->lastPreparedCopies > 0 || crystals->lastLearnedTemplates > 0));
+}
+
 TEST(GameFrameAllocations, QuietFramesOfTheWholeGameAllocateNothingOnTheMainThread) {
   engine::log::init(true);
   TestDir dir("frame-allocations");
@@ -117,9 +124,7 @@ TEST(GameFrameAllocations, KeysAndTapsInTheMenusAllocateNothing) {
   // settled: this is about the input.
   for (int f = 0, calm = 0; f < 3000 && calm < 60; ++f) {
     game.frame();
-    const bool ahead = level->lastPreparedCopies > 0 ||
-                       (crystals && (crystals->lastPreparedCopies > 0 || crystals->lastLearnedTemplates > 0));
-    calm = ahead ? 0 : calm + 1;
+    calm = workedAhead(*level, crystals) ? 0 : calm + 1;
   }
   auto* events = engine::ui::EventSystem::current(scene);
   ASSERT_NE(events, nullptr);
