@@ -293,6 +293,16 @@ TEST_F(GlRender, ABrokenShaderIsLoggedWithItsInfoLogAndDrawnWithThePlainOne) {
   add("Wall", makeQuad({4.0f, 4.0f}), m, {0, 0, 10});
   const Picture p = draw(renderer);
   EXPECT_GT(p.brightShare(p.whole(), 0.9f), 0.05) << "the plain shader still draws the texture × colour";
+
+  // It reads a grid tile, whose pixels are painted again for the upload and then released.
+  engine::log::clearCaptured();
+  m->mainTexture = makeGridTexture("Grid", {.size = 64, .lines = 2, .lineWidth = 0.1f, .fill = {0.0f, 0.0f, 0.0f, 1.0f}});
+  const Picture tile = draw(renderer);
+  const double lit = tile.brightShare(tile.whole(), 0.5f);
+  EXPECT_GT(lit, 0.005) << "the grid's lines are drawn";
+  EXPECT_LT(lit, 0.7 * p.brightShare(p.whole(), 0.5f)) << "between dark cells, not a white stand-in";
+  EXPECT_EQ(m->mainTexture->heldPixelBytes(), 0u);
+  for (const auto& line : engine::log::recent()) EXPECT_EQ(line.text.find("no pixels left"), std::string::npos) << line.text;
 }
 
 // The tunnel works its grid out from the tile's style: near, it draws what the painted tile shows;
@@ -306,6 +316,7 @@ TEST_F(GlRender, TheTunnelsWorkedOutGridMatchesItsPaintedTileAtEveryDistance) {
   ASSERT_TRUE(grid->grid.has_value());
   // The same pixels without the style: the tunnel reads them.
   auto painted = std::make_shared<Texture>("Painted", grid->width(), grid->height(), grid->pixels());
+  grid->releasePixels();
   auto material = std::make_shared<Material>(ShaderKind::Tunnel);
   material->colour = {0.0f, 0.0f, 0.0f, 1.0f};
   material->emission = glm::vec3(0.7f);
@@ -342,6 +353,7 @@ TEST_F(GlRender, TheTunnelsWorkedOutGridMatchesItsPaintedTileAtEveryDistance) {
       EXPECT_LT(worked.lumaDeviation(worked.whole()), read.lumaDeviation(read.whole()) + c.deviation) << c.tiles << " tiles";
     }
   }
+  EXPECT_EQ(grid->heldPixelBytes(), 0u) << "the worked-out grid never reads its tile";
 }
 
 // A floor running away from the eye shows every footprint at once, slanted more the further it
@@ -352,6 +364,7 @@ TEST_F(GlRender, TheTunnelsWorkedOutGridMatchesItsPaintedTileAlongARecedingFloor
   const GridStyle style{.size = 256, .lines = 4, .glow = {0.2f, 0.55f, 1.0f, 1.0f}, .fill = {0.03f, 0.04f, 0.09f, 1.0f}};
   std::shared_ptr<Texture> grid = makeGridTexture("Grid", style);
   auto painted = std::make_shared<Texture>("Painted", grid->width(), grid->height(), grid->pixels());
+  grid->releasePixels();
   auto material = std::make_shared<Material>(ShaderKind::Tunnel);
   material->colour = {0.0f, 0.0f, 0.0f, 1.0f};
   material->emission = glm::vec3(0.7f);
@@ -620,6 +633,30 @@ TEST_F(GlRender, UploadedTexturesLeaveTheirPixelsToTheGlWhileTheyLive) {
     EXPECT_GT(p.at(kSize / 2, kSize / 2, 0), 0.8f) << frame;
     EXPECT_LT(p.at(kSize / 2, kSize / 2, 1), 0.2f) << frame;
   }
+}
+
+// A drawn mesh leaves its geometry to the GL and goes on drawing from there, frame after frame; a
+// tunnel's mesh has its uv tangents made first. A cache given a mesh another has taken says so.
+TEST_F(GlRender, DrawnMeshesLeaveTheirGeometryToTheGlAndGoOnDrawing) {
+  gl::ShaderLibrary shaders(desktop);
+  gl::SceneRenderer renderer(shaders);
+  auto plain = glowing(ShaderKind::Unlit, false);
+  engine::Node* quad = add("Quad", makeQuad({4.0f, 4.0f}), plain, {0, 0, 6});
+  const std::shared_ptr<Mesh> mesh = quad->getComponent<MeshRenderer>()->sharedMesh();
+  for (int frame = 0; frame < 2; ++frame) {
+    const Picture p = draw(renderer);
+    EXPECT_TRUE(mesh->released()) << frame;
+    EXPECT_EQ(mesh->vertices().capacity(), 0u);
+    EXPECT_GT(p.brightShare(p.whole(), 0.9f), 0.05) << frame;
+  }
+  EXPECT_EQ(renderer.stats().triangles, 2);
+
+  engine::log::clearCaptured();
+  gl::GpuCache other;
+  other.mesh(mesh);
+  bool warned = false;
+  for (const auto& line : engine::log::recent()) warned |= line.text.find("no geometry left") != std::string::npos;
+  EXPECT_TRUE(warned);
 }
 
 TEST(Mipmaps, EachLevelAveragesTheTwoByTwoItCoversAndOddSizesRepeatTheirEdge) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/log.h"
+
 namespace engine::render {
 namespace {
 std::uint64_t nextMeshId() {
@@ -15,8 +17,10 @@ std::uint64_t nextMeshId() {
 Mesh::Mesh() : id_(nextMeshId()) {}
 Mesh::Mesh(std::string name) : name_(std::move(name)), id_(nextMeshId()) {}
 Mesh::Mesh(const Mesh& other)
-    : name_(other.name_), vertices_(other.vertices_), indices_(other.indices_), coarse_(other.coarse_),
-      bounds_(other.bounds_), id_(nextMeshId()) {}
+    : keepGeometry(other.keepGeometry), name_(other.name_), vertices_(other.vertices_), indices_(other.indices_),
+      coarse_(other.coarse_), bounds_(other.bounds_), id_(nextMeshId()) {
+  if (other.released_) warnCopiedAfterRelease(other);
+}
 
 Mesh& Mesh::operator=(const Mesh& other) {
   if (this == &other) return *this;
@@ -25,11 +29,30 @@ Mesh& Mesh::operator=(const Mesh& other) {
   indices_ = other.indices_;
   coarse_ = other.coarse_;
   bounds_ = other.bounds_;
+  keepGeometry = other.keepGeometry;
+  released_ = false;
   ++revision_;
+  if (other.released_) warnCopiedAfterRelease(other);
   return *this;
 }
 
+void Mesh::warnCopiedAfterRelease(const Mesh& other) {
+  log::warn("mesh '{}' was copied after the GL took its geometry: the copy has none; set keepGeometry on it",
+            other.name_);
+}
+
+void Mesh::releaseGeometry() {
+  if (keepGeometry || released_) return;
+  releasedTriangles_ = indices_.size() / 3;
+  released_ = true;
+  // Swapped out, since assigning {} would keep the capacity.
+  std::vector<Vertex>().swap(vertices_);
+  std::vector<std::uint32_t>().swap(indices_);
+  for (CoarseList& list : coarse_) std::vector<std::uint32_t>().swap(list.indices);
+}
+
 void Mesh::setGeometry(std::vector<Vertex> vertices, std::vector<std::uint32_t> indices) {
+  released_ = false;
   vertices_ = std::move(vertices);
   indices_ = std::move(indices);
   coarse_.clear();
@@ -38,6 +61,7 @@ void Mesh::setGeometry(std::vector<Vertex> vertices, std::vector<std::uint32_t> 
 }
 
 void Mesh::setCoarseLists(std::vector<CoarseList> lists) {
+  if (released_) return;  // lists over vertices that are gone
   coarse_.clear();
   for (CoarseList& list : lists) {
     if (list.indices.empty() || coarse_.size() == kMaxCoarseLists) continue;
@@ -48,6 +72,7 @@ void Mesh::setCoarseLists(std::vector<CoarseList> lists) {
 }
 
 void Mesh::append(const std::vector<Vertex>& vertices, const std::vector<std::uint32_t>& indices) {
+  if (released_) return;  // nothing left to append to
   // The coarse lists no longer cover the whole mesh.
   coarse_.clear();
   const auto base = static_cast<std::uint32_t>(vertices_.size());
@@ -59,6 +84,7 @@ void Mesh::append(const std::vector<Vertex>& vertices, const std::vector<std::ui
 }
 
 void Mesh::recalculateBounds() {
+  if (released_) return;  // the bounds are all that is left of the geometry
   if (vertices_.empty()) {
     bounds_ = {};
     return;

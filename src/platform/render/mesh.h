@@ -1,7 +1,8 @@
 #pragma once
 // Triangle meshes: vertices, indices and a bounding box the game may read, enlarge and write.
 // Meshes are shared between renderers by shared_ptr; the GL side uploads each one once and again
-// only when its revision changes.
+// only when its revision changes, and then keeps the only copy of the geometry (see
+// `releaseGeometry`).
 #include <glm/glm.hpp>
 
 #include <cstdint>
@@ -31,7 +32,8 @@ class Mesh {
  public:
   Mesh();
   explicit Mesh(std::string name);
-  // A copy is a new mesh (own id) with the same geometry and bounds.
+  // A copy is a new mesh (own id) with the same geometry and bounds; a released mesh's copy has no
+  // geometry (and says so in the log).
   Mesh(const Mesh& other);
   Mesh& operator=(const Mesh& other);
   Mesh(Mesh&&) noexcept = default;
@@ -52,7 +54,16 @@ class Mesh {
   [[nodiscard]] std::vector<std::uint32_t>& editIndices() { return indices_; }
   void markChanged() { ++revision_; }
 
-  [[nodiscard]] std::size_t triangleCount() const { return indices_.size() / 3; }
+  // Still counted once the geometry is released.
+  [[nodiscard]] std::size_t triangleCount() const { return released_ ? releasedTriangles_ : indices_.size() / 3; }
+
+  // Frees the CPU copy of the vertices and of every index list unless `keepGeometry`: for a GPU
+  // cache whose upload lives as long as the mesh (the copy is its only reader). The bounds, the
+  // coarse lists' distances and the triangle count stay; new geometry takes the mesh back.
+  void releaseGeometry();
+  [[nodiscard]] bool released() const { return released_; }
+  // Set on a mesh whose geometry is read or copied after it is drawn in a window.
+  bool keepGeometry = false;
 
   // Coarser triangle lists over the same vertices, each drawn instead of `indices` while the whole
   // mesh is at least its distance from the camera, where the finer lists' extra triangles would
@@ -93,6 +104,10 @@ class Mesh {
   Bounds bounds_;
   std::uint64_t id_;
   std::uint64_t revision_ = 0;
+  static void warnCopiedAfterRelease(const Mesh& other);
+
+  std::size_t releasedTriangles_ = 0;
+  bool released_ = false;
 };
 
 // Each vertex's tangents, the mean of its triangles' (a triangle whose uv has no area adds none),

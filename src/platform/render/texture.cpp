@@ -13,6 +13,7 @@ std::uint64_t nextTextureId() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+std::vector<std::uint8_t> paintGridTile(const std::string& name, const GridStyle& style);
 }  // namespace
 
 Texture::Texture(std::string name, int width, int height)
@@ -25,14 +26,19 @@ Texture::Texture(std::string name, int width, int height, std::vector<std::uint8
   pixels_.resize(static_cast<std::size_t>(width_ * height_) * 4, 255);
 }
 
+const std::vector<std::uint8_t>& Texture::pixels() const {
+  if (pixels_.empty() && grid) pixels_ = paintGridTile(name_, grid->style);
+  return pixels_;
+}
+
 void Texture::setPixel(int x, int y, const glm::vec4& rgba) {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return;
+  if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels().empty()) return;
   std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4];
   for (int i = 0; i < 4; ++i) p[i] = toByte(rgba[i]);
 }
 
 glm::vec4 Texture::pixel(int x, int y) const {
-  if (pixels_.empty()) return glm::vec4(0.0f);
+  if (pixels().empty()) return glm::vec4(0.0f);
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   const std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4];
@@ -40,7 +46,8 @@ glm::vec4 Texture::pixel(int x, int y) const {
 }
 
 void Texture::releasePixels() const {
-  if (!keepPixels) pixels_ = {};
+  // Swapped out: `pixels_ = {}` would take the initializer-list assignment and keep the capacity.
+  if (!keepPixels) std::vector<std::uint8_t>().swap(pixels_);
 }
 
 std::shared_ptr<Texture> makeSolidTexture(std::string name, const glm::vec4& rgba, int size) {
@@ -72,16 +79,16 @@ glm::vec4 gridPixel(const GridStyle& style, int n, int x, int y) {
   return glm::mix(c, style.line, core);
 }
 
-}  // namespace
+int gridTileSize(const GridStyle& style) { return std::max(style.size, 8); }
 
-std::shared_ptr<Texture> makeGridTexture(std::string name, const GridStyle& style) {
-  const int n = std::max(style.size, 8);
+std::vector<std::uint8_t> paintGridTile(const std::string& name, const GridStyle& style) {
+  const int n = gridTileSize(style);
   PaintKey key;
   key.add("grid").add(name).add(std::int64_t{n}).add(std::int64_t{style.lines}).add(style.lineWidth);
   key.add(style.glowWidth).add(style.line).add(style.glow).add(style.fill);
   // A probe of the painter itself, so a changed painting does not read back an old picture.
   for (int i = 0; i < 16; ++i) key.add(gridPixel(style, n, (i * 37) % n, (i * 11) % n));
-  auto pixels = painted_cache::load(name, key.value(), n, n, [&] {
+  return painted_cache::load(name, key.value(), n, n, [&] {
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(n) * static_cast<std::size_t>(n) * 4);
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x) {
@@ -91,12 +98,22 @@ std::shared_ptr<Texture> makeGridTexture(std::string name, const GridStyle& styl
       }
     return rgba;
   });
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> makeGridTexture(std::string name, const GridStyle& style) {
+  const int n = gridTileSize(style);
+  auto pixels = paintGridTile(name, style);
   glm::dvec4 sum(0.0);
   for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) sum += glm::dvec4(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
   const glm::vec4 mean = glm::vec4(sum / (255.0 * static_cast<double>(std::max<std::size_t>(pixels.size() / 4, 1))));
   auto t = std::make_shared<Texture>(std::move(name), n, n, std::move(pixels));
   t->grid = GridTile{style, mean};
   t->markChanged();
+  // The tunnel works its grid out from the style and never reads the tile, so the tile does not
+  // keep its pixels: whatever asks for them gets them painted again.
+  t->releasePixels();
   return t;
 }
 

@@ -42,8 +42,9 @@ class Texture : public std::enable_shared_from_this<Texture> {
   void setName(std::string name) { name_ = std::move(name); }
   [[nodiscard]] int width() const { return width_; }
   [[nodiscard]] int height() const { return height_; }
-  // Empty once released.
-  [[nodiscard]] const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  // Empty once released, but for a grid tile's: those are painted again from its style on demand
+  // (on the thread that reads them; a tile is read by one thread at a time).
+  [[nodiscard]] const std::vector<std::uint8_t>& pixels() const;
 
   // Writes one pixel (components in [0, 1]); call `markChanged()` after a batch of writes. Does
   // nothing once the pixels were released: set `keepPixels` on a texture edited after it is drawn.
@@ -60,7 +61,9 @@ class Texture : public std::enable_shared_from_this<Texture> {
   // Frees the CPU copy unless `keepPixels`: for a GPU cache whose upload lives as long as the
   // texture (the copy is its only reader). The pixels are a cache of what the GL holds, hence const.
   void releasePixels() const;
-  [[nodiscard]] bool hasPixels() const { return !pixels_.empty(); }
+  [[nodiscard]] bool hasPixels() const { return !pixels_.empty() || grid.has_value(); }
+  // The CPU copy's bytes held right now.
+  [[nodiscard]] std::size_t heldPixelBytes() const { return pixels_.capacity(); }
 
   [[nodiscard]] std::uint64_t id() const { return id_; }
   [[nodiscard]] std::uint64_t revision() const { return revision_; }
@@ -77,6 +80,7 @@ class Texture : public std::enable_shared_from_this<Texture> {
 // One colour everywhere.
 [[nodiscard]] std::shared_ptr<Texture> makeSolidTexture(std::string name, const glm::vec4& rgba, int size = 4);
 
+// Released from the start (see `pixels`): a tunnel that works the grid out never needs them.
 [[nodiscard]] std::shared_ptr<Texture> makeGridTexture(std::string name, const GridStyle& style = {});
 
 }  // namespace engine::render

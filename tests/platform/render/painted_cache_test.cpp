@@ -91,5 +91,26 @@ TEST_F(PaintedCache, GridReadBackIsThePaintedGridAndStyleChangesRepaint) {
   EXPECT_EQ(makeGridTexture("G", style)->pixels(), red->pixels());
 }
 
+// The tunnel never reads a grid tile, so the tile holds no pixels; whatever asks for them gets the
+// same painting again.
+TEST_F(PaintedCache, AGridTileHoldsNoPixelsUntilReadAndThenPaintsTheSameTile) {
+  GridStyle style;
+  style.size = 64;
+  for (const bool cached : {true, false}) {
+    painted_cache::setFolder(cached ? dir : std::filesystem::path{});
+    const auto tile = makeGridTexture("G", style);
+    EXPECT_EQ(tile->heldPixelBytes(), 0u) << cached;
+    EXPECT_TRUE(tile->hasPixels());
+    ASSERT_EQ(tile->pixels().size(), 64u * 64u * 4u) << cached;
+    glm::dvec4 sum(0.0);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) sum += glm::dvec4(tile->pixel(x, y));
+    const glm::vec4 mean(sum / (64.0 * 64.0));
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(mean[c], tile->grid->mean[c], 1e-6f) << cached << " " << c;
+    tile->releasePixels();
+    EXPECT_EQ(tile->heldPixelBytes(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace engine::render

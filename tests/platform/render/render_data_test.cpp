@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/render/camera.h"
 #include "platform/render/fog_settings.h"
@@ -64,6 +65,43 @@ TEST(Mesh, EachDistanceDrawsTheCoarsestListThatHasTakenOver) {
   m->append(more, moreIndices);
   EXPECT_TRUE(m->coarseLists().empty());
   EXPECT_EQ(m->listAt(1e6f), 0u);
+}
+
+// Once the GL holds a mesh, its CPU copy goes: what drawing still asks of it stays, and new
+// geometry takes the mesh back; one marked to keep it, or copied after, is told apart.
+TEST(Mesh, ReleasedGeometryKeepsBoundsCountsAndListDistances) {
+  auto m = makeBox({2, 2, 2});
+  const std::vector<std::uint32_t> some(m->indices().begin(), m->indices().begin() + 6);
+  m->setCoarseLists({{some, 10.0f}});
+  const std::size_t triangles = m->triangleCount();
+  const Bounds bounds = m->bounds();
+  m->releaseGeometry();
+  EXPECT_TRUE(m->released());
+  EXPECT_EQ(m->vertices().capacity(), 0u);
+  EXPECT_EQ(m->indices().capacity(), 0u);
+  EXPECT_EQ(m->coarseLists().at(0).indices.capacity(), 0u);
+  EXPECT_EQ(m->triangleCount(), triangles);
+  m->recalculateBounds();
+  expectNear(m->bounds().extents, bounds.extents);
+  EXPECT_EQ(m->listAt(20.0f), 1u);
+
+  engine::log::clearCaptured();
+  const Mesh copy(*m);
+  EXPECT_EQ(copy.triangleCount(), 0u) << "the copy has nothing to draw";
+  bool warned = false;
+  for (const auto& line : engine::log::recent()) warned |= line.text.find("copied after the GL") != std::string::npos;
+  EXPECT_TRUE(warned);
+
+  m->setGeometry(makeQuad({1, 1})->vertices(), makeQuad({1, 1})->indices());
+  EXPECT_FALSE(m->released());
+  EXPECT_EQ(m->triangleCount(), 2u);
+
+  auto kept = makeBox({2, 2, 2});
+  kept->keepGeometry = true;
+  kept->releaseGeometry();
+  EXPECT_FALSE(kept->released());
+  EXPECT_EQ(kept->triangleCount(), 12u);
+  EXPECT_FALSE(kept->vertices().empty());
 }
 
 // A vertex's uv tangents are the surface's metres per unit of u and of v: a quad's sides; on a

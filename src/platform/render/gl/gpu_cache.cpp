@@ -52,20 +52,28 @@ GpuCache::~GpuCache() {
 const GpuMesh& GpuCache::mesh(const std::shared_ptr<Mesh>& mesh, bool tangents) {
   auto [it, added] = meshes_.try_emplace(mesh->id());
   GpuMesh& gpu = it->second;
+  if (mesh->released() && (added || (tangents && !gpu.tangents)) && !gpu.warned) {
+    // Given to another cache (a context made again while the mesh lived): drawn without what is gone.
+    gpu.warned = true;
+    log::warn("mesh '{}' has no geometry left to upload; set keepGeometry on meshes shared between GL contexts",
+              mesh->name());
+  }
   if (added) {
     gpu.source = mesh;
     glGenVertexArrays(1, &gpu.vao);
     glGenBuffers(1, &gpu.vbo);
     glGenBuffers(1, &gpu.ibo);
     upload(gpu, *mesh);
-  } else if (gpu.revision != mesh->revision()) {
+  } else if (gpu.revision != mesh->revision() && !mesh->released()) {
     upload(gpu, *mesh);
     if (gpu.tangents) uploadTangents(gpu, *mesh);
   }
-  if (tangents && !gpu.tangents) {
+  if (tangents && !gpu.tangents && !mesh->released()) {
     glGenBuffers(1, &gpu.tangents);
     uploadTangents(gpu, *mesh);
   }
+  // The GL's copy now outlives every reader of the geometry, which it keeps twice otherwise.
+  mesh->releaseGeometry();
   return gpu;
 }
 

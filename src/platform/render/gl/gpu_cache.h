@@ -33,6 +33,7 @@ struct GpuMesh {
   std::size_t listCount = 1;
   std::uint64_t revision = 0;
   std::weak_ptr<const Mesh> source;
+  bool warned = false;  // that the mesh came without the geometry it needed
 };
 
 struct GpuTexture {

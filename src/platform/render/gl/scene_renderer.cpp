@@ -361,7 +361,7 @@ void SceneRenderer::drawMeshes(const glm::mat4& viewProjection, const glm::vec3&
   transparent_.clear();
   halos_.clear();
   for (MeshRenderer* r : renderers_) {
-    if (!r->sharedMesh() || !r->sharedMaterial() || r->sharedMesh()->indices().empty()) continue;
+    if (!r->sharedMesh() || !r->sharedMaterial() || r->sharedMesh()->triangleCount() == 0) continue;
     Bounds world = r->worldBounds();
     // A bent mesh is tested where the shader puts it: its box moved by the bend at its middle.
     // The bounds' enlargement covers how the bend varies along the box.
