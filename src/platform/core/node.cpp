@@ -59,20 +59,21 @@ Node::~Node() {
   components_.clear();
 }
 
-bool Node::activeInHierarchy() const {
-  for (const Node* n = this; n; n = n->parent_) {
-    if (!n->active_ || n->pendingDestroy_) return false;
-    if (!n->parent_) return n == &scene_->root();
-  }
-  return false;
+void Node::refreshActiveInHierarchy() {
+  // A node outside the scene's tree (a copy being made) is inactive.
+  const bool inTree = parent_ ? parent_->activeInHierarchy_ : this == &scene_->root();
+  const bool now = active_ && !pendingDestroy_ && inTree;
+  if (now == activeInHierarchy_) return;  // so is every descendant's
+  activeInHierarchy_ = now;
+  for (auto& ch : children_) ch->refreshActiveInHierarchy();
 }
 
 void Node::setActive(bool active) {
   if (active == active_) return;
-  const bool was = activeInHierarchy();
+  const bool was = activeInHierarchy_;
   active_ = active;
-  const bool now = activeInHierarchy();
-  if (was != now) propagateActivation(now);
+  refreshActiveInHierarchy();
+  if (was != activeInHierarchy_) propagateActivation(activeInHierarchy_);
 }
 
 void Node::propagateActivation(bool nowActive) {
@@ -129,6 +130,7 @@ void Node::setParent(Node* newParent) {
   parent_ = newParent;
   moved();
   newParent->children_.push_back(std::move(self));
+  refreshActiveInHierarchy();
   const bool now = activeInHierarchy();
   if (was != now) propagateActivation(now);
 }
@@ -283,6 +285,7 @@ bool Node::sendMessage(std::string_view method, const std::string* arg) {
 
 void Node::markSubtreeDestroyed() {
   pendingDestroy_ = true;
+  activeInHierarchy_ = false;
   markDestroyed();
   for (auto& c : components_) c->markDestroyed();
   for (auto& ch : children_) ch->markSubtreeDestroyed();

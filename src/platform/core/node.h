@@ -37,7 +37,8 @@ class Node final : public Object {
   // Activation. Creation steps of components run the first time their node is active in the
   // hierarchy; enable/disable steps follow every change.
   [[nodiscard]] bool activeSelf() const { return active_; }
-  [[nodiscard]] bool activeInHierarchy() const;
+  // Kept up to date as nodes are switched, moved and destroyed: components ask it every step.
+  [[nodiscard]] bool activeInHierarchy() const { return activeInHierarchy_; }
   void setActive(bool active);
 
   // Tree.
@@ -152,6 +153,9 @@ class Node final : public Object {
   friend class Scene;
   void propagateActivation(bool nowActive);
   void markSubtreeDestroyed();
+  // Works activeInHierarchy out again from this node's own state and its parent's, and down the
+  // subtree where it changed.
+  void refreshActiveInHierarchy();
   // Any transform or parent changed: every kept world matrix of the scene is out of date.
   void moved() { ++*transformEpoch_; }
 
@@ -164,6 +168,7 @@ class Node final : public Object {
   bool active_ = true;
   int layer_ = 0;
   bool pendingDestroy_ = false;
+  bool activeInHierarchy_ = false;  // active, alive, and so is every ancestor up to the root
   Node* parent_ = nullptr;
   Children children_;
   Components components_;

@@ -7,6 +7,7 @@
 namespace engine {
 
 Scene::Scene() : root_(std::make_unique<Node>(*this, "")) {
+  root_->refreshActiveInHierarchy();
   RoutineRunner::setClock(&time_);
   // Room for what a frame usually schedules and destroys, so those frames do not allocate.
   delayed_.reserve(32);
@@ -34,6 +35,7 @@ Node* Scene::createNode(std::string name, Node* parent) {
   Node* raw = node.get();
   raw->parent_ = parent;
   parent->children_.push_back(std::move(node));
+  raw->refreshActiveInHierarchy();
   return raw;
 }
 
@@ -111,6 +113,7 @@ Node* Scene::place(PreparedCopy copy, Node* parent) {
   raw->parent_ = parent;
   raw->moved();
   parent->children_.push_back(std::move(copy.root_));
+  raw->refreshActiveInHierarchy();
   if (started_ && raw->activeInHierarchy()) raw->propagateActivation(true);
   return raw;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -255,3 +256,72 @@ TEST(Nodes, FindByNameAndChildPathAndEulerRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the node and every ancestor up to the root are active and alive, walked afresh.
+bool activeUpToRoot(Scene& scene, const Node* n) {
+  for (; n; n = n->parent()) {
+    if (!n->activeSelf() || !n->alive()) return false;
+    if (!n->parent()) return n == &scene.root();
+  }
+  return false;
+}
+
+class Switch : public ComponentOf<Switch> {
+ public:
+  Switch() = default;
+  Switch(const Switch& other) : ComponentOf<Switch>(other) {}  // a copy has had no steps yet
+  void OnEnable() override { on = true; }
+  void OnDisable() override { on = false; }
+  bool on = false;
+};
+
+void collect(Node& n, std::vector<Node*>& out) {
+  out.push_back(&n);
+  for (const auto& ch : n.children()) collect(*ch, out);
+}
+
+}  // namespace
+
+// The kept activeInHierarchy answers as walking up to the root would, through random switches,
+// moves, copies (placed at once or later), additions and destructions; and every component's last
+// step says the same.
+TEST(Lifecycle, ActiveInHierarchyFollowsEverySwitchMoveCopyAndDestructionAtOnce) {
+  Scene scene;
+  scene.start();
+  std::mt19937 random(7);
+  auto pick = [&](std::vector<Node*>& nodes) { return nodes[random() % nodes.size()]; };
+  std::vector<Scene::PreparedCopy> pending;
+  for (int step = 0; step < 4000; ++step) {
+    std::vector<Node*> nodes;
+    collect(scene.root(), nodes);
+    Node* a = pick(nodes);
+    Node* b = pick(nodes);
+    switch (random() % 8) {
+      case 0:
+      case 1: a->addChild("n")->addComponent<Switch>(); break;
+      case 2:
+      case 3: if (a != &scene.root()) a->setActive(!a->activeSelf()); break;
+      case 4: if (a != &scene.root()) a->setParent(b); break;
+      case 5: if (a != &scene.root() && nodes.size() > 30) scene.destroy(a); break;
+      case 6: if (a != &scene.root() && nodes.size() < 150) scene.instantiate(*a, b); break;
+      case 7:
+        if (a != &scene.root() && nodes.size() < 150 && random() % 2) pending.push_back(scene.prepareCopy(*a));
+        else if (!pending.empty() && b->alive()) {
+          scene.place(std::move(pending.back()), b);
+          pending.pop_back();
+        }
+        break;
+    }
+    if (step % 50 == 49) scene.frame(0.02f);
+    nodes.clear();
+    collect(scene.root(), nodes);
+    for (Node* n : nodes) {
+      ASSERT_EQ(n->activeInHierarchy(), activeUpToRoot(scene, n)) << "step " << step;
+      if (auto* s = n->getComponent<Switch>()) {
+        ASSERT_EQ(s->on, n->activeInHierarchy() && s->enabled()) << "step " << step;
+      }
+    }
+  }
+}
