@@ -154,7 +154,7 @@ const BlockFactory::Meshes& BlockFactory::meshesOf(const BlockData& block) {
         geometry::MeshBuilder moving;
         geometry::addArcSlab(o.moves() ? moving : obstacles, a0, a1, band.r0, band.r1, o.z, o.z + o.length,
                              facetDegrees(level), band.mount);
-        if (o.moves()) meshes.movers.push_back(moving.build("MovingObstacle"));
+        if (o.moves()) meshes.movers.push_back(moving.build("MovingObstacle", shelf_));
         break;
       }
       case ObstacleShape::Hoop: {
@@ -170,21 +170,21 @@ const BlockFactory::Meshes& BlockFactory::meshesOf(const BlockData& block) {
         geometry::addBox(obstacles, glm::vec3(0.0f, -mid, o.z), glm::vec3(0.25f, half, 0.25f), geometry::aroundAxis(o.angle));
         geometry::MeshBuilder blade;
         geometry::addBox(blade, glm::vec3(0.0f), bladeHalf(o), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-        meshes.blades.push_back(blade.build("Blade"));
+        meshes.blades.push_back(blade.build("Blade", shelf_));
         break;
       }
-      case ObstacleShape::Orb: meshes.orbs.push_back(R::makeSphere(0.5f * o.size, 12, 8)); break;
+      case ObstacleShape::Orb: meshes.orbs.push_back(shelf_.share(R::makeSphere(0.5f * o.size, 12, 8))); break;
     }
   }
-  meshes.surface = surface.build("TunnelSurface");
-  if (!obstacles.empty()) meshes.obstacles = obstacles.build("Obstacles");
-  if (!hoops.empty()) meshes.hoops = hoops.build("Hoops");
+  meshes.surface = surface.build("TunnelSurface", shelf_);
+  if (!obstacles.empty()) meshes.obstacles = obstacles.build("Obstacles", shelf_);
+  if (!hoops.empty()) meshes.hoops = hoops.build("Hoops", shelf_);
   if (block.sectionBreak) {
     geometry::MeshBuilder gate;
     const bool outside = block.outsideAt(block.sectionBreak->z).value_or(false);
     const Band band = bandFor(level, outside, 0.6f);
     geometry::addArcSlab(gate, 0.0f, 360.0f, band.r0, band.r1, -0.3f, 0.3f, facetDegrees(level), band.mount);
-    meshes.gate = gate.build("Gate");
+    meshes.gate = gate.build("Gate", shelf_);
   }
   return meshes;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/core/component.h"
 #include "scene/level_data.h"
+#include "scene/tunnel_geometry.h"
 
 namespace engine {
 class Node;
@@ -88,6 +89,7 @@ class BlockFactory {
   TunnelLook look_;
   std::vector<TubeDetail> details_;
   std::map<std::string, Meshes, std::less<>> meshes_;
+  geometry::MeshShelf shelf_;
 };
 
 // Builds everything from already parsed data; names the "Interactable" layer in the scene's

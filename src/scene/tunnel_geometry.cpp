@@ -18,6 +18,20 @@ std::shared_ptr<engine::render::Mesh> MeshBuilder::build(const char* name) const
   return mesh;
 }
 
+std::shared_ptr<engine::render::Mesh> MeshBuilder::build(const char* name, MeshShelf& shelf) const {
+  return shelf.share(build(name));
+}
+
+std::shared_ptr<engine::render::Mesh> MeshShelf::share(std::shared_ptr<engine::render::Mesh> mesh) {
+  for (const auto& kept : meshes_)
+    if (engine::render::sameGeometry(*kept, *mesh)) {
+      ++reused_;
+      return kept;
+    }
+  meshes_.push_back(mesh);
+  return mesh;
+}
+
 void MeshBuilder::quad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d,
                        const glm::vec3& normal, const glm::vec4& colour) {
   const auto base = static_cast<std::uint32_t>(vertices.size());

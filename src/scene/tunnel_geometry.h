@@ -13,6 +13,8 @@
 
 namespace scene::geometry {
 
+class MeshShelf;
+
 struct MeshBuilder {
   std::vector<engine::render::Vertex> vertices;
   std::vector<std::uint32_t> indices;
@@ -28,9 +30,25 @@ struct MeshBuilder {
 
   [[nodiscard]] bool empty() const { return indices.empty(); }
   [[nodiscard]] std::shared_ptr<engine::render::Mesh> build(const char* name) const;
+  // The same through `shelf`: a mesh like one built before is that one.
+  [[nodiscard]] std::shared_ptr<engine::render::Mesh> build(const char* name, MeshShelf& shelf) const;
   // A four-cornered face towards `normal`, corners in order around its edge.
   void quad(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c, const glm::vec3& d, const glm::vec3& normal,
             const glm::vec4& colour = glm::vec4(1.0f));
+};
+
+// Meshes kept once per geometry: blocks that share a plain stretch of tunnel, a gate or a blade get
+// the one mesh, so it is held, uploaded and drawn from one copy.
+class MeshShelf {
+ public:
+  // The mesh already on the shelf with `mesh`'s geometry, or `mesh`, now on it.
+  [[nodiscard]] std::shared_ptr<engine::render::Mesh> share(std::shared_ptr<engine::render::Mesh> mesh);
+  [[nodiscard]] std::size_t size() const { return meshes_.size(); }
+  [[nodiscard]] std::size_t reused() const { return reused_; }
+
+ private:
+  std::vector<std::shared_ptr<engine::render::Mesh>> meshes_;
+  std::size_t reused_ = 0;
 };
 
 // The unit direction from the axis at `degrees`.

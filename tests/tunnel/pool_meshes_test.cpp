@@ -137,4 +137,24 @@ TEST(PoolMeshes, RenderersOfOneSharedMeshShareOneWidenedMesh) {
   EXPECT_LT(widenedOf.size(), renderers);  // the designed level does share meshes
 }
 
+// Blocks whose parts come out the same (a plain stretch of tunnel, a gate, a blade) are given one
+// mesh for them, so no two meshes of the prepared level hold the same geometry.
+TEST(PoolMeshes, PartsOfTheSameGeometryShareOneMeshAcrossBlocks) {
+  PreparedLevel world;
+  ASSERT_NE(world.level, nullptr);
+  std::set<const R::Mesh*> meshes;
+  std::size_t parts = 0;
+  for (const K::LevelSection* section : world.level->sections)
+    for (const auto& pooled : section->blockPool->children())
+      for (const R::MeshRenderer* r : renderersOf(*pooled)) {
+        meshes.insert(r->sharedMesh().get());
+        ++parts;
+      }
+  const std::vector<const R::Mesh*> list(meshes.begin(), meshes.end());
+  for (std::size_t i = 0; i < list.size(); ++i)
+    for (std::size_t j = i + 1; j < list.size(); ++j)
+      EXPECT_FALSE(R::sameGeometry(*list[i], *list[j])) << list[i]->name() << " is kept twice";
+  EXPECT_LT(2 * list.size(), parts);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/core/log.h"
@@ -96,6 +97,20 @@ void Mesh::recalculateBounds() {
     hi = glm::max(hi, v.position);
   }
   bounds_ = Bounds::fromMinMax(lo, hi);
+}
+
+bool sameGeometry(const Mesh& a, const Mesh& b) {
+  if (a.released() || b.released() || a.name() != b.name() || a.vertices().size() != b.vertices().size() ||
+      a.indices() != b.indices() || a.coarseLists().size() != b.coarseLists().size())
+    return false;
+  for (std::size_t i = 0; i < a.coarseLists().size(); ++i) {
+    const Mesh::CoarseList &x = a.coarseLists()[i], &y = b.coarseLists()[i];
+    if (x.distance != y.distance || x.indices != y.indices) return false;
+  }
+  const Bounds &p = a.bounds(), &q = b.bounds();
+  if (p.center != q.center || p.extents != q.extents) return false;
+  // Vertices are plain floats without padding.
+  return std::memcmp(a.vertices().data(), b.vertices().data(), a.vertices().size() * sizeof(Vertex)) == 0;
 }
 
 void uvTangents(const Mesh& mesh, std::vector<UvTangents>& out) {

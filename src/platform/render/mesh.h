@@ -110,6 +110,10 @@ class Mesh {
   bool released_ = false;
 };
 
+// The same name, vertices (bit for bit), index lists, coarse lists and bounds: one can stand for
+// the other. Released meshes are never the same as any.
+[[nodiscard]] bool sameGeometry(const Mesh& a, const Mesh& b);
+
 // Each vertex's tangents, the mean of its triangles' (a triangle whose uv has no area adds none),
 // into `out`, one per vertex.
 void uvTangents(const Mesh& mesh, std::vector<UvTangents>& out);
