@@ -24,10 +24,7 @@ std::shared_ptr<engine::render::Mesh> MeshBuilder::build(const char* name, MeshS
 
 std::shared_ptr<engine::render::Mesh> MeshShelf::share(std::shared_ptr<engine::render::Mesh> mesh) {
   for (const auto& kept : meshes_)
-    if (engine::render::sameGeometry(*kept, *mesh)) {
-      ++reused_;
-      return kept;
-    }
+    if (engine::render::sameGeometry(*kept, *mesh)) return kept;
   meshes_.push_back(mesh);
   return mesh;
 }

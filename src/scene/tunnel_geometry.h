@@ -43,12 +43,9 @@ class MeshShelf {
  public:
   // The mesh already on the shelf with `mesh`'s geometry, or `mesh`, now on it.
   [[nodiscard]] std::shared_ptr<engine::render::Mesh> share(std::shared_ptr<engine::render::Mesh> mesh);
-  [[nodiscard]] std::size_t size() const { return meshes_.size(); }
-  [[nodiscard]] std::size_t reused() const { return reused_; }
 
  private:
   std::vector<std::shared_ptr<engine::render::Mesh>> meshes_;
-  std::size_t reused_ = 0;
 };
 
 // The unit direction from the axis at `degrees`.

@@ -97,6 +97,8 @@ class Mesh {
   [[nodiscard]] std::uint64_t revision() const { return revision_; }
 
  private:
+  static void warnCopiedAfterRelease(const Mesh& other);
+
   std::string name_;
   std::vector<Vertex> vertices_;
   std::vector<std::uint32_t> indices_;
@@ -104,8 +106,6 @@ class Mesh {
   Bounds bounds_;
   std::uint64_t id_;
   std::uint64_t revision_ = 0;
-  static void warnCopiedAfterRelease(const Mesh& other);
-
   std::size_t releasedTriangles_ = 0;
   bool released_ = false;
 };
