@@ -62,6 +62,7 @@ bool MixEngine::mix(Source& source, float from, float to, float* out, int frames
   if (!clip.ready()) return true;
   const std::uint64_t length = clip.frames();
   if (length == 0) return false;
+  if (!out) return skip(source, length, frames);
   const std::int16_t* samples = clip.pcm().data();
   const int channels = clip.channels();
   const std::uint64_t end = length << kFractionBits;
@@ -99,9 +100,26 @@ bool MixEngine::mix(Source& source, float from, float to, float* out, int frames
   return true;
 }
 
-void MixEngine::render(float* out, int frames) {
+bool MixEngine::skip(Source& source, std::uint64_t length, int frames) {
+  // The frame loop above steps the position and wraps it at the end each time; the sum of the
+  // steps, wrapped once, lands on the same frame.
+  const std::uint64_t end = length << kFractionBits;
+  const std::uint64_t to = source.position + source.step * static_cast<std::uint64_t>(frames);
+  if (to < end) {
+    source.position = to;
+    return true;
+  }
+  if (!source.loop) {
+    source.position = 0;
+    return false;
+  }
+  source.position = to % end;
+  return true;
+}
+
+void MixEngine::run(float* out, int frames) {
   const MixRequest& request = requests_.read();
-  std::fill(out, out + 2 * frames, 0.0f);
+  if (out) std::fill(out, out + 2 * frames, 0.0f);
   MixReport& report = reports_.back();
   std::uint64_t released = request.version;
 
@@ -134,7 +152,7 @@ void MixEngine::render(float* out, int frames) {
   const float master = std::clamp(request.masterVolume, 0.0f, 1.0f);
   const float from = masterGain_ < 0.0f ? master : masterGain_;
   const float slope = (master - from) / static_cast<float>(frames);
-  for (int f = 0; f < frames; ++f) {
+  for (int f = 0; out && f < frames; ++f) {
     const float gain = from + slope * static_cast<float>(f + 1);
     out[2 * f] = std::clamp(out[2 * f] * gain, -1.0f, 1.0f);
     out[2 * f + 1] = std::clamp(out[2 * f + 1] * gain, -1.0f, 1.0f);

@@ -56,7 +56,10 @@ class MixEngine {
       : requests_(requests), reports_(reports), sampleRate_(sampleRate) {}
 
   // Writes `frames` interleaved stereo frames to `out`.
-  void render(float* out, int frames);
+  void render(float* out, int frames) { run(out, frames); }
+  // Everything `render` does but the samples: the voices move on, end and report exactly as they
+  // would, for a mixer nobody listens to.
+  void advance(int frames) { run(nullptr, frames); }
 
  private:
   struct Source {
@@ -83,9 +86,14 @@ class MixEngine {
   void apply(Voice& voice, const VoiceRequest& request, std::uint64_t previousVersion);
   void startTail(Voice& voice, std::uint64_t seenVersion);
   [[nodiscard]] std::uint64_t stepFor(const AudioClip* clip) const;
-  // Adds the source to `out` with a gain ramping linearly from `from` to `to`; returns false when
-  // a clip that does not loop ran out (the source is then rewound to its start).
+  // Adds the source to `out` with a gain ramping linearly from `from` to `to` (with no `out`, only
+  // moves it on); returns false when a clip that does not loop ran out (the source is then rewound
+  // to its start).
   static bool mix(Source& source, float from, float to, float* out, int frames);
+  // Where mixing would leave the source after `frames` frames, without reading a sample.
+  static bool skip(Source& source, std::uint64_t length, int frames);
+  // `render` into `out`, or `advance` when it is null.
+  void run(float* out, int frames);
 
   TripleBuffer<MixRequest>& requests_;
   TripleBuffer<MixReport>& reports_;

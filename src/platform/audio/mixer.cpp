@@ -22,8 +22,7 @@ class MixerCore {
   explicit MixerCore(const MixerSettings& settings)
       : sampleRate_(std::max(settings.sampleRate, 8000)),
         bufferFrames_(std::clamp(settings.bufferFrames, 64, 8192)),
-        engine_(requests_, reports_, sampleRate_),
-        scratch_(static_cast<std::size_t>(2 * bufferFrames_)) {
+        engine_(requests_, reports_, sampleRate_) {
     retired_.reserve(64);
     request_.masterVolume = clampVolume(settings.masterVolume);
     publish();
@@ -76,7 +75,8 @@ class MixerCore {
     pendingFrames_ -= static_cast<double>(frames);
     while (frames > 0) {
       const int n = static_cast<int>(std::min<std::uint64_t>(frames, static_cast<std::uint64_t>(bufferFrames_)));
-      engine_.render(scratch_.data(), n);
+      // Nobody hears a muted mixer: its voices only move on, as they would while playing.
+      engine_.advance(n);
       frames -= static_cast<std::uint64_t>(n);
     }
   }
@@ -101,7 +101,6 @@ class MixerCore {
   MixRequest request_;
   std::array<bool, kMaxOutputs> used_{};
   std::vector<std::pair<std::uint64_t, ClipPtr>> retired_;
-  std::vector<float> scratch_;
   double pendingFrames_ = 0.0;
   SDL_AudioDeviceID device_ = 0;
   bool subsystem_ = false;

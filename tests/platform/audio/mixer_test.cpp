@@ -8,11 +8,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/audio/mix_engine.h"
+#include "platform/audio/triple_buffer.h"
 #include "platform/core/log.h"
 
 // Counts heap allocations made on the thread that armed the counter, to prove the mixing step
@@ -217,6 +220,64 @@ TEST_F(MutedMixer, OutputsBeyondCapacityKeepStateSilently) {
   auto fresh = mixer.createOutput({.clip = clip, .volume = 0.3f});
   mixer.update(0.1f);
   EXPECT_NEAR(fresh->time(), 0.1f, 1e-4f);
+}
+
+// A muted mixer only moves its voices on. Through random clips (looping or not, at other rates, one
+// still being made), seeks, plays, pauses and volumes, advancing reports block by block exactly
+// what rendering does.
+TEST(MixEngine, AdvancingReportsWhatRenderingDoes) {
+  using namespace audio_detail;
+  TripleBuffer<MixRequest> renderRequests, advanceRequests;
+  TripleBuffer<MixReport> renderReports, advanceReports;
+  MixEngine rendering(renderRequests, renderReports, kRate), advancing(advanceRequests, advanceReports, kRate);
+  const std::shared_ptr<AudioClip> later = AudioClip::pending("later");
+  const std::vector<ClipPtr> clips{constantClip("short", 0.2f, 0.05f), constantClip("long", 0.1f, 1.5f, kRate, 2),
+                                   constantClip("slow", 0.3f, 0.4f, 22050), constantClip("odd", 0.1f, 0.3f, 44100, 2),
+                                   later};
+  std::mt19937 random(11);
+  MixRequest request;
+  std::vector<float> out;
+  // Blocks that end right on a clip's last frame first (the short clip is 2,400 frames), looping
+  // and not, then random ones.
+  for (int i = 0; i < 2; ++i) {
+    request.voices[static_cast<std::size_t>(6 + i)] = {.clip = clips[0].get(), .epoch = 1, .playSerial = 1,
+                                                       .playing = true, .loop = i == 1};
+  }
+  for (int block = 0; block < 4000; ++block) {
+    ++request.version;
+    for (int change = 0; change < 2; ++change) {
+      VoiceRequest& v = request.voices[random() % 6];
+      const std::uint64_t somewhere = (std::uint64_t{random() % 30000} << kFractionBits) + random() % 5000;
+      switch (random() % 7) {
+        case 0: v.clip = clips[random() % clips.size()].get(); [[fallthrough]];
+        case 1: v.seekPosition = somewhere, ++v.epoch; break;
+        case 2:
+        case 3: v.playing = !v.playing, ++v.playSerial; break;
+        case 4: v.loop = !v.loop; break;
+        case 5: v.volume = static_cast<float>(random() % 5) / 4.0f; break;
+        case 6: request.masterVolume = static_cast<float>(random() % 5) / 4.0f; break;
+      }
+    }
+    if (block == 2000) later->deliver(constantClip("made", 0.2f, 0.2f));
+    renderRequests.back() = request;
+    renderRequests.publish();
+    advanceRequests.back() = request;
+    advanceRequests.publish();
+    const int frames = block < 6 ? 1200 : 64 + static_cast<int>(random() % 1024);
+    out.assign(static_cast<std::size_t>(2 * frames), 0.0f);
+    rendering.render(out.data(), frames);
+    advancing.advance(frames);
+    const MixReport& a = renderReports.read();
+    const MixReport& b = advanceReports.read();
+    ASSERT_EQ(a.framesMixed, b.framesMixed);
+    ASSERT_EQ(a.releasedVersion, b.releasedVersion) << "block " << block;
+    for (int i = 0; i < kMaxOutputs; ++i) {
+      ASSERT_EQ(a.voices[i].position, b.voices[i].position) << "block " << block << " voice " << i;
+      ASSERT_EQ(a.voices[i].playing, b.voices[i].playing) << "block " << block << " voice " << i;
+      ASSERT_EQ(a.voices[i].epoch, b.voices[i].epoch);
+      ASSERT_EQ(a.voices[i].playSerial, b.voices[i].playSerial);
+    }
+  }
 }
 
 TEST(MixerLifetime, OutputsMayOutliveTheMixer) {
