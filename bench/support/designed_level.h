@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "autoplay/autoplay.h"
 #include "autoplay/direct_runs.h"
@@ -35,6 +36,9 @@ struct DesignedLevel {
     scene.start();
     level = scene.findComponent<K::LevelManager>();
     player = scene.findComponent<K::PlayerControl>();
+    // Every user steps the level: say why there is none rather than crash on it.
+    if (!level || !player)
+      throw std::runtime_error("the designed level did not build: are the assets beside this binary's build folder?");
   }
   ~DesignedLevel() { physics.detach(scene); }
   DesignedLevel(const DesignedLevel&) = delete;
