@@ -73,9 +73,10 @@ class MixerCore {
     pendingFrames_ += static_cast<double>(seconds) * sampleRate_;
     auto frames = static_cast<std::uint64_t>(pendingFrames_);
     pendingFrames_ -= static_cast<double>(frames);
+    // Nobody hears a muted mixer: its voices only move on, block by block as a device would play
+    // them, so requests and releases are taken up at the same points.
     while (frames > 0) {
       const int n = static_cast<int>(std::min<std::uint64_t>(frames, static_cast<std::uint64_t>(bufferFrames_)));
-      // Nobody hears a muted mixer: its voices only move on, as they would while playing.
       engine_.advance(n);
       frames -= static_cast<std::uint64_t>(n);
     }
